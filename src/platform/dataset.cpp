@@ -1,0 +1,282 @@
+#include "platform/dataset.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct TypeName {
+    FieldType type;
+    QStringView name;
+};
+
+constexpr TypeName kTypeNames[] = {
+    { FieldType::Integer, u"integer" },
+    { FieldType::Int64, u"int64" },
+    { FieldType::Float, u"float" },
+    { FieldType::Boolean, u"boolean" },
+    { FieldType::Text, u"text" },
+    { FieldType::DateTime, u"datetime" },
+    { FieldType::Bytes, u"bytes" },
+};
+
+[[noreturn]] void fail(const char *what)
+{
+    throw std::invalid_argument(what);
+}
+
+bool isIntegral(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<qint64> toInt64(const QVariant &v)
+{
+    if (isIntegral(v)) {
+        if (v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong) {
+            const auto u = v.toULongLong();
+            if (u > static_cast<quint64>(std::numeric_limits<qint64>::max()))
+                return std::nullopt;
+            return static_cast<qint64>(u);
+        }
+        return v.toLongLong();
+    }
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = v.toDouble();
+        // Exactly representable whole numbers only; 2^63 itself is out of range.
+        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0
+            || d >= 9223372036854775808.0)
+            return std::nullopt;
+        return static_cast<qint64>(d);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString fieldTypeName(FieldType type)
+{
+    for (const auto &t : kTypeNames) {
+        if (t.type == type)
+            return t.name.toString();
+    }
+    return {};
+}
+
+std::optional<FieldType> fieldTypeFromName(QStringView name)
+{
+    for (const auto &t : kTypeNames) {
+        if (t.name == name)
+            return t.type;
+    }
+    return std::nullopt;
+}
+
+QVariant coerceToField(FieldType type, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (type) {
+    case FieldType::Integer: {
+        const auto n = toInt64(value);
+        if (!n || *n < std::numeric_limits<qint32>::min()
+            || *n > std::numeric_limits<qint32>::max())
+            fail("value does not fit an integer column");
+        return QVariant(static_cast<int>(*n));
+    }
+    case FieldType::Int64: {
+        const auto n = toInt64(value);
+        if (!n)
+            fail("value does not fit an int64 column");
+        return QVariant(static_cast<qlonglong>(*n));
+    }
+    case FieldType::Float:
+        if (value.typeId() == QMetaType::Double)
+            return value;
+        if (value.typeId() == QMetaType::Float || isIntegral(value))
+            return QVariant(value.toDouble());
+        fail("value does not fit a float column");
+    case FieldType::Boolean:
+        if (value.typeId() != QMetaType::Bool)
+            fail("value does not fit a boolean column");
+        return value;
+    case FieldType::Text:
+        if (value.typeId() != QMetaType::QString)
+            fail("value does not fit a text column");
+        return value;
+    case FieldType::DateTime:
+        if (value.typeId() == QMetaType::QDateTime)
+            return value;
+        if (value.typeId() == QMetaType::QDate)
+            return QVariant(value.toDate().startOfDay());
+        fail("value does not fit a date-time column");
+    case FieldType::Bytes:
+        if (value.typeId() != QMetaType::QByteArray)
+            fail("value does not fit a bytes column");
+        return value;
+    }
+    fail("unknown column type");
+}
+
+class DataSet::Data : public QSharedData {
+public:
+    QList<Field> fields;
+    DataSetKind kind = DataSetKind::Table;
+    QList<QVariant> cells; // row-major, rowCount * columnCount
+};
+
+DataSet::DataSet()
+    : d(new Data)
+{
+}
+
+DataSet::DataSet(QList<Field> fields, DataSetKind kind)
+    : d(new Data)
+{
+    d->fields = std::move(fields);
+    d->kind = kind;
+}
+
+DataSet::DataSet(const DataSet &) = default;
+DataSet::DataSet(DataSet &&) noexcept = default;
+DataSet &DataSet::operator=(const DataSet &) = default;
+DataSet &DataSet::operator=(DataSet &&) noexcept = default;
+DataSet::~DataSet() = default;
+
+DataSetKind DataSet::kind() const
+{
+    return d->kind;
+}
+
+void DataSet::setKind(DataSetKind kind)
+{
+    if (d->kind != kind)
+        d->kind = kind;
+}
+
+const QList<Field> &DataSet::fields() const
+{
+    return d->fields;
+}
+
+int DataSet::columnCount() const
+{
+    return static_cast<int>(d->fields.size());
+}
+
+int DataSet::rowCount() const
+{
+    const int columns = columnCount();
+    return columns == 0 ? 0 : static_cast<int>(d->cells.size() / columns);
+}
+
+int DataSet::columnIndex(QStringView name) const
+{
+    const auto &fields = d->fields;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == name)
+            return static_cast<int>(i);
+    }
+    // ASCII-only case folding: Unicode folding would equate Turkish dotted and dotless letters.
+    auto asciiEqual = [](QStringView a, QStringView b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            char16_t x = a[i].unicode(), y = b[i].unicode();
+            if (x >= u'a' && x <= u'z')
+                x = static_cast<char16_t>(x - 32);
+            if (y >= u'a' && y <= u'z')
+                y = static_cast<char16_t>(y - 32);
+            if (x != y)
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (asciiEqual(fields[i].name, name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QVariant DataSet::value(int row, int column) const
+{
+    if (row < 0 || column < 0 || column >= columnCount() || row >= rowCount())
+        return {};
+    return d->cells.at(static_cast<qsizetype>(row) * columnCount() + column);
+}
+
+QVariant DataSet::value(int row, QStringView columnName) const
+{
+    return value(row, columnIndex(columnName));
+}
+
+bool DataSet::isNull(int row, int column) const
+{
+    return !value(row, column).isValid();
+}
+
+void DataSet::appendRow(const QVariantList &values)
+{
+    const int columns = columnCount();
+    if (values.size() != columns)
+        fail("row has another number of values than the data set has columns");
+    QVariantList converted;
+    converted.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        converted.append(coerceToField(d->fields[c].type, values[c]));
+    d->cells.append(converted);
+}
+
+void DataSet::setValue(int row, int column, const QVariant &value)
+{
+    if (row < 0 || column < 0 || column >= columnCount() || row >= rowCount())
+        fail("no such cell");
+    QVariant converted = coerceToField(d->fields[column].type, value);
+    d->cells[static_cast<qsizetype>(row) * columnCount() + column] = std::move(converted);
+}
+
+void DataSet::removeRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        fail("no such row");
+    const int columns = columnCount();
+    d->cells.remove(static_cast<qsizetype>(row) * columns, columns);
+}
+
+void DataSet::clearRows()
+{
+    d->cells.clear();
+}
+
+void DataSet::reserveRows(int rows)
+{
+    if (rows > 0)
+        d->cells.reserve(static_cast<qsizetype>(rows) * columnCount());
+}
+
+bool DataSet::sharesRowsWith(const DataSet &other) const
+{
+    return d.constData() == other.d.constData()
+        || (!d->cells.isEmpty() && d->cells.constData() == other.d->cells.constData());
+}
+
+bool operator==(const DataSet &a, const DataSet &b)
+{
+    return a.d->kind == b.d->kind && a.d->fields == b.d->fields && a.d->cells == b.d->cells;
+}

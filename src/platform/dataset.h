@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QSharedDataPointer>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// Column types of a data set; the wire and the sample server use the same set.
+enum class FieldType : quint8 { Integer, Int64, Float, Boolean, Text, DateTime, Bytes };
+
+QString fieldTypeName(FieldType type);
+std::optional<FieldType> fieldTypeFromName(QStringView name);
+
+struct Field {
+    QString name; // may hold non-ASCII letters and blanks
+    FieldType type = FieldType::Text;
+    int size = 0; // declared width of text columns; informational only
+
+    friend bool operator==(const Field &, const Field &) = default;
+};
+
+// Where a data set came from: a table reader or a data packet. Both hold the same rows.
+enum class DataSetKind : quint8 { Table, DataPacket };
+
+// An in-memory table of typed columns, the client's only form of server rows.
+//
+// A value type with implicit sharing: copies are cheap and share the rows until one side changes
+// them. A cell holds a value of its column's type (int, qlonglong, double, bool, QString,
+// QDateTime, QByteArray) or is null (an invalid QVariant). Lookups of rows, columns or names that
+// do not exist answer null rather than failing, because server rows may lack a column a window
+// names.
+class DataSet {
+public:
+    DataSet();
+    explicit DataSet(QList<Field> fields, DataSetKind kind = DataSetKind::Table);
+    DataSet(const DataSet &);
+    DataSet(DataSet &&) noexcept;
+    DataSet &operator=(const DataSet &);
+    DataSet &operator=(DataSet &&) noexcept;
+    ~DataSet();
+
+    DataSetKind kind() const;
+    void setKind(DataSetKind kind);
+
+    const QList<Field> &fields() const;
+    int columnCount() const;
+    int rowCount() const;
+    bool isEmpty() const { return rowCount() == 0; }
+
+    // Column of the given name: an exact match first, then one that differs only in ASCII case
+    // (the original data sets found fields case-insensitively). -1 when there is none.
+    int columnIndex(QStringView name) const;
+    bool hasColumn(QStringView name) const { return columnIndex(name) >= 0; }
+
+    QVariant value(int row, int column) const;
+    QVariant value(int row, QStringView columnName) const;
+    bool isNull(int row, int column) const;
+
+    // Appends one row; `values` must have one entry per column, each null or convertible to its
+    // column's type without loss (see setValue). Throws std::invalid_argument otherwise, leaving
+    // the data set unchanged.
+    void appendRow(const QVariantList &values);
+    // Stores a value converted to the column's type: numbers between numeric types when the value
+    // fits, QDate into date-time. Throws std::invalid_argument (and changes nothing) for a value of
+    // another kind or a bad row or column.
+    void setValue(int row, int column, const QVariant &value);
+    void removeRow(int row);
+    void clearRows();
+    void reserveRows(int rows);
+
+    // True when both share one row store (no copy was made between them).
+    bool sharesRowsWith(const DataSet &other) const;
+
+    friend bool operator==(const DataSet &, const DataSet &);
+
+private:
+    class Data;
+    QSharedDataPointer<Data> d;
+};
+
+// Converts a value to the representation a column of `type` stores. Null stays null. Throws
+// std::invalid_argument when the value does not fit the type.
+QVariant coerceToField(FieldType type, const QVariant &value);

@@ -1,0 +1,48 @@
+#include "server/recordjson.h"
+
+namespace recordjson {
+
+void fail(const std::string &what)
+{
+    throw ProtocolError("record JSON: " + what);
+}
+
+void valueFromJson(const Json &j, QString &out, const char *name)
+{
+    if (!j.is_string())
+        fail(std::string("field ") + name + " is not a text");
+    out = QString::fromStdString(j.get_ref<const std::string &>());
+}
+
+void valueFromJson(const Json &j, qint32 &out, const char *name)
+{
+    if (j.is_number_unsigned()) {
+        const auto v = j.get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(std::numeric_limits<qint32>::max()))
+            fail(std::string("field ") + name + " is out of the Integer range");
+        out = static_cast<qint32>(v);
+        return;
+    }
+    if (!j.is_number_integer())
+        fail(std::string("field ") + name + " is not an Integer");
+    const auto v = j.get<std::int64_t>();
+    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+        fail(std::string("field ") + name + " is out of the Integer range");
+    out = static_cast<qint32>(v);
+}
+
+void valueFromJson(const Json &j, double &out, const char *name)
+{
+    if (!j.is_number())
+        fail(std::string("field ") + name + " is not a number");
+    out = j.get<double>();
+}
+
+void valueFromJson(const Json &j, bool &out, const char *name)
+{
+    if (!j.is_boolean())
+        fail(std::string("field ") + name + " is not a Boolean");
+    out = j.get<bool>();
+}
+
+} // namespace recordjson

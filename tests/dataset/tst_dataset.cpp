@@ -1,0 +1,208 @@
+#include "platform/datasetmodel.h"
+#include "platform/numberformat.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+DataSet stockRows()
+{
+    DataSet ds({ { u"STOK_STOKNO"_s, FieldType::Integer }, { u"ADI"_s, FieldType::Text, 60 },
+                   { u"Liste Fiyatı"_s, FieldType::Float }, { u"KAMPANYA"_s, FieldType::Boolean },
+                   { u"TARIH"_s, FieldType::DateTime }, { u"RESIM"_s, FieldType::Bytes },
+                   { u"BOY"_s, FieldType::Int64 } },
+        DataSetKind::DataPacket);
+    ds.appendRow(
+        { 1, u"FREN BALATASI ÖN"_s, 1234.5, true, QDateTime(QDate(2026, 12, 1), QTime(0, 0)),
+            QByteArray("\xff\xd8", 2), qlonglong(1) << 40 });
+    ds.appendRow({ 2, u"YAĞ FİLTRESİ"_s, QVariant(), false,
+        QDateTime(QDate(2026, 12, 2), QTime(14, 5, 9)), QVariant(), 0 });
+    return ds;
+}
+
+} // namespace
+
+class TestDataSet : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void columnsAndValues();
+    void coercion_data();
+    void coercion();
+    void badRowsChangeNothing();
+    void copiesShareRows();
+    void amountFormat_data();
+    void amountFormat();
+    void modelDisplay();
+    void modelChangesUnderTester();
+};
+
+void TestDataSet::initTestCase()
+{
+    // A locale with other separators must not leak into the display.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestDataSet::columnsAndValues()
+{
+    const DataSet ds = stockRows();
+    QCOMPARE(ds.kind(), DataSetKind::DataPacket);
+    QCOMPARE(ds.columnCount(), 7);
+    QCOMPARE(ds.rowCount(), 2);
+    QCOMPARE(ds.columnIndex(u"Liste Fiyatı"), 2);
+    QCOMPARE(ds.columnIndex(u"adi"), 1); // ASCII case folded
+    QCOMPARE(ds.columnIndex(u"LISTE FIYATI"), -1); // but ı is not I
+    QCOMPARE(ds.columnIndex(u"YOK"), -1);
+    QCOMPARE(ds.value(0, u"ADI").toString(), u"FREN BALATASI ÖN"_s);
+    QCOMPARE(ds.value(0, u"BOY").toLongLong(), qlonglong(1) << 40);
+    QVERIFY(ds.isNull(1, 2));
+    QVERIFY(ds.isNull(1, 5));
+    // What does not exist reads as null, never as a crash.
+    QVERIFY(!ds.value(0, u"YOK").isValid());
+    QVERIFY(!ds.value(5, 0).isValid());
+    QVERIFY(!ds.value(-1, 0).isValid());
+    QVERIFY(!ds.value(0, 99).isValid());
+    QVERIFY(!DataSet().value(0, 0).isValid());
+    QCOMPARE(DataSet().rowCount(), 0);
+}
+
+void TestDataSet::coercion_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("in");
+    QTest::addColumn<QVariant>("out"); // invalid: must throw
+    const auto row = [](const char *name, FieldType t, QVariant in, QVariant out) {
+        QTest::newRow(name) << int(t) << in << out;
+    };
+    row("int from longlong", FieldType::Integer, qlonglong(5), 5);
+    row("int from whole double", FieldType::Integer, 7.0, 7);
+    row("int from fraction", FieldType::Integer, 7.5, QVariant());
+    row("int overflow", FieldType::Integer, qlonglong(1) << 31, QVariant());
+    row("int from text", FieldType::Integer, u"5"_s, QVariant());
+    row("int64 from int", FieldType::Int64, 5, qlonglong(5));
+    row("int64 from huge double", FieldType::Int64, 1e19, QVariant());
+    row("float from int", FieldType::Float, 3, 3.0);
+    row("float from text", FieldType::Float, u"3,5"_s, QVariant());
+    row("bool from int", FieldType::Boolean, 1, QVariant());
+    row("text from bytes", FieldType::Text, QByteArray("x"), QVariant());
+    row("date into date-time", FieldType::DateTime, QDate(2026, 1, 2),
+        QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
+    row("bytes from text", FieldType::Bytes, u"x"_s, QVariant());
+}
+
+void TestDataSet::coercion()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, in);
+    QFETCH(QVariant, out);
+    if (!out.isValid()) {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, coerceToField(FieldType(type), in));
+        return;
+    }
+    const QVariant got = coerceToField(FieldType(type), in);
+    QCOMPARE(got.typeId(), out.typeId());
+    QCOMPARE(got, out);
+}
+
+void TestDataSet::badRowsChangeNothing()
+{
+    DataSet ds = stockRows();
+    const DataSet before = ds;
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ds.appendRow({ 1, u"x"_s }));
+    QVERIFY_THROWS_EXCEPTION(
+        std::invalid_argument, ds.appendRow({ 1, 2, 3.0, true, QVariant(), QVariant(), 0 }));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ds.setValue(0, 0, u"a"_s));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ds.setValue(9, 0, 1));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ds.removeRow(2));
+    QCOMPARE(ds, before);
+}
+
+void TestDataSet::copiesShareRows()
+{
+    DataSet a = stockRows();
+    DataSet b = a;
+    QVERIFY(a.sharesRowsWith(b));
+    b.setValue(0, 1, u"DEĞİŞTİ"_s);
+    QVERIFY(!a.sharesRowsWith(b));
+    QCOMPARE(a.value(0, 1).toString(), u"FREN BALATASI ÖN"_s);
+    b.removeRow(0);
+    QCOMPARE(b.rowCount(), 1);
+    QCOMPARE(b.value(0, 0).toInt(), 2);
+
+    DataSetModel model;
+    model.setDataSet(a);
+    QVERIFY(model.dataSet().sharesRowsWith(a)); // installing copies no rows
+}
+
+void TestDataSet::amountFormat_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("thousands") << 1234.5 << u"1.234,50"_s;
+    QTest::newRow("millions") << 1234567.891 << u"1.234.567,89"_s;
+    QTest::newRow("zero") << 0.0 << u"0,00"_s;
+    QTest::newRow("below one") << 0.5 << u"0,50"_s;
+    QTest::newRow("negative") << -1234.5 << u"-1.234,50"_s;
+    QTest::newRow("negative zero") << -0.001 << u"0,00"_s;
+    QTest::newRow("nan") << std::nan("") << QString();
+    QTest::newRow("inf") << HUGE_VAL << QString();
+}
+
+void TestDataSet::amountFormat()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(formatAmount(value), text);
+}
+
+void TestDataSet::modelDisplay()
+{
+    DataSetModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setDataSet(stockRows());
+    const auto display = [&](int r, int c) { return model.index(r, c).data().toString(); };
+    QCOMPARE(display(0, 0), u"1"_s);
+    QCOMPARE(display(0, 2), u"1.234,50"_s);
+    QCOMPARE(display(1, 2), QString()); // null float
+    QCOMPARE(display(0, 3), u"True"_s);
+    QCOMPARE(display(0, 4), u"01.12.2026"_s);
+    QCOMPARE(display(1, 4), u"02.12.2026 14:05:09"_s);
+    QCOMPARE(display(0, 5), QString());
+    QCOMPARE(model.index(0, 2).data(Qt::EditRole).toDouble(), 1234.5);
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), u"Liste Fiyatı"_s);
+    QCOMPARE(model.index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+        Qt::AlignRight | Qt::AlignVCenter);
+    QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
+}
+
+void TestDataSet::modelChangesUnderTester()
+{
+    DataSetModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 0);
+    model.setDataSet(stockRows());
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.columnCount(), 7);
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(model.setValue(1, 0, 20));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.index(1, 0).data().toString(), u"20"_s);
+    QVERIFY(!model.setValue(1, 0, u"yirmi"_s));
+    QVERIFY(!model.setValue(7, 0, 1));
+    QCOMPARE(changed.count(), 1);
+
+    model.setDataSet(DataSet({ { u"TEK"_s, FieldType::Text } }));
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.columnCount(), 1);
+    model.clear();
+    QCOMPARE(model.columnCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDataSet)
+#include "tst_dataset.moc"
