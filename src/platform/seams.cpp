@@ -1,0 +1,59 @@
+#include "platform/seams.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <thread>
+
+#include <unistd.h>
+
+namespace seams {
+
+namespace {
+
+Seams makeDefaults()
+{
+    Seams s;
+    // Widget defaults (message box, file dialog, screen width) come from the widget layer; until
+    // then a message box answers its default button and a file dialog is cancelled.
+    s.messageBox = [](const MessageRequest &request) { return request.defaultButton; };
+    s.saveFileName = [](const FileDialogRequest &) { return QString(); };
+    s.screenWidth = [] { return 1920; };
+    s.endProcess = [](int exitCode) { ::_exit(exitCode); };
+    s.launchProcess = [](const QString &program, const QStringList &arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
+    s.openUrl = [](const QUrl &) { return false; };
+    s.browserPath = [] {
+        for (const char *name :
+            { "google-chrome-stable", "google-chrome", "chromium", "chromium-browser" }) {
+            const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+            if (!path.isEmpty())
+                return path;
+        }
+        return QString();
+    };
+    s.retryPause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+    s.now = [] { return QDateTime::currentDateTime(); };
+    return s;
+}
+
+} // namespace
+
+Seams &current()
+{
+    static Seams instance = makeDefaults();
+    return instance;
+}
+
+ScopedSeams::ScopedSeams()
+    : m_saved(current())
+{
+}
+
+ScopedSeams::~ScopedSeams()
+{
+    current() = m_saved;
+}
+
+} // namespace seams

@@ -1,0 +1,99 @@
+#pragma once
+
+// The places where the program meets the user's desktop and the operating system, each one
+// replaceable so that tests can answer a message box, choose a file name, see a process end or a
+// launch, or fake the screen, the clock and the machine's identity sources.
+//
+// The defaults are real: the non-widget ones are installed here, the widget ones (message box,
+// file dialog, screen width) by the widget layer at start-up (installWidgetSeams). Tests replace
+// entries through ScopedSeams, which puts the previous set back when it goes out of scope.
+// Read and replaced on the UI thread only; callers on a worker marshal to the UI thread first.
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+
+namespace seams {
+
+enum class MessageIcon { None, Warning, Error, Information, Question };
+
+// The buttons of the platform's message dialogs; the value is what a dialog returns.
+enum class MessageButton {
+    None,
+    Ok,
+    Cancel,
+    Abort,
+    Retry,
+    Ignore,
+    Yes,
+    No,
+    YesToAll,
+    NoToAll,
+    Help,
+    Close,
+};
+
+struct MessageRequest {
+    QObject *owner = nullptr; // the window to centre on, when there is one
+    QString caption;
+    QString text;
+    MessageIcon icon = MessageIcon::None;
+    QList<MessageButton> buttons { MessageButton::Ok };
+    MessageButton defaultButton = MessageButton::Ok;
+};
+
+struct FileDialogRequest {
+    QObject *owner = nullptr;
+    QString caption;
+    QString directory;
+    QString filter; // e.g. "Excel|*.xls*" as the original gives it
+    QString defaultExtension; // without the point
+};
+
+struct Seams {
+    // Shows a modal message box and returns the button pressed.
+    std::function<MessageButton(const MessageRequest &)> messageBox;
+    // Asks for a file name to save to; empty when cancelled.
+    std::function<QString(const FileDialogRequest &)> saveFileName;
+    // Ends the process at once with the exit code (never returns in production).
+    std::function<void(int exitCode)> endProcess;
+    // Starts a program detached; false when it could not be started.
+    std::function<bool(const QString &program, const QStringList &arguments)> launchProcess;
+    // The shell's "open" for a URL or a file; false when nothing could open it.
+    std::function<bool(const QUrl &url)> openUrl;
+    // The full path of the Chrome browser, empty when none is installed.
+    std::function<QString()> browserPath;
+    // Width of the primary screen in pixels.
+    std::function<int()> screenWidth;
+    // The pause between connection attempts.
+    std::function<void(std::chrono::milliseconds)> retryPause;
+    // Wall clock, for what is stamped with a date.
+    std::function<QDateTime()> now;
+    // Root under which /sys and /etc are read for the machine identity ("/" in production).
+    QString identityRoot = QStringLiteral("/");
+};
+
+// The process-wide set.
+Seams &current();
+
+// Replaces the whole set for its lifetime (tests), restoring the previous set afterwards.
+class ScopedSeams {
+public:
+    ScopedSeams();
+    ~ScopedSeams();
+    ScopedSeams(const ScopedSeams &) = delete;
+    ScopedSeams &operator=(const ScopedSeams &) = delete;
+
+    Seams *operator->() { return &current(); }
+
+private:
+    Seams m_saved;
+};
+
+} // namespace seams
