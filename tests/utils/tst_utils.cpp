@@ -1,13 +1,18 @@
 #include "platform/dataset.h"
+#include "server/beklesinu.h"
 #include "server/utils.h"
 #include "support/messageboxanswers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QMutex>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -124,6 +129,12 @@ private Q_SLOTS:
     void retryShowsEveryFailureAndTheFinalDialog();
 
     void dataSetHelpers();
+
+    void backgroundCallRunsWorkThenCompletion();
+    void backgroundWorkExceptionIsShownAfterCompletion();
+    void backgroundCompletionExceptionIsShown();
+    void backgroundCompletionSkippedWhenContextIsGone();
+    void retryFromWorkerShowsBoxesOnUiThread();
 };
 
 void TestUtils::round2_data()
@@ -439,6 +450,111 @@ void TestUtils::dataSetHelpers()
     DataSet noTicks({ { u"ADI"_s, FieldType::Text } });
     noTicks.appendRow({ u"x"_s });
     QVERIFY(!SeciliVarmi(noTicks));
+}
+
+void TestUtils::backgroundCallRunsWorkThenCompletion()
+{
+    struct Outcome {
+        QThread *workThread = nullptr;
+        QThread *completionThread = nullptr;
+        int value = 0;
+        int seen = 0;
+    };
+    auto first = std::make_shared<Outcome>();
+    auto second = std::make_shared<Outcome>();
+    MessageBoxAnswers answers;
+
+    // The returned job is dropped at once; the work's result reaches only its own completion.
+    AsyncBaslat([first] {
+        first->workThread = QThread::currentThread();
+        first->value = 1;
+    })->Await([first] {
+        first->completionThread = QThread::currentThread();
+        first->seen = first->value;
+    });
+    AsyncBaslat([second] { second->value = 2; })->Await([second] { second->seen = second->value; });
+
+    QTRY_COMPARE(first->seen, 1);
+    QTRY_COMPARE(second->seen, 2);
+    QVERIFY(first->workThread != nullptr && first->workThread != QThread::currentThread());
+    QCOMPARE(first->completionThread, QThread::currentThread());
+    QCOMPARE(answers.count(), 0);
+}
+
+void TestUtils::backgroundWorkExceptionIsShownAfterCompletion()
+{
+    MessageBoxAnswers answers;
+    auto events = std::make_shared<QStringList>();
+    seams::current().messageBox = [events](const seams::MessageRequest &request) {
+        *events << u"box: "_s + request.text + u" / "_s + request.caption
+                + (request.icon == seams::MessageIcon::Error ? u" (error)"_s : QString());
+        return seams::MessageButton::Ok;
+    };
+    AsyncBaslat([] { throw std::runtime_error("StokAraGetir failed: timeout"); })->Await([events] {
+        *events << u"completion"_s;
+    });
+    QTRY_COMPARE(events->size(), 2);
+    QCOMPARE(*events,
+        QStringList(
+            { u"completion"_s, u"box: StokAraGetir failed: timeout / Tovrane B2B (error)"_s }));
+}
+
+void TestUtils::backgroundCompletionExceptionIsShown()
+{
+    MessageBoxAnswers answers;
+    AsyncBaslat([] {})->Await([] { throw std::logic_error("bad completion"); });
+    QTRY_COMPARE(answers.count(), 1);
+    QCOMPARE(answers.requests().constFirst().text, u"bad completion"_s);
+}
+
+void TestUtils::backgroundCompletionSkippedWhenContextIsGone()
+{
+    MessageBoxAnswers answers;
+    auto ran = std::make_shared<bool>(false);
+    auto release = std::make_shared<QSemaphore>();
+    {
+        QObject window;
+        AsyncBaslat([release] {
+            release->acquire();
+            throw std::runtime_error("late failure");
+        })->Await([ran] { *ran = true; }, &window);
+    }
+    release->release();
+    QTRY_COMPARE(answers.count(), 1);
+    QCOMPARE(answers.requests().constFirst().text, u"late failure"_s);
+    QVERIFY(!*ran);
+}
+
+void TestUtils::retryFromWorkerShowsBoxesOnUiThread()
+{
+    MessageBoxAnswers answers;
+    QThread *const uiThread = QThread::currentThread();
+    auto boxThreads = std::make_shared<QList<QThread *>>();
+    auto pauseThreads = std::make_shared<QList<QThread *>>();
+    QMutex pauseLock;
+    seams::current().messageBox = [boxThreads](const seams::MessageRequest &request) {
+        boxThreads->append(QThread::currentThread());
+        return request.defaultButton;
+    };
+    seams::current().retryPause = [pauseThreads, &pauseLock](std::chrono::milliseconds) {
+        const QMutexLocker lock(&pauseLock);
+        pauseThreads->append(QThread::currentThread());
+    };
+
+    auto connection = std::make_shared<FakeConnection>(FakeConnection { 2 });
+    auto opened = std::make_shared<bool>(false);
+    auto done = std::make_shared<bool>(false);
+    AsyncBaslat([connection, opened] { *opened = connection->baglantiAc(1); })->Await([done] {
+        *done = true;
+    });
+    QTRY_VERIFY(*done);
+    QVERIFY(*opened);
+    QCOMPARE(boxThreads->size(), 2);
+    QVERIFY(std::all_of(boxThreads->cbegin(), boxThreads->cend(),
+        [uiThread](QThread *thread) { return thread == uiThread; }));
+    const QMutexLocker lock(&pauseLock);
+    QCOMPARE(pauseThreads->size(), 2);
+    QVERIFY(pauseThreads->constFirst() != uiThread);
 }
 
 QTEST_GUILESS_MAIN(TestUtils)

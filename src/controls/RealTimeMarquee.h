@@ -1,0 +1,381 @@
+#pragma once
+
+// A smoothly scrolling marquee: items (plain text, HTML subset, or pictures the application
+// paints) enter at one edge, cross the control and leave at the other, endlessly or for a set
+// number of loops.
+//
+// Threads. Each active marquee has one stepping thread on the steady clock. A step advances the
+// model under the control's re-entrant lock (Lock/Unlock), renders items needed for the first time
+// (so OnDrawItem, OnImage and the HTML renderer run on that thread, holding the lock: they must
+// never wait for the UI thread), and publishes an immutable frame: the item images with their
+// positions and links. The UI thread paints the latest frame and hit-tests links on it without
+// taking the lock. Items and properties may be changed from any thread (each change takes the
+// lock), except what a QWidget owns: font, palette, size, visibility are set on the UI thread.
+// The OnWrap, OnClick, OnMouseEnter, OnMouseLeave signals and the link handler run on the UI
+// thread.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TRealTimeMarquee;
+class TMarqueeCollection;
+class TMarqueeItem;
+
+enum class TMarqueeStyle { msText, msHTML, msOwnerDraw };
+// The styles LoadFromStrings may give: msText or msHTML.
+using TMarqueeTextStyle = TMarqueeStyle;
+// Place across the scrolling direction; in a vertical marquee also the line alignment of text.
+enum class TMarqueeAlignment { maCenter, maLeftOrTop, maRightOrBottom };
+enum class TMarqueeOrientation { moHorizontal, moVertical };
+
+// Paints an owner-drawn item: the handler sizes and fills Bitmap (it starts null).
+using TMarqueeDrawItemEvent
+    = std::function<void(TRealTimeMarquee *sender, TMarqueeItem *item, QImage &bitmap)>;
+// Supplies a picture an HTML item names.
+using TMarqueeImageEvent
+    = std::function<void(TRealTimeMarquee *sender, const QString &uri, QImage &image)>;
+// A link of an HTML item was clicked.
+using TMarqueeLinkEvent = std::function<void(TRealTimeMarquee *sender, const QString &link)>;
+
+// A link's hot spot, in the coordinates of the rendering that holds it.
+struct TMarqueeLink {
+    QRect rect;
+    QString url;
+};
+
+// One item. Owned by its collection; every change takes the marquee's lock.
+class TMarqueeItem {
+public:
+    explicit TMarqueeItem(TMarqueeCollection *collection);
+    TMarqueeItem(const TMarqueeItem &) = delete;
+    TMarqueeItem &operator=(const TMarqueeItem &) = delete;
+    ~TMarqueeItem();
+
+    QString Text() const;
+    void setText(const QString &text);
+    TMarqueeStyle Style() const;
+    void setStyle(TMarqueeStyle style);
+    TMarqueeAlignment Alignment() const;
+    void setAlignment(TMarqueeAlignment alignment);
+    int Tag() const { return m_tag.load(); }
+    void setTag(int tag) { m_tag.store(tag); }
+
+    // Copies text and style (not alignment, not tag).
+    void Assign(const TMarqueeItem &source);
+    // The text, or the item's class and index when the text is empty.
+    QString GetDisplayName() const;
+
+    int Index() const;
+    TMarqueeCollection *Collection() const { return m_collection; }
+    TRealTimeMarquee *Marquee() const;
+    // Whether the item is in the marquee's visible run.
+    bool Showing() const;
+
+    // These render the item first when it is not prepared.
+    int GetExtent();
+    int GetWidth();
+    int GetHeight();
+    void DrawAt(QPainter &painter, int x, int y);
+    // The rendering itself (null for an empty owner-drawn item).
+    QImage Bitmap();
+
+    // The URL of the HTML link at (x, y) relative to the item's top-left corner.
+    bool LinkAt(int x, int y, QString &link) const;
+    std::vector<TMarqueeLink> Links() const;
+
+    bool Prepared() const;
+    void Unprepare();
+    void Prepare();
+
+private:
+    void PrepareText();
+    void PrepareHTML();
+    void PrepareOwnerDraw();
+    void reportChange();
+
+    TMarqueeCollection *const m_collection;
+    QString fText;
+    TMarqueeAlignment fAlignment = TMarqueeAlignment::maCenter;
+    TMarqueeStyle fStyle = TMarqueeStyle::msText;
+    bool fPrepared = false;
+    QImage fBitmap;
+    std::vector<TMarqueeLink> fLinks;
+    QSize fSize { 0, 0 };
+    std::atomic<int> m_tag { 0 };
+};
+
+// The items of one marquee. Every operation takes the marquee's lock; BeginUpdate holds it until
+// the matching EndUpdate, so a batch of changes is seen by the stepping thread as one.
+class TMarqueeCollection {
+public:
+    // Owner may be null for a free-standing collection (a source for TRealTimeMarquee::setItems).
+    explicit TMarqueeCollection(TRealTimeMarquee *owner);
+    TMarqueeCollection(const TMarqueeCollection &) = delete;
+    TMarqueeCollection &operator=(const TMarqueeCollection &) = delete;
+    ~TMarqueeCollection();
+
+    TMarqueeItem *Add();
+    // Index 0..Count(); a bad index throws std::out_of_range before anything changes.
+    TMarqueeItem *Insert(int index);
+    // Index 0..Count()-1; a bad index throws std::out_of_range before anything changes.
+    void Delete(int index);
+    void Clear();
+    int Count() const;
+    TMarqueeItem *Items(int index) const;
+    TMarqueeItem *operator[](int index) const { return Items(index); }
+    int IndexOf(const TMarqueeItem *item) const;
+
+    void BeginUpdate();
+    void EndUpdate();
+    void UnprepareAll();
+    // One item per line with the given style; the update is ended also when a line fails.
+    void LoadFromStrings(const QStringList &strings, TMarqueeTextStyle textStyle);
+    // Replaces the list's content with the items' texts.
+    void SaveToStrings(QStringList &strings) const;
+    // Clears, then one new item per source item, filled by TMarqueeItem::Assign.
+    void Assign(const TMarqueeCollection &source);
+
+    TRealTimeMarquee *Marquee() const { return m_owner; }
+
+    // An item changed (item) or the collection as a whole did (nullptr).
+    void Update(TMarqueeItem *item);
+    void Changed(TMarqueeItem *item);
+
+    void Lock() const;
+    void Unlock() const;
+
+private:
+    void checkIndex(int index, int count) const;
+
+    TRealTimeMarquee *const m_owner;
+    std::vector<std::unique_ptr<TMarqueeItem>> m_items;
+    int m_updateCount = 0;
+};
+
+// The picture the UI thread paints: made under the lock after each step or change, never changed.
+struct TMarqueeFrame {
+    struct Placed {
+        QImage image;
+        QPoint topLeft;
+        std::vector<TMarqueeLink> links; // in item coordinates
+    };
+    QSize size;
+    QColor color;
+    std::vector<Placed> items; // the visible run, newest first
+    std::chrono::steady_clock::time_point published;
+    mutable std::atomic<bool> painted { false };
+
+    void PaintTo(QPainter &painter) const;
+    // The link at a point in client coordinates, newest item first; empty when none.
+    QString LinkAt(QPoint point) const;
+};
+
+class TRealTimeMarquee : public QWidget {
+    Q_OBJECT
+public:
+    // Manual: no thread; the caller steps with TimerTick (tests, measurements).
+    enum class StepDriver { Thread, Manual };
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr unsigned minInterval = 1;
+    static constexpr unsigned maxInterval = 1000000;
+    // A frame left unpainted this long means the UI thread is stalled: stepping pauses.
+    static constexpr std::chrono::milliseconds stallLimit { 100 };
+
+    explicit TRealTimeMarquee(QWidget *parent = nullptr, StepDriver driver = StepDriver::Thread);
+    ~TRealTimeMarquee() override;
+
+    bool Active() const;
+    void setActive(bool active);
+    // Milliseconds between steps, clamped to minInterval..maxInterval.
+    unsigned Interval() const { return m_interval.load(); }
+    void setInterval(unsigned interval);
+    TMarqueeCollection *Items() const { return m_items.get(); }
+    void setItems(const TMarqueeCollection &items);
+    // Loops to run; 0 is endless.
+    unsigned NumLoops() const { return m_numLoops.load(); }
+    void setNumLoops(unsigned loops) { m_numLoops.store(loops); }
+    // Gaps in percent (0..100) of the client extent along the scrolling direction.
+    int LoopSpacing() const;
+    void setLoopSpacing(int percent);
+    int Spacing() const;
+    void setSpacing(int percent);
+    TMarqueeOrientation Orientation() const;
+    void setOrientation(TMarqueeOrientation orientation);
+    // Pixels per step, 1..255 (0 becomes 1).
+    int Step() const;
+    void setStep(int step);
+    QColor Color() const;
+    void setColor(const QColor &color);
+
+    unsigned LoopCount() const;
+    unsigned VisibleCount() const;
+    int GapBetweenItems() const;
+    int GapBetweenLoops() const;
+    // The link under the mouse; UI thread.
+    QString ActiveLink() const { return m_activeLink; }
+
+    // Handlers; OnDrawItem and OnImage run on the stepping thread.
+    void setOnDrawItem(TMarqueeDrawItemEvent handler);
+    void setOnImage(TMarqueeImageEvent handler);
+    void setOnLink(TMarqueeLinkEvent handler);
+
+    void Lock() const { m_cs.lock(); }
+    void Unlock() const { m_cs.unlock(); }
+    // Starts again with the first item at the entering edge.
+    void Reset();
+    // Publishes a new frame of the current state and asks the UI thread to paint it.
+    void Invalidate();
+
+    // Called by the items and the collection, with the lock held.
+    void ItemChanged(TMarqueeItem *item);
+    void DoImage(const QString &uri, QImage &image);
+    void DoDrawItem(TMarqueeItem *item, QImage &bitmap);
+
+    // One step. The stepping thread calls it; with StepDriver::Manual the caller does.
+    void TimerTick();
+    // Rebuilds the visible run after a change of size, spacing, look or items.
+    void RecalcVisible();
+
+    // The scrolling state, for tests.
+    struct Run {
+        unsigned visibleCount = 0;
+        int oldestIndex = 0;
+        int newestIndex = 0;
+        int oldestOffset = 0;
+        int newestOffset = 0;
+        unsigned loopsStarted = 0;
+        unsigned loopsEnded = 0;
+        bool operator==(const Run &) const = default;
+    };
+    Run CurrentRun() const;
+    std::shared_ptr<const TMarqueeFrame> CurrentFrame() const;
+    // Stall detection reads this clock (tests replace it before stepping).
+    void setClock(Clock clock);
+    // Called on the stepping thread after each step: how late it started against its deadline
+    // and how long it took. For measurements; set before activating.
+    void setStepObserver(
+        std::function<void(std::chrono::nanoseconds lateness, std::chrono::nanoseconds cost)>
+            observer);
+
+    // What the items render with; read under the lock.
+    QFont itemFont() const;
+    QColor itemTextColor() const;
+    bool rightToLeft() const;
+    int clientWidth() const;
+
+Q_SIGNALS:
+    void OnWrap();
+    void OnClick();
+    void OnMouseEnter();
+    void OnMouseLeave();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+    virtual void DoWrap();
+    virtual void DoLink(const QString &link);
+
+private Q_SLOTS:
+    // UI thread: what steps and changes posted (repaint, wraps, cursor).
+    void deliverPosted();
+
+private:
+    using Guard = std::lock_guard<std::recursive_mutex>;
+
+    void UpdateTimer();
+    void StartTimer();
+    void StopTimer();
+    void step(quint64 firedId);
+    void threadLoop();
+    void publishFrame();
+    void post(bool wrapped);
+    void updateCursor(QPoint position);
+    void mirrorLook();
+    void computeGaps();
+    int extent() const;
+    int extentOf(int index) const;
+    template <typename Visit> void forEachInRun(Visit &&visit) const;
+
+    mutable std::recursive_mutex m_cs;
+    std::unique_ptr<TMarqueeCollection> m_items;
+
+    // Guarded by m_cs.
+    bool fActive = false;
+    int fStep = 1;
+    int fSpacing = 100;
+    int fLoopSpacing = 100;
+    TMarqueeOrientation fOrientation = TMarqueeOrientation::moHorizontal;
+    unsigned fVisibleCount = 0;
+    int OldestIndex = 0;
+    int NewestIndex = 0;
+    int NewestOffset = 0;
+    int OldestOffset = 0;
+    unsigned LoopsStarted = 0;
+    unsigned LoopsEnded = 0;
+    int m_gapBetweenItems = 0;
+    int m_gapBetweenLoops = 0;
+    QSize m_clientSize;
+    QFont m_font;
+    QColor m_color;
+    QColor m_textColor;
+    bool m_rightToLeft = false;
+    TMarqueeDrawItemEvent m_onDrawItem;
+    TMarqueeImageEvent m_onImage;
+    Clock m_clock;
+
+    std::atomic<unsigned> m_interval { 10 };
+    std::atomic<unsigned> m_numLoops { 0 };
+
+    // The timer: guarded by m_timerMutex, taken after m_cs when both are needed.
+    const StepDriver m_driver;
+    std::mutex m_timerMutex;
+    std::condition_variable m_timerWake;
+    bool m_armed = false;
+    quint64 m_timerId = 0;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_quit = false;
+    std::function<void(std::chrono::nanoseconds, std::chrono::nanoseconds)> m_stepObserver;
+    std::thread m_thread;
+
+    // The latest frame: its own small mutex, so the UI thread never waits for a step.
+    mutable std::mutex m_frameMutex;
+    std::shared_ptr<const TMarqueeFrame> m_frame;
+
+    // Posted to the UI thread; merged while one delivery is pending, wraps counted.
+    std::atomic<bool> m_postPending { false };
+    std::atomic<int> m_pendingWraps { 0 };
+    std::atomic<bool> m_mouseInside { false };
+    std::atomic<bool> m_enabled { true };
+    std::atomic<bool> m_visible { false };
+
+    // UI thread only.
+    TMarqueeLinkEvent m_onLink;
+    QString m_activeLink;
+    bool m_pressed = false;
+};
