@@ -1,6 +1,8 @@
 #include "server/utils.h"
 
 #include "platform/dataset.h"
+#include "platform/rpcconnection.h"
+#include "platform/rpcerrors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -362,7 +364,7 @@ bool BaglantiAc(
         try {
             ac();
             acik = true;
-        } catch (const std::exception &e) {
+        } catch (const RpcError &e) {
             DuzMesajGoster(QString::fromUtf8(e.what()));
             kapat();
             ++deneme;
@@ -372,6 +374,12 @@ bool BaglantiAc(
     if (!acik && sonHataGoster == 1)
         MesajGoster(u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s, mtError, { mbOK }, mbOK);
     return acik;
+}
+
+bool BaglantiAc(RpcConnection &connection, int sonHataGoster)
+{
+    return BaglantiAc(
+        [&connection] { connection.close(); }, [&connection] { connection.open(); }, sonHataGoster);
 }
 
 // ---- Data-set helpers -------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <utility>
 
 class DataSet;
+class RpcConnection;
 
 // ---- Machine identity and local environment --------------------------------------------------
 // Safe on any thread. The identity sources are read under seams::current().identityRoot.
@@ -100,8 +101,11 @@ inline constexpr int kBaglantiDenemeSayisi = 11;
 // Closes the connection, then tries to open it up to 11 times. Each failed attempt shows the
 // failure's own text in the plain box and pauses 500 ms (seams::current().retryPause) on the
 // calling thread. When every attempt failed and `sonHataGoster` is 1, shows "Bağlantı Kurulamıyor
-// Lütfen Tekrar Deneyin ...!". True when the connection is open on return. Any thread: the boxes
-// run on the UI thread. `ac` reports failure by throwing a std::exception.
+// Lütfen Tekrar Deneyin ...!". True when the connection is open on return. Any thread (the thread
+// that owns the connection): the boxes run on the UI thread. Only failures to connect (RpcError)
+// are retried; anything else is a fault of the caller and goes to it.
+bool BaglantiAc(RpcConnection &connection, int sonHataGoster);
+// The same over a close and an open operation; `ac` reports a failure by throwing an RpcError.
 bool BaglantiAc(
     const std::function<void()> &kapat, const std::function<void()> &ac, int sonHataGoster);
 

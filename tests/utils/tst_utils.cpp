@@ -1,4 +1,6 @@
 #include "platform/dataset.h"
+#include "platform/rpcconnection.h"
+#include "platform/rpcerrors.h"
 #include "server/beklesinu.h"
 #include "server/utils.h"
 #include "support/messageboxanswers.h"
@@ -10,6 +12,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -89,7 +92,7 @@ struct FakeConnection {
             [this] {
                 ++opens;
                 if (opens <= failures)
-                    throw std::runtime_error(
+                    throw ConnectionError(
                         "connect to 127.0.0.1:1 refused, attempt " + std::to_string(opens));
                 open = true;
             },
@@ -135,6 +138,9 @@ private Q_SLOTS:
     void backgroundCompletionExceptionIsShown();
     void backgroundCompletionSkippedWhenContextIsGone();
     void retryFromWorkerShowsBoxesOnUiThread();
+    void retryAgainstStoppedListener();
+    void retryReachesListenerThatAppearsAtThirdAttempt();
+    void retryLetsFaultsOtherThanConnectionFailuresThrough();
 };
 
 void TestUtils::round2_data()
@@ -555,6 +561,78 @@ void TestUtils::retryFromWorkerShowsBoxesOnUiThread()
     const QMutexLocker lock(&pauseLock);
     QCOMPARE(pauseThreads->size(), 2);
     QVERIFY(pauseThreads->constFirst() != uiThread);
+}
+
+namespace {
+
+// A port on the loopback with nobody listening: taken from a listener that is then closed.
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+void TestUtils::retryAgainstStoppedListener()
+{
+    MessageBoxAnswers answers;
+    int pauses = 0;
+    seams::current().retryPause = [&pauses](std::chrono::milliseconds) { ++pauses; };
+    RpcConnection connection;
+    connection.setHost(u"127.0.0.1"_s);
+    connection.setPort(QString::number(freePort()));
+
+    QVERIFY(!BaglantiAc(connection, 1));
+    QVERIFY(!connection.isOpen());
+    QCOMPARE(pauses, 11);
+    QCOMPARE(answers.count(), 12);
+    for (int i = 0; i < 11; ++i) {
+        const QString text = answers.requests().at(i).text;
+        QVERIFY2(text.contains(u"cannot connect to 127.0.0.1"_s), qPrintable(text));
+    }
+    QCOMPARE(
+        answers.requests().constLast().text, u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s);
+}
+
+void TestUtils::retryReachesListenerThatAppearsAtThirdAttempt()
+{
+    MessageBoxAnswers answers;
+    const quint16 port = freePort();
+    QTcpServer listener;
+    int pauses = 0;
+    seams::current().retryPause = [&](std::chrono::milliseconds) {
+        if (++pauses == 2)
+            QVERIFY(listener.listen(QHostAddress::LocalHost, port));
+    };
+    RpcConnection connection;
+    connection.setHost(u"127.0.0.1"_s);
+    connection.setPort(QString::number(port));
+
+    QVERIFY(BaglantiAc(connection, 1));
+    QVERIFY(connection.isOpen());
+    QCOMPARE(pauses, 2);
+    QCOMPARE(answers.count(), 2);
+
+    // An open connection is closed and opened again.
+    QVERIFY(BaglantiAc(connection, 1));
+    QVERIFY(connection.isOpen());
+    QTRY_VERIFY(listener.hasPendingConnections());
+    connection.close();
+}
+
+void TestUtils::retryLetsFaultsOtherThanConnectionFailuresThrough()
+{
+    MessageBoxAnswers answers;
+    int opens = 0;
+    QVERIFY_THROWS_EXCEPTION(std::logic_error,
+        BaglantiAc([] {}, [&opens] { ++opens, throw std::logic_error("wrong thread"); }, 1));
+    QCOMPARE(opens, 1);
+    QCOMPARE(answers.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestUtils)
