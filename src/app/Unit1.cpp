@@ -1,9 +1,14 @@
 #include "app/Unit1.h"
 
+#include "app/girisformu.h"
 #include "app/pagecontrol.h"
 #include "app/resimler.h"
+#include "dialogs/seccariu.h"
 #include "platform/processend.h"
 #include "platform/seams.h"
+#include "server/adresler.h"
+#include "server/guarded.h"
+#include "server/utils.h"
 #include "ui_Unit1.h"
 
 #include <QApplication>
@@ -86,6 +91,16 @@ TForm1::TForm1(QWidget *parent)
     QFont messageFont = QApplication::font("QMessageBox");
     messageFont.setPointSize(15);
     QApplication::setFont(messageFont, "QMessageBox");
+
+    // 3. to 5.
+    m_sbilgi = TSonucBilgisi();
+    m_sbilgi.setBilgiSayarAdi(BilgisayarAdiAl());
+    m_sbilgi.setBilgisayarKullanici(KullaniciAdiAl());
+    m_sbilgi.setIcip(YerelIpAl());
+    m_sbilgi.setBILGISAYARID(BilgisayarIdAl());
+    m_bagc.setHost(adresler::sunucuHost());
+    m_bagc.setPort(adresler::sunucuPort());
+    m_WebSitesi1->setText(adresler::webSitesiAdresi());
 }
 
 TForm1::~TForm1() = default;
@@ -97,6 +112,15 @@ PageControl *TForm1::sPageControl1() const
 
 bool TForm1::GirisYap()
 {
+    {
+        Tgirisform girisform(this);
+        girisform.bagim = &m_bagc;
+        girisform.Bilgim = &m_sbilgi;
+        if (girisform.exec() != FormDialog::Confirmed) {
+            endProcessNow();
+            return false;
+        }
+    }
     musteriTipineGoreDuzenle();
     return true;
 }
@@ -132,7 +156,16 @@ void TForm1::stokListesiniBosalt()
 
 void TForm1::BaskaCariSec()
 {
+    {
+        Tseccari seccari(this);
+        seccari.bag = &m_bagc;
+        seccari.bilgim = &m_sbilgi;
+        seccari.SepetSayisiYaz();
+        seccari.TusSonuclari();
+        seccari.exec();
+    }
     basliklariYaz();
+    // The basket of the new account is loaded here once the basket page exists.
     stokListesiniBosalt();
     if (m_ui->sPageControl1->currentWidget() != m_ui->sstoklistesi)
         m_ui->sPageControl1->setCurrentWidget(m_ui->sstoklistesi);
@@ -142,7 +175,7 @@ void TForm1::BaskaCariSec()
 
 void TForm1::musteritusClick()
 {
-    BaskaCariSec();
+    guarded([this] { BaskaCariSec(); });
 }
 
 void TForm1::WebSitesi1Click()
@@ -159,15 +192,10 @@ void TForm1::G1Click()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    seams::MessageRequest question;
-    question.owner = this;
-    question.caption = u"Soru"_s;
-    question.text = u"Programdan Çıkmak İstiyor musunuz ?"_s;
-    question.icon = seams::MessageIcon::Question;
-    question.buttons = { seams::MessageButton::Yes, seams::MessageButton::No };
-    question.defaultButton = seams::MessageButton::Yes;
     // Refused first: should the process end return (tests), the window still stays.
     event->ignore();
-    if (seams::current().messageBox(question) == seams::MessageButton::Yes)
+    if (MesajGoster(
+            u"Programdan Çıkmak İstiyor musunuz ?"_s, mtConfirmation, { mbYes, mbNo }, mbYes)
+        == mrYes)
         endProcessNow();
 }

@@ -5,6 +5,7 @@
 // contents, the start-up data and the dialogs of the menu are filled in by their own units.
 
 #include "app/customerlayout.h"
+#include "platform/rpcconnection.h"
 #include "server/baglantiu.h"
 
 #include <QWidget>
@@ -35,6 +36,7 @@ public:
     void BaslangicIsiniBaslat();
 
     TSonucBilgisi &sbilgi() { return m_sbilgi; }
+    RpcConnection &bagc() { return m_bagc; }
     const CustomerLayout &customerLayout() const { return m_duzen; }
     PageControl *sPageControl1() const;
     QMenu *Genelmenu() const { return m_Genelmenu.get(); }
@@ -61,6 +63,7 @@ private:
     QAction *m_WebSitesi1 = nullptr;
     QAction *m_G1 = nullptr;
     QAction *m_R1 = nullptr;
+    RpcConnection m_bagc;
     TSonucBilgisi m_sbilgi;
     int _acilisadet = 0;
     CustomerLayout m_duzen;

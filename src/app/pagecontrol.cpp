@@ -1,10 +1,11 @@
 #include "app/pagecontrol.h"
 
-#include "app/tabcaption.h"
+#include "controls/ColorTabs.h"
 #include "platform/widgets/zirconstyle.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionTab>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,7 +25,7 @@ public:
     {
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setObjectName(u"sekmeler"_s);
+        setObjectName(QLatin1StringView(zirconPageTabsName));
     }
 
     int perRow() const { return std::max(1, width() / PageControl::tabWidth); }
@@ -71,29 +72,23 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), palette().window());
+        painter.setFont(font());
         const int current = m_pages->currentIndex();
         for (int i : visibleTabs()) {
-            const QRect r = rectOf(i).adjusted(1, 1, -1, -1);
-            const bool selected = i == current;
-            const QColor background = selected ? ZirconStyle::selectedTabColor()
-                : i == m_hot                   ? ZirconStyle::hotTabColor()
-                                               : ZirconStyle::tabColor();
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(background);
-            painter.drawRoundedRect(r, 3, 3);
-            if (selected) {
-                painter.fillRect(
-                    QRect(r.left(), r.bottom() - 2, r.width(), 3), ZirconStyle::accentColor());
-            }
-            QRect layout = r;
-            const QIcon icon = m_pages->tabIcon(i);
-            if (!icon.isNull()) {
-                const QRect glyph(r.left() + 3, r.center().y() - 8, 16, 16);
-                icon.paint(&painter, glyph);
-                layout.setLeft(glyph.right() + 1);
-            }
-            painter.setFont(font());
-            drawTabCaption(painter, layout, m_pages->tabText(i), Qt::white);
+            QStyleOptionTab tab;
+            tab.initFrom(this);
+            tab.rect = rectOf(i).adjusted(1, 2, -1, -2);
+            tab.shape = QTabBar::RoundedNorth;
+            tab.text = m_pages->tabText(i);
+            tab.icon = m_pages->tabIcon(i);
+            tab.iconSize = QSize(16, 16);
+            tab.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver);
+            if (i == current)
+                tab.state |= QStyle::State_Selected;
+            else if (i == m_hot)
+                tab.state |= QStyle::State_MouseOver;
+            tab.palette.setColor(QPalette::WindowText, Qt::white);
+            TTabColorControlStyleHook::DrawTab(style(), &painter, tab, this);
         }
     }
 

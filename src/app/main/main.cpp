@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "controls/ColorTabs.h"
 #include "platform/widgets/zirconstyle.h"
 
 #include <QApplication>
@@ -17,7 +18,9 @@ int main(int argc, char *argv[])
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
     QApplication app(argc, argv);
-    if (!applyZirconStyle(app)) {
+    // Every tab bar of the program paints its captions with the count badge.
+    const auto withTabBadges = [](QStyle *base) { return new TTabColorControlStyleHook(base); };
+    if (!applyZirconStyle(app, withTabBadges)) {
         QMessageBox::warning(nullptr, u"Tovrane B2B"_s,
             u"\"%1\" görünümü uygulanamadı."_s.arg(ZirconStyle::styleName()));
     }

@@ -1,7 +1,9 @@
 #include "platform/widgets/zirconstyle.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -73,23 +75,50 @@ void ZirconStyle::polish(QPalette &palette)
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x8a, 0x8f, 0x96));
 }
 
+void ZirconStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+    const QWidget *widget) const
+{
+    if (element == CE_TabBarTabShape && widget
+        && widget->objectName() == QLatin1StringView(zirconPageTabsName)) {
+        const bool selected = option->state.testFlag(State_Selected);
+        const bool hot = option->state.testFlag(State_MouseOver);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(selected ? selectedTabColor() : hot ? hotTabColor() : tabColor());
+        painter->drawRoundedRect(QRectF(option->rect), 3, 3);
+        if (selected) {
+            const QRect &r = option->rect;
+            painter->fillRect(QRect(r.left(), r.bottom() - 2, r.width(), 3), accentColor());
+        }
+        painter->restore();
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
 int ZirconStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
     QStyleHintReturn *returnData) const
 {
     // Enter in a dialog acts only where a window says so.
     if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
         return 0;
+    // Passwords show one "*" per character.
+    if (hint == SH_LineEdit_PasswordCharacter)
+        return u'*';
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
-bool applyZirconStyle(QApplication &app)
+bool applyZirconStyle(QApplication &app, const std::function<QStyle *(QStyle *)> &wrap)
 {
     if (!QStyleFactory::keys().contains(u"Fusion"_s, Qt::CaseInsensitive))
         return false;
-    auto *style = new ZirconStyle; // the application takes ownership
+    auto *zircon = new ZirconStyle; // owned by the wrapping proxy or by the application
+    QStyle *style = wrap ? wrap(zircon) : zircon;
+    style->setObjectName(ZirconStyle::styleName());
     QApplication::setStyle(style);
-    QPalette palette = style->standardPalette();
-    style->polish(palette);
+    QPalette palette = zircon->standardPalette();
+    zircon->polish(palette);
     QApplication::setPalette(palette);
     app.setStyleSheet(styleSheet);
     return true;

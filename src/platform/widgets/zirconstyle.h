@@ -4,6 +4,8 @@
 
 #include <QProxyStyle>
 
+#include <functional>
+
 class QApplication;
 
 class ZirconStyle : public QProxyStyle {
@@ -21,10 +23,17 @@ public:
     static QColor accentColor();
 
     void polish(QPalette &palette) override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+        const QWidget *widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
         const QWidget *widget = nullptr, QStyleHintReturn *returnData = nullptr) const override;
 };
 
-// Installs the style, its palette and style sheet on the application. False when Fusion, which
-// it builds on, is missing; the application then keeps its default look.
-bool applyZirconStyle(QApplication &app);
+// The object name of the page control's tab bar, whose tabs the style paints in its own colours.
+inline constexpr const char *zirconPageTabsName = "sekmeler";
+
+// Installs the style, its palette and style sheet on the application. `wrap`, when given, puts a
+// proxy of the caller's around the style (it takes the style as its base and is installed in its
+// place). False when Fusion, which the style builds on, is missing; the application then keeps
+// its default look.
+bool applyZirconStyle(QApplication &app, const std::function<QStyle *(QStyle *)> &wrap = {});
