@@ -5,13 +5,15 @@
 #include "platform/numberformat.h"
 #include "platform/processend.h"
 #include "platform/rpcconnection.h"
+#include "platform/widgets/gridview.h"
 #include "server/guarded.h"
 #include "server/proxim.h"
 #include "server/utils.h"
 #include "ui_seccariu.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QTableView>
 #include <QMenu>
 #include <QScreen>
 
@@ -73,8 +75,20 @@ Tseccari::Tseccari(QWidget *owner)
     , m_PopupMenu1(std::make_unique<QMenu>())
 {
     m_ui->setupUi(this);
-    m_ui->cxGrid1->setModel(m_model.get());
-    m_ui->cxGrid1->verticalHeader()->hide();
+    QList<GridColumn> gridColumns;
+    for (const Column &column : columns) {
+        GridColumn gridColumn(QString::fromUtf16(column.name));
+        gridColumn.visible = column.shown;
+        if (gridColumn.field == u"CARIKOD")
+            gridColumn.summary = SummaryKind::Count;
+        gridColumns.append(gridColumn);
+    }
+    m_ui->cxGrid1->setColumns(gridColumns);
+    m_ui->cxGrid1->setFooterVisible(true);
+    m_ui->cxGrid1->setFilterButtons(false);
+    m_ui->cxGrid1->setGroupingAllowed(false);
+    m_ui->cxGrid1->setWholeRowSelection(true);
+    m_ui->cxGrid1->setDataSetModel(m_model.get());
     m_ui->ayirici->setStretchFactor(0, 1);
     m_ui->ayirici->setStretchFactor(1, 0);
 
@@ -109,26 +123,10 @@ Tseccari::Tseccari(QWidget *owner)
         ->setObjectName(u"CariAlSatTablosuSatcl1"_s);
     m_PopupMenu1->addAction(u"Cari Toplu Alacak Vadeleri"_s)
         ->setObjectName(u"CariTopluAlacakVadeleri1"_s);
-    connect(m_ui->cxGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        m_PopupMenu1->popup(m_ui->cxGrid1->viewport()->mapToGlobal(pos));
-    });
-
-    // The user shows or hides columns from the header.
-    m_ui->cxGrid1->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_ui->cxGrid1->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+    m_ui->cxGrid1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui->cxGrid1->view(), &QWidget::customContextMenuRequested, this,
         [this](const QPoint &pos) {
-            QMenu menu;
-            QHeaderView *header = m_ui->cxGrid1->horizontalHeader();
-            for (int visual = 0; visual < header->count(); ++visual) {
-                const int logical = header->logicalIndex(visual);
-                QAction *action
-                    = menu.addAction(m_model->headerData(logical, Qt::Horizontal).toString());
-                action->setCheckable(true);
-                action->setChecked(!header->isSectionHidden(logical));
-                connect(action, &QAction::toggled, header,
-                    [header, logical](bool on) { header->setSectionHidden(logical, !on); });
-            }
-            menu.exec(header->mapToGlobal(pos));
+            m_PopupMenu1->popup(m_ui->cxGrid1->view()->viewport()->mapToGlobal(pos));
         });
 
     connect(m_ui->sBitBtn2, &QToolButton::clicked, this,
@@ -151,9 +149,9 @@ Tseccari::Tseccari(QWidget *owner)
             });
         });
     }
-    connect(m_ui->cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(m_ui->cxGrid1, &GridView::currentDataRowChanged, this,
         &Tseccari::cxGrid1DBTableView1FocusedRecordChanged);
-    connect(m_ui->cxGrid1, &QTableView::doubleClicked, this, &Tseccari::SelectCustomer);
+    connect(m_ui->cxGrid1, &GridView::rowDoubleClicked, this, &Tseccari::SelectCustomer);
     connect(m_ui->Button1, &QPushButton::clicked, this, &Tseccari::SelectCustomer);
     connect(m_ui->Button2, &QPushButton::clicked, this, &Tseccari::Button2Click);
 
@@ -230,33 +228,22 @@ void Tseccari::listeYukle(
     FormatFloatFields(rows);
     m_model->setDataSet(rows);
 
-    QHeaderView *header = m_ui->cxGrid1->horizontalHeader();
-    int visual = 0;
-    for (const Column &column : columns) {
-        const int logical = rows.columnIndex(QStringView(column.name));
-        if (logical < 0)
-            continue;
-        header->moveSection(header->visualIndex(logical), visual++);
-        header->setSectionHidden(logical, !column.shown);
-    }
-    m_ui->cxGrid1->resizeColumnsToContents();
-    m_ui->kayitSayisi->setText(QString::number(rows.rowCount()));
+    m_ui->cxGrid1->bestFit();
 
     // A reset sends no change of the current row: the card follows by hand.
     if (rows.rowCount() > 0)
-        m_ui->cxGrid1->setCurrentIndex(m_model->index(0, rows.columnIndex(u"CARIKOD")));
+        m_ui->cxGrid1->setCurrentDataRow(0);
     cxGrid1DBTableView1FocusedRecordChanged();
 }
 
 void Tseccari::cxGrid1DBTableView1FocusedRecordChanged()
 {
-    const QModelIndex current = m_ui->cxGrid1->currentIndex();
-    if (!current.isValid()) {
+    const int row = m_ui->cxGrid1->currentDataRow();
+    if (row < 0) {
         m_ui->GroupBox1->hide();
         return;
     }
     const DataSet &rows = m_model->dataSet();
-    const int row = current.row();
     const auto text = [&](const char16_t *name) {
         const int column = rows.columnIndex(QStringView(name));
         if (column < 0)
@@ -293,17 +280,17 @@ void Tseccari::cxGrid1DBTableView1FocusedRecordChanged()
 
 void Tseccari::SelectCustomer()
 {
-    const QModelIndex current = m_ui->cxGrid1->currentIndex();
-    if (!current.isValid())
+    const int row = m_ui->cxGrid1->currentDataRow();
+    if (row < 0)
         return;
     const DataSet &rows = m_model->dataSet();
     bool ok = false;
-    const qint32 carino = rows.value(current.row(), u"CARINO").toInt(&ok);
+    const qint32 carino = rows.value(row, u"CARINO").toInt(&ok);
     if (!ok || carino <= 0)
         return;
     bilgim->setCARINO(carino);
-    bilgim->setcarikod(rows.value(current.row(), u"CARIKOD").toString());
-    bilgim->setCariAdi(rows.value(current.row(), u"CARIADI").toString());
+    bilgim->setcarikod(rows.value(row, u"CARIKOD").toString());
+    bilgim->setCariAdi(rows.value(row, u"CARIADI").toString());
     done(Confirmed);
 }
 
