@@ -581,15 +581,13 @@ quint16 freePort()
 void TestUtils::retryAgainstStoppedListener()
 {
     MessageBoxAnswers answers;
-    int pauses = 0;
-    seams::current().retryPause = [&pauses](std::chrono::milliseconds) { ++pauses; };
     RpcConnection connection;
     connection.setHost(u"127.0.0.1"_s);
     connection.setPort(QString::number(freePort()));
 
     QVERIFY(!BaglantiAc(connection, 1));
     QVERIFY(!connection.isOpen());
-    QCOMPARE(pauses, 11);
+    QCOMPARE(answers.pauses(), 11);
     QCOMPARE(answers.count(), 12);
     for (int i = 0; i < 11; ++i) {
         const QString text = answers.requests().at(i).text;

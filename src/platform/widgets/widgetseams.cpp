@@ -97,6 +97,7 @@ seams::MessageButton showMessageDialog(const seams::MessageRequest &request)
     box.setIcon(boxIcon(request.icon));
 
     QHash<QAbstractButton *, seams::MessageButton> pressed;
+    QList<QPushButton *> inOrder;
     for (seams::MessageButton button : request.buttons) {
         const QMessageBox::StandardButton standard = standardButton(button);
         QPushButton *added = standard != QMessageBox::NoButton
@@ -105,8 +106,17 @@ seams::MessageButton showMessageDialog(const seams::MessageRequest &request)
         if (request.buttonTexts.contains(button))
             added->setText(request.buttonTexts.value(button));
         pressed.insert(added, button);
+        inOrder.append(added);
         if (button == request.defaultButton)
             box.setDefaultButton(added);
+    }
+    // The default button leads the tab order, the others follow in the order asked for.
+    QWidget *previous = box.defaultButton();
+    for (QPushButton *button : std::as_const(inOrder)) {
+        if (previous != nullptr && button != previous) {
+            QWidget::setTabOrder(previous, button);
+            previous = button;
+        }
     }
     if (request.beep)
         QApplication::beep();
