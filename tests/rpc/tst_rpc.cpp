@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -100,6 +102,7 @@ class TestRpc : public QObject {
 
 private Q_SLOTS:
     void requestRoundTripsEveryParameterKind();
+    void messagesOfAnotherEncoderDecode();
     void frameReaderOverAnyDevice_data();
     void frameReaderOverAnyDevice();
     void connectionSettings();
@@ -127,6 +130,33 @@ void TestRpc::requestRoundTripsEveryParameterKind()
     QCOMPARE(back.id, request.id);
     QCOMPARE(back.command, request.command);
     QVERIFY(back.params == request.params);
+}
+
+void TestRpc::messagesOfAnotherEncoderDecode()
+{
+    const QDir dir(QStringLiteral(TOVRANE_SEED_DIR));
+    const QStringList replies = dir.entryList({ u"reply_*"_s }, QDir::Files);
+    QVERIFY(replies.size() >= 8);
+    for (const QString &name : replies) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const rpc::Reply reply = rpc::decodeReply(f.readAll().mid(1));
+        QVERIFY(reply.id > 0);
+        if (name == u"reply_table"_s) {
+            const DataSet rows = reply.result.toDataSet();
+            QCOMPARE(rows.rowCount(), 2);
+            QCOMPARE(rows.value(0, u"TARIH"),
+                QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 250))));
+            QCOMPARE(rows.value(0, u"RESIM"), QVariant(QByteArray("\xff\xd8")));
+            QVERIFY(rows.isNull(1, 0));
+        }
+    }
+    QFile f(dir.filePath(u"request"_s));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const rpc::Request request = rpc::decodeRequest(f.readAll().mid(1));
+    QCOMPARE(request.command, u"TServerMethods1.SepetEkle2"_s);
+    QCOMPARE(request.params.size(), qsizetype(8));
+    QCOMPARE(request.params[6].outKind(), RpcKind::Int64);
 }
 
 void TestRpc::frameReaderOverAnyDevice_data()
