@@ -954,7 +954,7 @@ std::optional<TSonucBilgisi> SampleService::BuyukGetir(const QString &idsi)
 
 DataSet SampleService::accountList(const char *where, const QVariantList &params)
 {
-    const auto ordersIn = [](int state) {
+    const auto ordersIn = [](int state) -> QByteArray {
         return "(SELECT count(*) FROM siparis o WHERE o.carino = c.carino AND o.durum = "
             + QByteArray::number(state) + ")";
     };
