@@ -38,7 +38,7 @@ AppTestEnv::AppTestEnv(bool withServer)
         m_server = std::make_unique<SampleServer>(options);
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
         m_rpcPort = m_server->rpcPort();
-        qputenv("TOVRANE_PORTAL",
+        qputenv("TOVRANE_PORTAL_URL",
             u"http://127.0.0.1:%1/"_s.arg(m_server->portalPort()).toUtf8());
     } else {
         // A port that was free a moment ago: nothing answers there.
@@ -46,17 +46,17 @@ AppTestEnv::AppTestEnv(bool withServer)
         probe.listen(QHostAddress::LocalHost);
         m_rpcPort = probe.serverPort();
     }
-    qputenv("TOVRANE_PORT", QByteArray::number(m_rpcPort));
-    qputenv("TOVRANE_HOST", "127.0.0.1");
+    qputenv("TOVRANE_SERVER_PORT", QByteArray::number(m_rpcPort));
+    qputenv("TOVRANE_SERVER_HOST", "127.0.0.1");
 }
 
 AppTestEnv::~AppTestEnv()
 {
     m_server.reset();
     qputenv("HOME", m_savedHome);
-    qunsetenv("TOVRANE_PORT");
-    qunsetenv("TOVRANE_HOST");
-    qunsetenv("TOVRANE_PORTAL");
+    qunsetenv("TOVRANE_SERVER_PORT");
+    qunsetenv("TOVRANE_SERVER_HOST");
+    qunsetenv("TOVRANE_PORTAL_URL");
 }
 
 QString AppTestEnv::settingsFile() const
