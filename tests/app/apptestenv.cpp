@@ -38,8 +38,8 @@ AppTestEnv::AppTestEnv(bool withServer)
         m_server = std::make_unique<SampleServer>(options);
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
         m_rpcPort = m_server->rpcPort();
-        qputenv("TOVRANE_PORTAL_URL",
-            u"http://127.0.0.1:%1/"_s.arg(m_server->portalPort()).toUtf8());
+        qputenv(
+            "TOVRANE_PORTAL_URL", u"http://127.0.0.1:%1/"_s.arg(m_server->portalPort()).toUtf8());
     } else {
         // A port that was free a moment ago: nothing answers there.
         QTcpServer probe;

@@ -444,7 +444,8 @@ void TestApp::mainWindowLayoutByCustomerType()
 
     AppTestEnv env;
     env.registerAs(user);
-    env.sql(u"UPDATE kullanici SET musteritipi = %1 WHERE adi = '%2'"_s.arg(customerType).arg(user));
+    env.sql(
+        u"UPDATE kullanici SET musteritipi = %1 WHERE adi = '%2'"_s.arg(customerType).arg(user));
     TForm1 form;
     QCOMPARE(QCoreApplication::applicationName(), u"Tovrane B2B"_s);
     QCOMPARE(form.windowTitle(), u"Tovrane B2B Programı"_s);
@@ -496,7 +497,8 @@ void TestApp::mainWindowOtherAccountAndExit()
     AppTestEnv env;
     env.registerAs(u"YONETICI"_s);
     TForm1 form;
-    whenShown<Tgirisform>([](Tgirisform *login) { typeAndLogin(*login, u"YONETICI"_s, u"1234"_s); });
+    whenShown<Tgirisform>(
+        [](Tgirisform *login) { typeAndLogin(*login, u"YONETICI"_s, u"1234"_s); });
     whenShown<Tseccari>([](Tseccari *seccari) {
         QTest::mouseClick(seccari->findChild<QToolButton *>(u"sBitBtn2"_s), Qt::LeftButton);
         QTest::mouseClick(seccari->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
