@@ -91,6 +91,7 @@ private Q_SLOTS:
     void mainWindowLayoutByCustomerType_data();
     void mainWindowLayoutByCustomerType();
     void layoutForOtherCustomerTypes();
+    void pageTabsWrapIntoRows();
     void mainWindowOtherAccountAndExit();
 };
 
@@ -490,6 +491,34 @@ void TestApp::layoutForOtherCustomerTypes()
         QVERIFY(!layout.staffButton && !layout.staffColumns && !layout.reportsMenu);
         QVERIFY(layout.basketStatusColumn && layout.campaignPage && layout.campaignColumns);
     }
+}
+
+void TestApp::pageTabsWrapIntoRows()
+{
+    PageControl pages;
+    for (int i = 0; i < 5; ++i) {
+        auto *page = new QWidget; // the page control takes it
+        page->setWindowTitle(u"%1=Sayfa"_s.arg(i));
+        pages.addWidget(page);
+    }
+    pages.resize(3 * PageControl::tabWidth + 10, 300);
+    pages.show();
+    QCOMPARE(pages.tabRowCount(), 2);
+    QCOMPARE(pages.tabRect(3), QRect(0, PageControl::tabHeight, 120, 45));
+    QTRY_COMPARE(pages.widget(0)->geometry().top(), 2 * PageControl::tabHeight);
+
+    QWidget *tabBar = pages.findChild<QWidget *>(u"sekmeler"_s);
+    QVERIFY(tabBar);
+    QTest::mouseClick(tabBar, Qt::LeftButton, {}, pages.tabRect(4).center() - tabBar->pos());
+    QCOMPARE(pages.currentIndex(), 4);
+    // A hidden current tab gives way to the first visible one; the rows close up.
+    pages.setTabVisible(4, false);
+    QCOMPARE(pages.currentIndex(), 0);
+    pages.setTabVisible(3, false);
+    QCOMPARE(pages.tabRowCount(), 1);
+    QVERIFY(pages.tabRect(3).isEmpty());
+    pages.setTabText(1, u"7=Sepet"_s);
+    QCOMPARE(pages.tabText(1), u"7=Sepet"_s);
 }
 
 void TestApp::mainWindowOtherAccountAndExit()
