@@ -663,6 +663,7 @@ void TestGrid::exportFailures_data()
     QTest::newRow("missing folder") << u"yok/sepet.xlsx"_s << u"Klasör bulunamadı."_s;
     QTest::newRow("folder is a file") << u"dosya/sepet.xlsx"_s << u"Klasör bulunamadı."_s;
     QTest::newRow("name of a folder") << u"klasor"_s << u"Bu adda bir klasör var."_s;
+    QTest::newRow("read-only folder") << u"salt/sepet.xlsx"_s << u"Klasöre yazma izni yok."_s;
 }
 
 void TestGrid::exportFailures()
@@ -675,12 +676,24 @@ void TestGrid::exportFailures()
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
     QVERIFY(QDir(dir.path()).mkdir(u"klasor"_s));
+    QStringList expected { u"dosya"_s, u"klasor"_s };
+    if (target.startsWith(u"salt/")) {
+        QVERIFY(QDir(dir.path()).mkdir(u"salt"_s));
+        QFile::setPermissions(dir.filePath(u"salt"_s), QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(dir.filePath(u"salt"_s)).isWritable())
+            QSKIP("the folder stays writable for this user (root)");
+        expected.append(u"salt"_s);
+    }
     const QString file = dir.filePath(target);
     const QString message = ExcelExport::write(f.grid, file);
     QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-        (QStringList { u"dosya"_s, u"klasor"_s })); // nothing half-written
+        expected); // nothing half-written
+    QCOMPARE(QDir(dir.filePath(u"klasor"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QStringList());
+    QFile::setPermissions(
+        dir.filePath(u"salt"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestGrid::saveThroughSeams()
@@ -705,7 +718,8 @@ void TestGrid::saveThroughSeams()
     QCOMPARE(asked.first().filter, u"Excel|*.xls*"_s);
     QVERIFY(QFile::exists(dir.filePath(u"rapor.xlsx"_s)));
 
-    // An old file stays untouched when the export fails... and a cancel does nothing.
+    // A failure is reported, naming the file as written (.xls becomes .xlsx); a cancel does
+    // nothing.
     answer = dir.filePath(u"yok/rapor.xls"_s);
     QVERIFY(!ExcelExport::save(f.grid));
     QCOMPARE(shown.size(), 1);

@@ -349,32 +349,132 @@ void GridModel::rebuild()
             if (m_filters.isEmpty() || passes(r, -1))
                 m_order.push_back(r);
         }
-        if (m_sortColumn >= 0 || !m_groupColumns.isEmpty()) {
-            std::stable_sort(m_order.begin(), m_order.end(), [this](int a, int b) {
-                for (int column : std::as_const(m_groupColumns)) {
-                    if (const int c = compareRows(a, b, column))
-                        return c < 0;
-                }
-                if (m_sortColumn < 0)
-                    return false;
-                const int c = compareRows(a, b, m_sortColumn);
-                return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
-            });
-        }
-        if (!m_groupColumns.isEmpty()) {
-            buildGroups(0, 0, int(m_order.size()), m_topGroups);
-            m_lines = lines(true);
-        }
+        if (m_sortColumn >= 0 || !m_groupColumns.isEmpty())
+            sortAndGroup();
     }
     m_summaries = summariesOver(0, passingCount());
 }
 
-void GridModel::buildGroups(int level, int begin, int end, std::vector<int> &siblings)
+// The values of one column over the passing rows (by position in m_order), taken once so that
+// sorting compares plain numbers and collation keys instead of cells.
+struct GridModel::SortKeys {
+    enum class Kind { None, Whole, Real, Text } kind = Kind::None;
+    std::vector<char> isNull;
+    std::vector<qint64> whole;
+    std::vector<double> real;
+    std::vector<QCollatorSortKey> text;
+
+    int compare(int a, int b) const
+    {
+        if (kind == Kind::None)
+            return 0;
+        if (isNull[a] || isNull[b])
+            return threeWay(!isNull[a], !isNull[b]); // nulls first
+        switch (kind) {
+        case Kind::Whole:
+            return threeWay(whole[a], whole[b]);
+        case Kind::Real:
+            return threeWay(real[a], real[b]);
+        case Kind::Text:
+            return text[a].compare(text[b]);
+        case Kind::None:
+            break;
+        }
+        return 0;
+    }
+};
+
+GridModel::SortKeys GridModel::sortKeys(int column) const
 {
-    const int column = m_groupColumns.at(level);
+    SortKeys keys;
+    const int field = m_fieldIndex.at(column);
+    if (field < 0)
+        return keys;
+    const FieldType type = data().fields().at(field).type;
+    const size_t count = m_order.size();
+    keys.isNull.resize(count);
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::Int64:
+    case FieldType::Boolean:
+    case FieldType::DateTime:
+        keys.kind = SortKeys::Kind::Whole;
+        keys.whole.resize(count);
+        break;
+    case FieldType::Float:
+        keys.kind = SortKeys::Kind::Real;
+        keys.real.resize(count);
+        break;
+    case FieldType::Text:
+        keys.kind = SortKeys::Kind::Text;
+        keys.text.reserve(count);
+        break;
+    case FieldType::Bytes:
+        keys.kind = SortKeys::Kind::None;
+        return keys;
+    }
+    for (size_t p = 0; p < count; ++p) {
+        const QVariant v = data().value(m_order[p], field);
+        keys.isNull[p] = !v.isValid();
+        switch (type) {
+        case FieldType::Integer:
+        case FieldType::Int64:
+        case FieldType::Boolean:
+            keys.whole[p] = v.toLongLong();
+            break;
+        case FieldType::DateTime:
+            keys.whole[p] = v.toDateTime().toMSecsSinceEpoch();
+            break;
+        case FieldType::Float:
+            keys.real[p] = v.toDouble();
+            break;
+        case FieldType::Text:
+            keys.text.push_back(textCollator().sortKey(v.toString()));
+            break;
+        case FieldType::Bytes:
+            break;
+        }
+    }
+    return keys;
+}
+
+void GridModel::sortAndGroup()
+{
+    std::vector<SortKeys> keys;
+    for (int column : std::as_const(m_groupColumns))
+        keys.push_back(sortKeys(column));
+    if (m_sortColumn >= 0)
+        keys.push_back(sortKeys(m_sortColumn));
+    const size_t groupKeys = m_groupColumns.size();
+    std::vector<int> positions(m_order.size());
+    for (size_t p = 0; p < positions.size(); ++p)
+        positions[p] = int(p);
+    std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
+        for (size_t k = 0; k < groupKeys; ++k) {
+            if (const int c = keys[k].compare(a, b))
+                return c < 0; // groups ascending whatever the sort order
+        }
+        if (m_sortColumn < 0)
+            return false;
+        const int c = keys.back().compare(a, b);
+        return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    std::vector<int> sorted(m_order.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = m_order[positions[i]];
+    m_order = std::move(sorted);
+    if (!m_groupColumns.isEmpty()) {
+        buildGroups(0, 0, int(m_order.size()), m_topGroups, keys, positions);
+        m_lines = lines(true);
+    }
+}
+
+void GridModel::buildGroups(int level, int begin, int end, std::vector<int> &siblings,
+    const std::vector<SortKeys> &keys, const std::vector<int> &positions)
+{
     for (int i = begin; i < end;) {
         int j = i + 1;
-        while (j < end && compareRows(m_order[i], m_order[j], column) == 0)
+        while (j < end && keys[level].compare(positions[i], positions[j]) == 0)
             ++j;
         const int group = int(m_groups.size());
         m_groups.emplace_back(level, i, j);
@@ -382,7 +482,7 @@ void GridModel::buildGroups(int level, int begin, int end, std::vector<int> &sib
         siblings.push_back(group);
         if (level + 1 < m_groupColumns.size()) {
             std::vector<int> children;
-            buildGroups(level + 1, i, j, children);
+            buildGroups(level + 1, i, j, children, keys, positions);
             m_groups[group].children = std::move(children);
         }
         i = j;

@@ -320,6 +320,7 @@ GridView::~GridView()
 
 void GridView::setColumns(QList<GridColumn> columns)
 {
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
     m_model->setColumns(std::move(columns));
 }
 
@@ -426,8 +427,8 @@ void GridView::setGroupingAllowed(bool on)
 
 void GridView::setSortingAllowed(bool on)
 {
-    m_sortingAllowed = on;
     m_view->setSortingEnabled(on);
+    m_header->setSortIndicatorShown(on);
     if (!on && m_model->sortColumn() >= 0)
         m_model->sort(-1);
 }

@@ -117,7 +117,6 @@ private:
     int m_updateDepth = 0;
     bool m_columnCustomisation = true;
     bool m_groupingAllowed = false;
-    bool m_sortingAllowed = true;
     // The focused line across a filter, sort or collapse (not across new rows).
     int m_savedGeneration = -1;
     int m_savedDataRow = -1;
