@@ -8,7 +8,7 @@
 #include <QFont>
 
 #include <algorithm>
-#include <memory>
+#include <numeric>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -257,13 +257,42 @@ bool GridModel::passes(int dataRow, int skipColumn) const
     return true;
 }
 
+// The values of one column over some rows (by position in that list), taken once so that sorting
+// compares plain numbers and collation keys instead of cells.
+struct GridModel::SortKeys {
+    enum class Kind { None, Whole, Real, Text } kind = Kind::None;
+    std::vector<char> isNull;
+    std::vector<qint64> whole;
+    std::vector<double> real;
+    std::vector<QCollatorSortKey> text;
+
+    int compare(int a, int b) const
+    {
+        if (kind == Kind::None)
+            return 0;
+        if (isNull[a] || isNull[b])
+            return threeWay(!isNull[a], !isNull[b]); // nulls first
+        switch (kind) {
+        case Kind::Whole:
+            return threeWay(whole[a], whole[b]);
+        case Kind::Real:
+            return threeWay(real[a], real[b]);
+        case Kind::Text:
+            return text[a].compare(text[b]);
+        case Kind::None:
+            break;
+        }
+        return 0;
+    }
+};
+
 QStringList GridModel::filterValues(int column) const
 {
     if (column < 0 || column >= m_columns.size())
         return {};
     QHash<QString, int> firstRow; // text -> a data row that shows it
-    const int rows = data().rowCount();
-    for (int r = 0; r < rows; ++r) {
+    const int rowCount = data().rowCount();
+    for (int r = 0; r < rowCount; ++r) {
         if (!passes(r, column))
             continue;
         QString text = filterText(r, column);
@@ -272,44 +301,23 @@ QStringList GridModel::filterValues(int column) const
         if (!firstRow.contains(text))
             firstRow.insert(text, r);
     }
-    std::vector<std::pair<QString, int>> entries;
-    for (auto it = firstRow.cbegin(); it != firstRow.cend(); ++it)
-        entries.emplace_back(it.key(), it.value());
-    std::sort(entries.begin(), entries.end(), [&](const auto &a, const auto &b) {
-        const int c = compareRows(a.second, b.second, column);
-        return c != 0 ? c < 0 : a.first < b.first;
+    QStringList texts;
+    std::vector<int> rows;
+    for (auto it = firstRow.cbegin(); it != firstRow.cend(); ++it) {
+        texts.append(it.key());
+        rows.push_back(it.value());
+    }
+    const SortKeys keys = sortKeys(column, rows);
+    std::vector<int> positions(rows.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    std::sort(positions.begin(), positions.end(), [&](int a, int b) {
+        const int c = keys.compare(a, b);
+        return c != 0 ? c < 0 : texts.at(a) < texts.at(b);
     });
     QStringList values;
-    for (const auto &entry : entries)
-        values.append(entry.first);
+    for (int p : positions)
+        values.append(texts.at(p));
     return values;
-}
-
-int GridModel::compareRows(int a, int b, int column) const
-{
-    const int field = column >= 0 && column < m_fieldIndex.size() ? m_fieldIndex.at(column) : -1;
-    if (field < 0)
-        return 0;
-    const QVariant va = data().value(a, field);
-    const QVariant vb = data().value(b, field);
-    if (!va.isValid() || !vb.isValid())
-        return threeWay(va.isValid(), vb.isValid()); // nulls first
-    switch (data().fields().at(field).type) {
-    case FieldType::Integer:
-    case FieldType::Int64:
-        return threeWay(va.toLongLong(), vb.toLongLong());
-    case FieldType::Float:
-        return threeWay(va.toDouble(), vb.toDouble());
-    case FieldType::Boolean:
-        return threeWay(va.toBool(), vb.toBool());
-    case FieldType::DateTime:
-        return threeWay(va.toDateTime(), vb.toDateTime());
-    case FieldType::Text:
-        return textCollator().compare(va.toString(), vb.toString());
-    case FieldType::Bytes:
-        return 0;
-    }
-    return 0;
 }
 
 void GridModel::sort(int column, Qt::SortOrder order)
@@ -355,43 +363,14 @@ void GridModel::rebuild()
     m_summaries = summariesOver(0, passingCount());
 }
 
-// The values of one column over the passing rows (by position in m_order), taken once so that
-// sorting compares plain numbers and collation keys instead of cells.
-struct GridModel::SortKeys {
-    enum class Kind { None, Whole, Real, Text } kind = Kind::None;
-    std::vector<char> isNull;
-    std::vector<qint64> whole;
-    std::vector<double> real;
-    std::vector<QCollatorSortKey> text;
-
-    int compare(int a, int b) const
-    {
-        if (kind == Kind::None)
-            return 0;
-        if (isNull[a] || isNull[b])
-            return threeWay(!isNull[a], !isNull[b]); // nulls first
-        switch (kind) {
-        case Kind::Whole:
-            return threeWay(whole[a], whole[b]);
-        case Kind::Real:
-            return threeWay(real[a], real[b]);
-        case Kind::Text:
-            return text[a].compare(text[b]);
-        case Kind::None:
-            break;
-        }
-        return 0;
-    }
-};
-
-GridModel::SortKeys GridModel::sortKeys(int column) const
+GridModel::SortKeys GridModel::sortKeys(int column, const std::vector<int> &rows) const
 {
     SortKeys keys;
     const int field = m_fieldIndex.at(column);
     if (field < 0)
         return keys;
     const FieldType type = data().fields().at(field).type;
-    const size_t count = m_order.size();
+    const size_t count = rows.size();
     keys.isNull.resize(count);
     switch (type) {
     case FieldType::Integer:
@@ -414,7 +393,7 @@ GridModel::SortKeys GridModel::sortKeys(int column) const
         return keys;
     }
     for (size_t p = 0; p < count; ++p) {
-        const QVariant v = data().value(m_order[p], field);
+        const QVariant v = data().value(rows[p], field);
         keys.isNull[p] = !v.isValid();
         switch (type) {
         case FieldType::Integer:
@@ -442,13 +421,12 @@ void GridModel::sortAndGroup()
 {
     std::vector<SortKeys> keys;
     for (int column : std::as_const(m_groupColumns))
-        keys.push_back(sortKeys(column));
+        keys.push_back(sortKeys(column, m_order));
     if (m_sortColumn >= 0)
-        keys.push_back(sortKeys(m_sortColumn));
+        keys.push_back(sortKeys(m_sortColumn, m_order));
     const size_t groupKeys = m_groupColumns.size();
     std::vector<int> positions(m_order.size());
-    for (size_t p = 0; p < positions.size(); ++p)
-        positions[p] = int(p);
+    std::iota(positions.begin(), positions.end(), 0);
     std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
         for (size_t k = 0; k < groupKeys; ++k) {
             if (const int c = keys[k].compare(a, b))

@@ -119,9 +119,8 @@ private:
     void resolveFields();
     void rebuild(); // filter, sort, group, lines, summaries; inside a model reset
     bool passes(int dataRow, int skipColumn) const;
-    int compareRows(int a, int b, int column) const;
     struct SortKeys;
-    SortKeys sortKeys(int column) const;
+    SortKeys sortKeys(int column, const std::vector<int> &rows) const;
     void sortAndGroup();
     void buildGroups(int level, int begin, int end, std::vector<int> &siblings,
         const std::vector<SortKeys> &keys, const std::vector<int> &positions);
