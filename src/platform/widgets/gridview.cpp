@@ -149,7 +149,7 @@ class GridView::Delegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    mutable QCache<int, QPixmap> pictures { 64 * 1024 * 1024 }; // by data row, cost in bytes
+    mutable QCache<qint64, QPixmap> pictures { 64 * 1024 * 1024 }; // by cell, cost in bytes
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override
@@ -231,14 +231,15 @@ protected:
 private:
     QPixmap picture(const GridModel *model, int dataRow, int column) const
     {
-        if (QPixmap *cached = pictures.object(dataRow))
+        const qint64 key = qint64(dataRow) * model->columnCount() + column;
+        if (QPixmap *cached = pictures.object(key))
             return *cached;
         auto pixmap = std::make_unique<QPixmap>();
         // Bad bytes give an empty picture, never an error.
         pixmap->loadFromData(model->value(dataRow, column).toByteArray());
         const QPixmap result = *pixmap;
         const qsizetype cost = qsizetype(result.width()) * result.height() * 4;
-        pictures.insert(dataRow, pixmap.release(), std::max<qsizetype>(1, cost));
+        pictures.insert(key, pixmap.release(), std::max<qsizetype>(1, cost));
         return result;
     }
 };
@@ -281,6 +282,8 @@ GridView::GridView(QWidget *parent)
     connect(m_header, &QHeaderView::sectionResized, m_footer, repaintFooter);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
     connect(m_model.get(), &GridModel::summariesChanged, m_footer, repaintFooter);
+    connect(m_model.get(), &QAbstractItemModel::dataChanged, this,
+        [this] { m_delegate->pictures.clear(); });
     connect(m_model.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const QModelIndex current = m_view->currentIndex();
         m_savedGeneration = m_model->dataGeneration();
