@@ -78,6 +78,8 @@ protected:
 
     void mousePressEvent(QMouseEvent *event) override
     {
+        // The popup takes the release of the press that opened it; the next press starts afresh.
+        m_buttonPressed = false;
         const int logical = logicalIndexAt(event->position().toPoint());
         if (event->button() == Qt::LeftButton && showsButton(logical)
             && buttonRect(logical).contains(event->position().toPoint())) {
