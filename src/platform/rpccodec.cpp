@@ -1,0 +1,712 @@
+#include "platform/rpccodec.h"
+
+#include "platform/rpcerrors.h"
+
+#include <QAbstractSocket>
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
+#include <QDateTime>
+#include <QIODevice>
+#include <QtEndian>
+
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace rpc {
+
+namespace {
+
+// Business dates carry no zone; both sides read them as local date and time.
+constexpr Qt::DateFormat kDateFormat = Qt::ISODateWithMs;
+
+[[noreturn]] void fail(const std::string &what)
+{
+    throw ProtocolError("wire: " + what);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Encoding
+
+void writeText(QCborStreamWriter &w, QStringView text)
+{
+    w.append(text);
+}
+
+void writeDataSet(QCborStreamWriter &w, const DataSet &rows)
+{
+    const QList<Field> &fields = rows.fields();
+    w.startMap(2);
+    w.append("columns"_L1);
+    w.startArray(static_cast<quint64>(fields.size()));
+    for (const Field &f : fields) {
+        w.startArray(3);
+        writeText(w, f.name);
+        writeText(w, fieldTypeName(f.type));
+        w.append(static_cast<qint64>(f.size));
+        w.endArray();
+    }
+    w.endArray();
+    w.append("rows"_L1);
+    const int rowCount = rows.rowCount();
+    const int columnCount = rows.columnCount();
+    w.startArray(static_cast<quint64>(rowCount));
+    for (int r = 0; r < rowCount; ++r) {
+        w.startArray(static_cast<quint64>(columnCount));
+        for (int c = 0; c < columnCount; ++c) {
+            const QVariant cell = rows.value(r, c);
+            if (!cell.isValid()) {
+                w.append(nullptr);
+                continue;
+            }
+            switch (fields[c].type) {
+            case FieldType::Integer:
+            case FieldType::Int64:
+                w.append(static_cast<qint64>(cell.toLongLong()));
+                break;
+            case FieldType::Float:
+                w.append(cell.toDouble());
+                break;
+            case FieldType::Boolean:
+                w.append(cell.toBool());
+                break;
+            case FieldType::Text:
+                writeText(w, cell.toString());
+                break;
+            case FieldType::DateTime:
+                writeText(w, cell.toDateTime().toString(kDateFormat));
+                break;
+            case FieldType::Bytes:
+                w.append(cell.toByteArray());
+                break;
+            }
+        }
+        w.endArray();
+    }
+    w.endArray();
+    w.endMap();
+}
+
+void writeValue(QCborStreamWriter &w, const RpcValue &v)
+{
+    w.startArray(2);
+    w.append(rpcKindName(v.kind()));
+    switch (v.kind()) {
+    case RpcKind::None:
+        w.append(nullptr);
+        break;
+    case RpcKind::Text:
+        writeText(w, v.toText());
+        break;
+    case RpcKind::Integer:
+        w.append(static_cast<qint64>(v.toInteger()));
+        break;
+    case RpcKind::Int64:
+        w.append(v.toInt64());
+        break;
+    case RpcKind::Double:
+        w.append(v.toDouble());
+        break;
+    case RpcKind::Boolean:
+        w.append(v.toBoolean());
+        break;
+    case RpcKind::Record:
+        if (const auto json = v.toRecord())
+            writeText(w, QString::fromUtf8(*json));
+        else
+            w.append(nullptr);
+        break;
+    case RpcKind::Callback:
+        writeText(w, v.toCallback());
+        break;
+    case RpcKind::Table:
+    case RpcKind::DataPacket:
+        writeDataSet(w, v.toDataSet());
+        break;
+    case RpcKind::Stream:
+        w.append(v.toStream());
+        break;
+    case RpcKind::JsonArray:
+        writeText(w, QString::fromUtf8(v.toJsonArray()));
+        break;
+    case RpcKind::Out:
+        w.append(rpcKindName(v.outKind()));
+        break;
+    }
+    w.endArray();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding: a streaming reader straight into values, so a large table is read once.
+
+class Decoder {
+public:
+    explicit Decoder(QByteArrayView payload)
+        : m_reader(payload.data(), payload.size())
+        , m_size(payload.size())
+    {
+    }
+
+    void check()
+    {
+        if (m_reader.lastError() != QCborError::NoError)
+            fail("not valid CBOR (" + m_reader.lastError().toString().toStdString() + ")");
+    }
+
+    // Enters a container whose element count is known and bounded by the bytes left (every element
+    // takes at least one byte, so a larger count is a lie). Returns the count.
+    qsizetype enter(bool map, const char *what, int depth)
+    {
+        check();
+        if (depth > kMaxDepth)
+            fail("nested too deeply");
+        if (map ? !m_reader.isMap() : !m_reader.isArray())
+            fail(std::string(what) + (map ? " is not a map" : " is not an array"));
+        qsizetype count = -1;
+        if (m_reader.isLengthKnown()) {
+            const quint64 length = m_reader.length();
+            const auto left = static_cast<quint64>(remaining());
+            if (length > left || length > static_cast<quint64>(std::numeric_limits<int>::max()))
+                fail(std::string(what) + " claims more elements than the frame holds");
+            count = static_cast<qsizetype>(length);
+        }
+        if (!m_reader.enterContainer())
+            fail(std::string("cannot enter ") + what);
+        check();
+        return count;
+    }
+
+    bool hasNext()
+    {
+        check();
+        return m_reader.hasNext();
+    }
+
+    // At the top level the reader meets the end of the data after leaving, which is no error.
+    void leave(bool top = false)
+    {
+        check();
+        if (m_reader.hasNext())
+            fail("a container has more elements than expected");
+        if (!m_reader.leaveContainer())
+            fail("cannot leave a container");
+        if (!top)
+            check();
+    }
+
+    void skip()
+    {
+        check();
+        if (!m_reader.next(kMaxDepth))
+            fail("cannot skip a value");
+        check();
+    }
+
+    bool isNull()
+    {
+        check();
+        return m_reader.isNull();
+    }
+
+    void readNull()
+    {
+        if (!isNull())
+            fail("expected null");
+        m_reader.next();
+    }
+
+    QString text(const char *what)
+    {
+        check();
+        if (!m_reader.isString())
+            fail(std::string(what) + " is not a text");
+        QString out;
+        auto chunk = m_reader.readString();
+        while (chunk.status == QCborStreamReader::Ok) {
+            out += chunk.data;
+            chunk = m_reader.readString();
+        }
+        if (chunk.status == QCborStreamReader::Error)
+            fail(std::string("bad text in ") + what);
+        return out;
+    }
+
+    QByteArray bytes(const char *what)
+    {
+        check();
+        if (!m_reader.isByteArray())
+            fail(std::string(what) + " is not a byte string");
+        QByteArray out;
+        auto chunk = m_reader.readByteArray();
+        while (chunk.status == QCborStreamReader::Ok) {
+            out += chunk.data;
+            chunk = m_reader.readByteArray();
+        }
+        if (chunk.status == QCborStreamReader::Error)
+            fail(std::string("bad byte string in ") + what);
+        return out;
+    }
+
+    qint64 integer(const char *what, qint64 min, qint64 max)
+    {
+        check();
+        qint64 value = 0;
+        if (m_reader.isUnsignedInteger()) {
+            const quint64 u = m_reader.toUnsignedInteger();
+            if (u > static_cast<quint64>(max))
+                fail(std::string(what) + " is out of range");
+            value = static_cast<qint64>(u);
+        } else if (m_reader.isNegativeInteger()) {
+            // -1 - n; anything below the 64-bit minimum is out of range for every kind we have.
+            const quint64 n = quint64(m_reader.toNegativeInteger());
+            if (n == 0 || n - 1 > static_cast<quint64>(std::numeric_limits<qint64>::max()))
+                fail(std::string(what) + " is out of range");
+            value = -static_cast<qint64>(n - 1) - 1;
+        } else {
+            fail(std::string(what) + " is not an integer");
+        }
+        if (value < min || value > max)
+            fail(std::string(what) + " is out of range");
+        m_reader.next();
+        return value;
+    }
+
+    quint64 unsignedInteger(const char *what)
+    {
+        check();
+        if (!m_reader.isUnsignedInteger())
+            fail(std::string(what) + " is not an unsigned integer");
+        const quint64 u = m_reader.toUnsignedInteger();
+        m_reader.next();
+        return u;
+    }
+
+    double real(const char *what)
+    {
+        check();
+        double value = 0;
+        if (m_reader.isDouble())
+            value = m_reader.toDouble();
+        else if (m_reader.isFloat())
+            value = double(m_reader.toFloat());
+        else if (m_reader.isFloat16())
+            value = double(m_reader.toFloat16());
+        else
+            fail(std::string(what) + " is not a floating-point number");
+        m_reader.next();
+        return value;
+    }
+
+    bool boolean(const char *what)
+    {
+        check();
+        if (!m_reader.isBool())
+            fail(std::string(what) + " is not a Boolean");
+        const bool value = m_reader.toBool();
+        m_reader.next();
+        return value;
+    }
+
+    void finish()
+    {
+        if (m_reader.currentOffset() != m_size)
+            fail("trailing bytes after the message");
+    }
+
+    qint64 remaining() const { return m_size - m_reader.currentOffset(); }
+
+    QCborStreamReader m_reader;
+    qint64 m_size = 0;
+};
+
+RpcKind readKind(Decoder &d)
+{
+    const QString name = d.text("a value's kind");
+    const auto kind = rpcKindFromName(name);
+    if (!kind)
+        fail("unknown kind \"" + name.toStdString() + "\"");
+    return *kind;
+}
+
+QVariant readCell(Decoder &d, FieldType type)
+{
+    if (d.isNull()) {
+        d.readNull();
+        return {};
+    }
+    switch (type) {
+    case FieldType::Integer:
+        return QVariant(static_cast<int>(d.integer("an integer cell",
+            std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
+    case FieldType::Int64:
+        return QVariant(static_cast<qlonglong>(d.integer("an int64 cell",
+            std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max())));
+    case FieldType::Float:
+        return QVariant(d.real("a float cell"));
+    case FieldType::Boolean:
+        return QVariant(d.boolean("a boolean cell"));
+    case FieldType::Text:
+        return QVariant(d.text("a text cell"));
+    case FieldType::DateTime: {
+        const QString text = d.text("a date-time cell");
+        QDateTime value = QDateTime::fromString(text, kDateFormat);
+        if (!value.isValid())
+            fail("a date-time cell is not an ISO 8601 date and time");
+        return QVariant(std::move(value));
+    }
+    case FieldType::Bytes:
+        return QVariant(d.bytes("a bytes cell"));
+    }
+    fail("unknown column type");
+}
+
+DataSet readDataSet(Decoder &d, DataSetKind kind, int depth)
+{
+    d.enter(true, "a data set", depth);
+    if (!d.hasNext() || d.text("a data set key") != "columns"_L1)
+        fail("a data set does not start with its columns");
+    QList<Field> fields;
+    d.enter(false, "the columns", depth + 1);
+    while (d.hasNext()) {
+        d.enter(false, "a column", depth + 2);
+        Field f;
+        if (!d.hasNext())
+            fail("a column has no name");
+        f.name = d.text("a column name");
+        if (!d.hasNext())
+            fail("a column has no type");
+        const QString typeName = d.text("a column type");
+        const auto type = fieldTypeFromName(typeName);
+        if (!type)
+            fail("unknown column type \"" + typeName.toStdString() + "\"");
+        f.type = *type;
+        if (!d.hasNext())
+            fail("a column has no size");
+        f.size = static_cast<int>(d.integer("a column size", 0, std::numeric_limits<int>::max()));
+        d.leave();
+        fields.append(std::move(f));
+    }
+    d.leave();
+    if (!d.hasNext() || d.text("a data set key") != "rows"_L1)
+        fail("a data set has no rows after its columns");
+
+    DataSet rows(fields, kind);
+    const int columns = static_cast<int>(fields.size());
+    const qsizetype rowCount = d.enter(false, "the rows", depth + 1);
+    if (rowCount > 0)
+        rows.reserveRows(static_cast<int>(rowCount));
+    QVariantList cells;
+    cells.reserve(columns);
+    while (d.hasNext()) {
+        const qsizetype cellCount = d.enter(false, "a row", depth + 2);
+        if (cellCount >= 0 && cellCount != columns)
+            fail("a row has another number of cells than the data set has columns");
+        cells.clear();
+        for (int c = 0; c < columns; ++c) {
+            if (!d.hasNext())
+                fail("a row has fewer cells than the data set has columns");
+            cells.append(readCell(d, fields[c].type));
+        }
+        d.leave();
+        rows.appendRow(cells);
+    }
+    d.leave();
+    d.leave();
+    return rows;
+}
+
+RpcValue readValue(Decoder &d, const char *what, int depth, bool allowOut)
+{
+    d.enter(false, what, depth);
+    if (!d.hasNext())
+        fail(std::string(what) + " has no kind");
+    const RpcKind kind = readKind(d);
+    if (!d.hasNext())
+        fail(std::string(what) + " has no value");
+    RpcValue value;
+    switch (kind) {
+    case RpcKind::None:
+        d.readNull();
+        break;
+    case RpcKind::Text:
+        value = RpcValue::text(d.text(what));
+        break;
+    case RpcKind::Integer:
+        value = RpcValue::integer(static_cast<qint32>(d.integer(
+            what, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
+        break;
+    case RpcKind::Int64:
+        value = RpcValue::int64(d.integer(
+            what, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
+        break;
+    case RpcKind::Double:
+        value = RpcValue::real(d.real(what));
+        break;
+    case RpcKind::Boolean:
+        value = RpcValue::boolean(d.boolean(what));
+        break;
+    case RpcKind::Record:
+        if (d.isNull()) {
+            d.readNull();
+            value = RpcValue::record(std::nullopt);
+        } else {
+            value = RpcValue::record(d.text(what).toUtf8());
+        }
+        break;
+    case RpcKind::Callback:
+        value = RpcValue::callback(d.text(what));
+        break;
+    case RpcKind::Table:
+        value = RpcValue::table(readDataSet(d, DataSetKind::Table, depth + 1));
+        break;
+    case RpcKind::DataPacket:
+        value = RpcValue::dataPacket(readDataSet(d, DataSetKind::DataPacket, depth + 1));
+        break;
+    case RpcKind::Stream:
+        value = RpcValue::stream(d.bytes(what));
+        break;
+    case RpcKind::JsonArray:
+        value = RpcValue::jsonArray(d.text(what).toUtf8());
+        break;
+    case RpcKind::Out: {
+        if (!allowOut)
+            fail(std::string(what) + " is an out placeholder");
+        const RpcKind of = readKind(d);
+        if (of == RpcKind::None || of == RpcKind::Out)
+            fail("an out placeholder of kind " + rpcKindName(of).toString().toStdString());
+        value = RpcValue::out(of);
+        break;
+    }
+    }
+    d.leave();
+    return value;
+}
+
+// Walks the top-level map, handing each known key to `onKey`; unknown keys are skipped so that a
+// newer peer may add members. A key given twice is refused.
+template <class OnKey> void readTopMap(Decoder &d, OnKey &&onKey)
+{
+    d.enter(true, "the message", 0);
+    QStringList seen;
+    while (d.hasNext()) {
+        const QString key = d.text("a message key");
+        if (seen.contains(key))
+            fail("the message repeats the key \"" + key.toStdString() + "\"");
+        seen.append(key);
+        if (!d.hasNext())
+            fail("a message key has no value");
+        if (!onKey(key))
+            d.skip();
+    }
+    d.leave(true);
+    d.finish();
+}
+
+Decoder makeDecoder(QByteArrayView payload)
+{
+    if (payload.isEmpty())
+        fail("empty message");
+    if (payload.size() > kFrameCap)
+        fail("message over the frame cap");
+    return Decoder(payload);
+}
+
+} // namespace
+
+QByteArray encodeRequest(const Request &request)
+{
+    QByteArray out;
+    QCborStreamWriter w(&out);
+    w.startMap(3);
+    w.append("id"_L1);
+    w.append(request.id);
+    w.append("command"_L1);
+    writeText(w, request.command);
+    w.append("params"_L1);
+    w.startArray(static_cast<quint64>(request.params.size()));
+    for (const RpcValue &p : request.params)
+        writeValue(w, p);
+    w.endArray();
+    w.endMap();
+    return out;
+}
+
+Request decodeRequest(QByteArrayView payload)
+{
+    Decoder d = makeDecoder(payload);
+    Request request;
+    bool hasId = false, hasCommand = false, hasParams = false;
+    readTopMap(d, [&](const QString &key) {
+        if (key == "id"_L1) {
+            request.id = d.unsignedInteger("the request id");
+            hasId = true;
+        } else if (key == "command"_L1) {
+            request.command = d.text("the command");
+            hasCommand = true;
+        } else if (key == "params"_L1) {
+            d.enter(false, "the parameters", 1);
+            while (d.hasNext())
+                request.params.append(readValue(d, "a parameter", 2, true));
+            d.leave();
+            hasParams = true;
+        } else {
+            return false;
+        }
+        return true;
+    });
+    if (!hasId || !hasCommand || !hasParams)
+        fail("a request lacks its id, command or parameters");
+    for (const RpcValue &p : request.params) {
+        if (p.kind() == RpcKind::None || p.kind() == RpcKind::Table
+            || p.kind() == RpcKind::DataPacket || p.kind() == RpcKind::Stream
+            || p.kind() == RpcKind::JsonArray)
+            fail("a parameter of kind " + rpcKindName(p.kind()).toString().toStdString());
+    }
+    return request;
+}
+
+QByteArray encodeReply(const Reply &reply)
+{
+    QByteArray out;
+    QCborStreamWriter w(&out);
+    if (reply.error) {
+        w.startMap(2);
+        w.append("id"_L1);
+        w.append(reply.id);
+        w.append("error"_L1);
+        writeText(w, *reply.error);
+        w.endMap();
+        return out;
+    }
+    w.startMap(3);
+    w.append("id"_L1);
+    w.append(reply.id);
+    w.append("outs"_L1);
+    w.startMap(static_cast<quint64>(reply.outs.size()));
+    for (auto it = reply.outs.cbegin(); it != reply.outs.cend(); ++it) {
+        w.append(static_cast<qint64>(it.key()));
+        writeValue(w, it.value());
+    }
+    w.endMap();
+    w.append("result"_L1);
+    writeValue(w, reply.result);
+    w.endMap();
+    return out;
+}
+
+Reply decodeReply(QByteArrayView payload)
+{
+    Decoder d = makeDecoder(payload);
+    Reply reply;
+    bool hasId = false, hasResult = false, hasOuts = false;
+    readTopMap(d, [&](const QString &key) {
+        if (key == "id"_L1) {
+            reply.id = d.unsignedInteger("the reply id");
+            hasId = true;
+        } else if (key == "error"_L1) {
+            reply.error = d.text("the error");
+        } else if (key == "outs"_L1) {
+            d.enter(true, "the out values", 1);
+            while (d.hasNext()) {
+                const auto ordinal = static_cast<int>(d.integer("an out ordinal", 0, 65535));
+                if (reply.outs.contains(ordinal))
+                    fail("an out value is given twice");
+                if (!d.hasNext())
+                    fail("an out ordinal has no value");
+                reply.outs.insert(ordinal, readValue(d, "an out value", 2, false));
+            }
+            d.leave();
+            hasOuts = true;
+        } else if (key == "result"_L1) {
+            reply.result = readValue(d, "the result", 1, false);
+            hasResult = true;
+        } else {
+            return false;
+        }
+        return true;
+    });
+    if (!hasId)
+        fail("a reply lacks its id");
+    if (reply.error ? (hasResult || hasOuts) : !(hasResult && hasOuts))
+        fail("a reply must hold either an error or its out values and result");
+    return reply;
+}
+
+QByteArray frame(const QByteArray &payload)
+{
+    if (payload.size() > kFrameCap)
+        throw ProtocolError("wire: message over the frame cap");
+    QByteArray out(kFrameHeaderSize, Qt::Uninitialized);
+    qToBigEndian(static_cast<quint32>(payload.size()), out.data());
+    out += payload;
+    return out;
+}
+
+namespace {
+
+// Reads exactly `size` bytes, waiting at most `timeout` whenever nothing is buffered. `inFrame`
+// says whether part of the frame was read already, which only changes the error's words.
+void readExactly(
+    QIODevice &device, char *into, qint64 size, std::chrono::milliseconds timeout, bool inFrame)
+{
+    qint64 done = 0;
+    while (done < size) {
+        if (device.bytesAvailable() <= 0 && !device.waitForReadyRead(int(timeout.count()))
+            && device.bytesAvailable() <= 0) {
+            const auto *socket = qobject_cast<const QAbstractSocket *>(&device);
+            const bool stillConnected
+                = socket && socket->state() == QAbstractSocket::ConnectedState;
+            if (stillConnected) {
+                throw ConnectionError("no answer within the read timeout of "
+                    + std::to_string(timeout.count()) + " ms");
+            }
+            throw ConnectionError(inFrame || done > 0
+                    ? "connection closed in the middle of a message"
+                    : "connection closed by the peer");
+        }
+        const qint64 got = device.read(into + done, size - done);
+        if (got < 0)
+            throw ConnectionError("reading from the connection failed");
+        done += got;
+    }
+}
+
+} // namespace
+
+QByteArray readFrame(QIODevice &device, std::chrono::milliseconds timeout)
+{
+    char header[kFrameHeaderSize];
+    readExactly(device, header, kFrameHeaderSize, timeout, false);
+    const quint32 length = qFromBigEndian<quint32>(header);
+    if (length == 0)
+        throw ProtocolError("wire: empty frame");
+    if (length > kFrameCap)
+        throw ProtocolError("wire: frame of " + std::to_string(length) + " bytes over the cap");
+    // Grows with the data that actually arrives, so a header alone cannot make us allocate much.
+    QByteArray payload;
+    constexpr qint64 kChunk = 1024 * 1024;
+    while (payload.size() < qint64(length)) {
+        const qint64 piece = std::min<qint64>(kChunk, qint64(length) - payload.size());
+        const qsizetype at = payload.size();
+        payload.resize(at + piece);
+        readExactly(device, payload.data() + at, piece, timeout, true);
+    }
+    return payload;
+}
+
+void writeFrame(QIODevice &device, const QByteArray &framed, std::chrono::milliseconds timeout)
+{
+    qint64 done = 0;
+    while (done < framed.size()) {
+        const qint64 wrote = device.write(framed.constData() + done, framed.size() - done);
+        if (wrote < 0)
+            throw ConnectionError("writing to the connection failed");
+        done += wrote;
+    }
+    while (device.bytesToWrite() > 0) {
+        if (!device.waitForBytesWritten(int(timeout.count())))
+            throw ConnectionError("the message could not be sent within the timeout");
+    }
+}
+
+} // namespace rpc
