@@ -530,6 +530,17 @@ void TestGrid::detachAndUpdate()
     grid.clearFilter();
     QCOMPARE(grid.rowCount(), 4);
     QCOMPARE(grid.footerText(u"ADI"), u"4"_s);
+
+    // A page model that goes before its grid leaves the grid empty.
+    auto gone = std::make_unique<DataSetModel>();
+    gone->setDataSet(stockRows());
+    grid.setDataSetModel(gone.get());
+    QCOMPARE(grid.rowCount(), 5);
+    gone.reset();
+    QCOMPARE(grid.rowCount(), 0);
+    grid.attach();
+    QVERIFY(!grid.isAttached());
+    QVERIFY(!grid.grab().isNull());
 }
 
 void TestGrid::tickFollowsSource()
@@ -592,6 +603,7 @@ void TestGrid::picturesAndCustomCells()
     QCOMPARE(shot.pixelColor(centre * shot.devicePixelRatio()), QColor(Qt::red));
 
     const GridModel *model = grid.model();
+    QCOMPARE(grid.columnOf(u""), -1); // an unbound column has no name
     QCOMPARE(model->index(0, 1).data().toString(), u"Evet"_s);
     QCOMPARE(
         qvariant_cast<QPixmap>(model->index(0, 1).data(Qt::DecorationRole)).size(), QSize(10, 10));

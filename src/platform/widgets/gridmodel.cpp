@@ -70,12 +70,14 @@ void GridModel::setColumns(QList<GridColumn> columns)
 
 int GridModel::columnOf(QStringView field) const
 {
+    if (field.isEmpty())
+        return -1; // unbound columns have no name to find them by
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns.at(i).field == field)
             return i;
     }
     for (int i = 0; i < m_columns.size(); ++i) {
-        if (!field.isEmpty() && m_columns.at(i).field.compare(field, Qt::CaseInsensitive) == 0)
+        if (m_columns.at(i).field.compare(field, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -96,6 +98,8 @@ void GridModel::setSource(DataSetModel *source)
         m_sourceConnections = {
             connect(source, &QAbstractItemModel::modelReset, this, &GridModel::sourceReset),
             connect(source, &QAbstractItemModel::dataChanged, this, &GridModel::sourceDataChanged),
+            // A page that goes away before its grid leaves the grid empty, not dangling.
+            connect(source, &QObject::destroyed, this, &GridModel::sourceReset),
         };
     }
     sourceReset();

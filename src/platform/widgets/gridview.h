@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/datasetmodel.h"
 #include "platform/widgets/gridcolumn.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
-class DataSet;
-class DataSetModel;
 class GridModel;
 class QListWidget;
 class QMenu;
@@ -112,7 +112,7 @@ private:
     Header *m_header = nullptr; // owned by the view
     Footer *m_footer = nullptr; // child
     Delegate *m_delegate = nullptr; // child
-    DataSetModel *m_dataSource = nullptr;
+    QPointer<DataSetModel> m_dataSource;
     bool m_attached = false;
     int m_updateDepth = 0;
     bool m_columnCustomisation = true;
