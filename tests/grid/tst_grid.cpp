@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -386,6 +387,7 @@ void TestGrid::sortByHeader()
     QHeaderView *header = grid.view()->horizontalHeader();
     const int adi = grid.columnOf(u"ADI");
     grid.setCurrentDataRow(2); // DİŞLİ
+    QSignalSpy focus(&grid, &GridView::currentDataRowChanged);
     const QPoint caption(header->sectionViewportPosition(adi) + 20, header->height() / 2);
 
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, caption);
@@ -394,6 +396,7 @@ void TestGrid::sortByHeader()
         (QStringList {
             u"AMORTİSÖR"_s, u"CIVATA"_s, u"ÇAMURLUK"_s, u"DİŞLİ"_s, u"YAĞ FİLTRESİ"_s }));
     QCOMPARE(grid.currentDataRow(), 2); // the focus stays on its line
+    QCOMPARE(focus.size(), 0); // and the window is not told of a change
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, caption);
     QCOMPARE(f.cell(0, u"ADI"), u"YAĞ FİLTRESİ"_s);
 
@@ -406,6 +409,16 @@ void TestGrid::sortByHeader()
     QCOMPARE(f.column(u"BARKOD"), (QStringList { u"B1"_s, u"B2"_s, u"B3"_s, u"B4"_s, u"B5"_s }));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, caption);
     QCOMPARE(f.cell(0, u"BARKOD"), u"B1"_s);
+    QCOMPARE(focus.size(), 0);
+
+    // Filtering the focused line out is a change; new rows are one too, even with none focused.
+    grid.setFilter(u"MARKA", u"OPEL"_s);
+    QCOMPARE(focus.size(), 1);
+    QCOMPARE(focus.takeFirst().at(0).toInt(), -1);
+    grid.clearFilter();
+    QCOMPARE(focus.size(), 0);
+    f.source.setDataSet(stockRows());
+    QCOMPARE(focus.size(), 1);
 }
 
 void TestGrid::grouping()
@@ -433,6 +446,8 @@ void TestGrid::grouping()
     QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(grid.rowCount(), 5);
     QCOMPARE(f.cell(2, u"BARKOD"), u"B1"_s);
+    QCOMPARE(grid.view()->currentIndex().row(), 1);
+    QCOMPARE(grid.currentDataRow(), -1); // a group row is no data row
 
     // Two levels, sorted inside the groups; a filter applies before grouping.
     grid.sortBy(u"FIYAT", Qt::DescendingOrder);

@@ -295,21 +295,32 @@ GridView::GridView(QWidget *parent)
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
         m_delegate->pictures.clear();
         applyColumnState();
-        if (m_savedGeneration == m_model->dataGeneration() && m_savedDataRow >= 0) {
+        const bool sameRows = m_savedGeneration == m_model->dataGeneration();
+        m_restoringCurrent = true;
+        if (sameRows && m_savedDataRow >= 0) {
             const int row = m_model->rowOfDataRow(m_savedDataRow);
             if (row >= 0)
                 m_view->setCurrentIndex(m_model->index(row, m_savedColumn));
         }
-        // A reset fires no currentChanged: tell the window what is focused now.
-        Q_EMIT currentDataRowChanged(currentDataRow());
+        m_restoringCurrent = false;
+        // A reset fires no currentChanged of its own: new rows always tell the window what is
+        // focused now; a filter, sort or collapse only when the focused line changed.
+        const int now = currentDataRow();
+        if (!sameRows || now != m_savedDataRow)
+            Q_EMIT currentDataRowChanged(now);
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &current) {
-            Q_EMIT currentDataRowChanged(current.isValid() ? m_model->dataRow(current.row()) : -1);
+            if (!m_restoringCurrent)
+                Q_EMIT currentDataRowChanged(
+                    current.isValid() ? m_model->dataRow(current.row()) : -1);
         });
     connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (m_model->isGroupRow(index.row()))
-            m_model->setExpanded(index.row(), !m_model->isExpanded(index.row()));
+        if (!m_model->isGroupRow(index.row()))
+            return;
+        // Opening or closing a group moves only the lines below it: the focus stays on its row.
+        m_model->setExpanded(index.row(), !m_model->isExpanded(index.row()));
+        m_view->setCurrentIndex(m_model->index(index.row(), index.column()));
     });
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         const int dataRow = m_model->dataRow(index.row());

@@ -91,6 +91,7 @@ public:
     GridModel *model() const;
 
 Q_SIGNALS:
+    // The focused line changed, also through new rows (after which it is -1): once per change.
     void currentDataRowChanged(int dataRow);
     void rowDoubleClicked(int dataRow, int column);
     void resized();
@@ -121,4 +122,5 @@ private:
     int m_savedGeneration = -1;
     int m_savedDataRow = -1;
     int m_savedColumn = 0;
+    bool m_restoringCurrent = false;
 };
