@@ -1,0 +1,607 @@
+#include "controls/SimpleHTML.h"
+#include "controls/simplehtmltext.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using simplehtml::equalsAsciiNoCase;
+
+namespace {
+
+constexpr int kScreenDpi = 96;
+constexpr int kPointsPerInch = 72;
+
+// Rounds half away from zero, as the desktop's MulDiv does.
+int mulDiv(int value, int numerator, int denominator)
+{
+    const qint64 p = static_cast<qint64>(value) * numerator;
+    const qint64 half = denominator / 2;
+    return static_cast<int>(p >= 0 ? (p + half) / denominator : -((-p + half) / denominator));
+}
+
+int clampSide(int v)
+{
+    return std::clamp(v, 0, SimpleHTMLLimits::MaxPictureSide);
+}
+
+int satAdd(int a, int b)
+{
+    const qint64 s = static_cast<qint64>(a) + b;
+    return static_cast<int>(
+        std::clamp<qint64>(s, -SimpleHTMLLimits::MaxExtent, SimpleHTMLLimits::MaxExtent));
+}
+
+// An attribute number: optional blanks, an optional sign and decimal digits, within int range.
+std::optional<int> toNumber(const QString &value)
+{
+    qsizetype i = 0;
+    while (i < value.size() && value[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < value.size() && (value[i] == u'+' || value[i] == u'-')) {
+        negative = value[i] == u'-';
+        ++i;
+    }
+    if (i >= value.size())
+        return std::nullopt;
+    qint64 n = 0;
+    for (; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - u'0');
+        if (n > std::numeric_limits<int>::max())
+            return std::nullopt;
+    }
+    return static_cast<int>(negative ? -n : n);
+}
+
+// One line: line breaks, tabs and other controls show as blanks and never start a new line.
+QString singleLine(const QString &text)
+{
+    const auto isControl = [](QChar c) {
+        return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    QString out = text;
+    for (QChar &c : out) {
+        if (isControl(c))
+            c = u' ';
+    }
+    return out;
+}
+
+struct Band {
+    int left;
+    int top;
+    int right;
+    int bottom;
+    int height() const { return bottom - top; }
+};
+
+Band toBand(const QRect &r)
+{
+    return { r.x(), r.y(), satAdd(r.x(), r.width()), satAdd(r.y(), r.height()) };
+}
+
+QRect toRect(const Band &b)
+{
+    return QRect(b.left, b.top, b.right - b.left, b.bottom - b.top);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Canvas
+
+SimpleCanvas::SimpleCanvas()
+{
+    setFont(QFont());
+}
+
+SimpleCanvas::SimpleCanvas(QImage &target)
+    : m_painter(std::make_unique<QPainter>())
+    , m_deviceRect(target.rect())
+{
+    setFont(QFont());
+    if (target.isNull() || !m_painter->begin(&target)) {
+        m_painter.reset();
+        m_deviceRect = QRect();
+    }
+}
+
+SimpleCanvas::~SimpleCanvas()
+{
+    if (m_painter)
+        m_painter->end();
+}
+
+void SimpleCanvas::setState(const CanvasState &state)
+{
+    if (!(state.font == m_state.font))
+        m_metrics.reset();
+    m_state = state;
+}
+
+void SimpleCanvas::setFont(const QFont &font)
+{
+    QFont f = font;
+    int points = 0;
+    if (f.pixelSize() > 0) {
+        points = mulDiv(f.pixelSize(), kPointsPerInch, kScreenDpi);
+    } else {
+        points = qRound(f.pointSizeF());
+        f.setPixelSize(std::max(1, mulDiv(points, kScreenDpi, kPointsPerInch)));
+    }
+    m_state.font = f;
+    m_metrics.reset();
+    m_state.fontSize
+        = std::clamp(points, SimpleHTMLLimits::MinFontPoints, SimpleHTMLLimits::MaxFontPoints);
+    if (points != m_state.fontSize)
+        setFontSize(m_state.fontSize);
+}
+
+void SimpleCanvas::setFontSize(int points)
+{
+    m_state.fontSize
+        = std::clamp(points, SimpleHTMLLimits::MinFontPoints, SimpleHTMLLimits::MaxFontPoints);
+    m_state.font.setPixelSize(mulDiv(m_state.fontSize, kScreenDpi, kPointsPerInch));
+    m_metrics.reset();
+}
+
+void SimpleCanvas::setFontFace(const QString &family)
+{
+    m_state.font.setFamilies({ family });
+    m_metrics.reset();
+}
+
+void SimpleCanvas::setFontStyle(bool bold, bool italic, bool underline, bool strikeOut)
+{
+    if (bold)
+        m_state.font.setBold(true);
+    if (italic)
+        m_state.font.setItalic(true);
+    if (underline)
+        m_state.font.setUnderline(true);
+    if (strikeOut)
+        m_state.font.setStrikeOut(true);
+    m_metrics.reset();
+}
+
+const QFontMetrics &SimpleCanvas::metrics() const
+{
+    if (!m_metrics)
+        m_metrics.emplace(m_state.font);
+    return *m_metrics;
+}
+
+QSize SimpleCanvas::textExtent(const QString &text) const
+{
+    if (text.isEmpty())
+        return { 0, 0 };
+    const QFontMetrics &fm = metrics();
+    return { std::min(fm.horizontalAdvance(singleLine(text)), SimpleHTMLLimits::MaxExtent),
+        fm.height() };
+}
+
+void SimpleCanvas::drawText(const QRect &rect, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const QString line = singleLine(text);
+    const QFontMetrics &fm = metrics();
+    const int w = std::min(fm.horizontalAdvance(line), SimpleHTMLLimits::MaxExtent);
+    const int h = fm.height();
+    const Band band = toBand(rect);
+    const quint32 flags = m_state.textFlags;
+    const bool rtl = flags & SimpleTextFlags::RightToLeft;
+    const int x = rtl ? band.right - w : band.left;
+    int y = 0;
+    if (flags & SimpleTextFlags::Superscript)
+        y = band.top;
+    else if (flags & SimpleTextFlags::Subscript)
+        y = band.bottom - h;
+    else
+        y = band.top + (band.height() - h) / 2;
+    const QRect cell(x, y, w, h);
+    // What lies outside the image cannot show; skipping it keeps long texts cheap.
+    if (!m_painter || !cell.intersects(m_deviceRect))
+        return;
+    m_painter->setCompositionMode(m_state.copyMode);
+    if (m_state.brush.style() == Qt::SolidPattern)
+        m_painter->fillRect(cell, m_state.brush.color());
+    m_painter->setFont(m_state.font);
+    m_painter->setPen(m_state.fontColor);
+    m_painter->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    m_painter->drawText(QPointF(x, y + fm.ascent()), line);
+}
+
+void SimpleCanvas::stretchDraw(const QRect &rect, const QImage &image)
+{
+    if (!m_painter || image.isNull() || rect.isEmpty() || !rect.intersects(m_deviceRect))
+        return;
+    m_painter->setCompositionMode(m_state.copyMode);
+    m_painter->drawImage(rect, image);
+}
+
+TCanvasRecall::TCanvasRecall(SimpleCanvas *reference)
+    : m_reference(reference)
+{
+    Store();
+}
+
+TCanvasRecall::~TCanvasRecall()
+{
+    Retrieve();
+}
+
+void TCanvasRecall::setReference(SimpleCanvas *reference)
+{
+    if (reference == m_reference)
+        return;
+    Retrieve();
+    m_reference = reference;
+    Store();
+}
+
+void TCanvasRecall::Store()
+{
+    if (m_reference)
+        m_saved = m_reference->state();
+}
+
+void TCanvasRecall::Retrieve()
+{
+    if (m_reference)
+        m_reference->setState(m_saved);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Links
+
+QString TSimpleLinks::Links(int index) const
+{
+    return m_items.at(static_cast<size_t>(index)).first;
+}
+
+QRegion TSimpleLinks::Regions(int index) const
+{
+    return m_items.at(static_cast<size_t>(index)).second;
+}
+
+QRect TSimpleLinks::Bounds(int index) const
+{
+    return Regions(index).boundingRect();
+}
+
+void TSimpleLinks::Add(const QString &link, const QRect &rect)
+{
+    m_items.emplace_back(link, QRegion(rect));
+}
+
+void TSimpleLinks::Add(const QString &link, const QRegion &region)
+{
+    m_items.emplace_back(link, region);
+}
+
+int TSimpleLinks::IndexOfLinkAt(int x, int y) const
+{
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].second.contains(QPoint(x, y)))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures and the wait
+
+QImage loadLocalPicture(const QString &fileName)
+{
+    if (fileName.isEmpty() || fileName.contains(QChar(0)))
+        return {};
+    const QByteArray path = fileName.toLocal8Bit();
+    // Non-blocking, so that a FIFO swapped in after any check cannot hang the renderer.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    QByteArray data;
+    struct stat st { };
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+        && st.st_size <= SimpleHTMLLimits::MaxPictureFileBytes) {
+        data.resize(static_cast<qsizetype>(st.st_size));
+        qsizetype got = 0;
+        while (got < data.size()) {
+            const ssize_t r = ::read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
+            if (r <= 0)
+                break;
+            got += r;
+        }
+        data.truncate(got);
+    }
+    ::close(fd);
+    if (data.isEmpty())
+        return {};
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(
+        SimpleHTMLLimits::MaxPictureSide * SimpleHTMLLimits::MaxPictureSide * 4 / (1024 * 1024));
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > SimpleHTMLLimits::MaxPictureSide
+        || size.height() > SimpleHTMLLimits::MaxPictureSide)
+        return {};
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return image;
+}
+
+bool Delay(int seconds, int milliseconds, const std::stop_token &stop)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds)
+        + std::chrono::milliseconds(milliseconds);
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    woken.wait_until(lock, stop, deadline, [] { return false; });
+    return !stop.stop_requested();
+}
+
+QImage TSimpleHTML::GetImage(const QString &uri)
+{
+    const auto found = m_images.find(uri);
+    if (found != m_images.end())
+        return found->second;
+    QImage &image = m_images[uri];
+    if (m_onGetImage)
+        m_onGetImage(*this, uri, image);
+    else
+        image = loadLocalPicture(uri);
+    return image;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Measuring, drawing and links. Each walk returns the node's extent as well, so that a parent
+// moves its band past a child without measuring the child's subtree again: one pass per walk.
+
+class SimpleHTMLRenderer {
+public:
+    struct LinkWalk {
+        int count = 0;
+        QSize extent;
+    };
+
+    static QSize extend(TSimpleHTMLNode &node, SimpleCanvas &canvas, TSimpleHTML *doc)
+    {
+        TCanvasRecall recall(&canvas);
+        node.ApplyStyle(canvas);
+        if (!node.HasChildren())
+            return leafExtent(node, canvas, doc).size;
+        int w = 0;
+        int h = 0;
+        for (const auto &child : node.m_children) {
+            const QSize s = extend(*child, canvas, doc);
+            w = satAdd(w, s.width());
+            h = std::max(h, s.height());
+        }
+        return { w, h };
+    }
+
+    static QSize draw(TSimpleHTMLNode &node, SimpleCanvas &canvas, Band band, TSimpleHTML *doc)
+    {
+        if (node.m_tagName == u"DUR"_s && doc)
+            Delay(0, 500, doc->StopToken());
+        TCanvasRecall recall(&canvas);
+        node.ApplyStyle(canvas);
+        if (!node.HasChildren()) {
+            const Leaf leaf = leafExtent(node, canvas, doc);
+            drawLeaf(node, canvas, band, leaf);
+            return leaf.size;
+        }
+        const bool rtl = canvas.textFlags() & SimpleTextFlags::RightToLeft;
+        int w = 0;
+        int h = 0;
+        for (const auto &child : node.m_children) {
+            const QSize s = draw(*child, canvas, band, doc);
+            advance(band, s.width(), rtl);
+            w = satAdd(w, s.width());
+            h = std::max(h, s.height());
+        }
+        return { w, h };
+    }
+
+    static LinkWalk links(
+        TSimpleHTMLNode &node, SimpleCanvas &canvas, Band band, TSimpleLinks &out, TSimpleHTML *doc)
+    {
+        TCanvasRecall recall(&canvas);
+        node.ApplyStyle(canvas);
+        if (node.m_tagName == u"A"_s && node.HasAttribute(u"HREF"_s)) {
+            // Measured with its own style already in force: extend() would apply it twice.
+            QSize size;
+            if (node.HasChildren()) {
+                for (const auto &child : node.m_children) {
+                    const QSize s = extend(*child, canvas, doc);
+                    size = QSize(
+                        satAdd(size.width(), s.width()), std::max(size.height(), s.height()));
+                }
+            } else {
+                size = leafExtent(node, canvas, doc).size;
+            }
+            const int w = size.width();
+            const int h = size.height();
+            const quint32 flags = canvas.textFlags();
+            const int left = (flags & SimpleTextFlags::RightToLeft) ? band.right - w : band.left;
+            int top = 0;
+            if (flags & SimpleTextFlags::Superscript)
+                top = band.top;
+            else if (flags & SimpleTextFlags::Subscript)
+                top = band.bottom - h;
+            else
+                top = band.top + (band.height() - h) / 2;
+            out.Add(node.GetAttributes(u"HREF"_s), QRect(left, top, w, h));
+            return { 1, size };
+        }
+        if (!node.HasChildren())
+            return { 0, leafExtent(node, canvas, doc).size };
+        const bool rtl = canvas.textFlags() & SimpleTextFlags::RightToLeft;
+        LinkWalk walk;
+        int w = 0;
+        int h = 0;
+        for (const auto &child : node.m_children) {
+            const LinkWalk c = links(*child, canvas, band, out, doc);
+            advance(band, c.extent.width(), rtl);
+            walk.count += c.count;
+            w = satAdd(w, c.extent.width());
+            h = std::max(h, c.extent.height());
+        }
+        walk.extent = { w, h };
+        return walk;
+    }
+
+private:
+    struct Leaf {
+        QSize size; // with the picture's spacing
+        QImage picture;
+        int hspace = 0;
+        int vspace = 0;
+        bool isPicture = false;
+    };
+
+    static void advance(Band &band, int width, bool rtl)
+    {
+        if (rtl)
+            band.right = satAdd(band.right, -width);
+        else
+            band.left = satAdd(band.left, width);
+    }
+
+    static int numberOr(const TSimpleHTMLNode &node, const QString &name, int absent)
+    {
+        if (!node.HasAttribute(name))
+            return absent;
+        return clampSide(toNumber(node.GetAttributes(name)).value_or(0));
+    }
+
+    static Leaf leafExtent(TSimpleHTMLNode &node, SimpleCanvas &canvas, TSimpleHTML *doc)
+    {
+        Leaf leaf;
+        if (node.m_tagName != u"IMG"_s) {
+            leaf.size = canvas.textExtent(node.m_text);
+            return leaf;
+        }
+        leaf.isPicture = true;
+        if (doc && node.HasAttribute(u"SRC"_s))
+            leaf.picture = doc->GetImage(node.GetAttributes(u"SRC"_s));
+        const int w = numberOr(node, u"WIDTH"_s, clampSide(leaf.picture.width()));
+        const int h = numberOr(node, u"HEIGHT"_s, clampSide(leaf.picture.height()));
+        leaf.hspace = numberOr(node, u"HSPACE"_s, 0);
+        leaf.vspace = numberOr(node, u"VSPACE"_s, 0);
+        leaf.size = { w + 2 * leaf.hspace, h + 2 * leaf.vspace };
+        return leaf;
+    }
+
+    static void drawLeaf(
+        TSimpleHTMLNode &node, SimpleCanvas &canvas, const Band &band, const Leaf &leaf)
+    {
+        if (!canvas.drawing())
+            return;
+        if (!leaf.isPicture) {
+            canvas.drawText(toRect(band), node.m_text);
+            return;
+        }
+        const int w = leaf.size.width() - 2 * leaf.hspace;
+        const int h = leaf.size.height() - 2 * leaf.vspace;
+        const quint32 flags = canvas.textFlags();
+        const int left = (flags & SimpleTextFlags::RightToLeft) ? band.right - w - leaf.hspace
+                                                                : band.left + leaf.hspace;
+        int top = 0;
+        if (flags & SimpleTextFlags::Superscript)
+            top = band.top + leaf.vspace;
+        else if (flags & SimpleTextFlags::Subscript)
+            top = band.bottom - h - leaf.vspace;
+        else
+            top = (band.top + band.bottom - h) / 2;
+        canvas.stretchDraw(QRect(left, top, w, h), leaf.picture);
+    }
+};
+
+QSize TSimpleHTMLNode::Extend(SimpleCanvas &canvas)
+{
+    return SimpleHTMLRenderer::extend(*this, canvas, Document());
+}
+
+void TSimpleHTMLNode::Draw(SimpleCanvas &canvas, const QRect &rect)
+{
+    SimpleHTMLRenderer::draw(*this, canvas, toBand(rect), Document());
+}
+
+int TSimpleHTMLNode::CollectNodeLinks(SimpleCanvas &canvas, const QRect &band, TSimpleLinks &links)
+{
+    return SimpleHTMLRenderer::links(*this, canvas, toBand(band), links, Document()).count;
+}
+
+int TSimpleHTML::CollectLinks(SimpleCanvas &canvas, const QRect &rect, TSimpleLinks &links)
+{
+    return CollectNodeLinks(canvas, rect, links);
+}
+
+void TSimpleHTMLNode::ApplyStyle(SimpleCanvas &canvas) const
+{
+    if (m_tagName.isEmpty())
+        return;
+    if (HasAttribute(u"DIR"_s)) {
+        const QString dir = GetAttributes(u"DIR"_s);
+        if (equalsAsciiNoCase(dir, u"RTL"))
+            canvas.setTextFlags(canvas.textFlags() | SimpleTextFlags::RightToLeft);
+        else if (equalsAsciiNoCase(dir, u"LTR"))
+            canvas.setTextFlags(canvas.textFlags() & ~SimpleTextFlags::RightToLeft);
+    }
+    const QString &t = m_tagName;
+    if (t == u"FONT"_s) {
+        if (HasAttribute(u"FACE"_s))
+            canvas.setFontFace(GetAttributes(u"FACE"_s));
+        if (HasAttribute(u"SIZE"_s)) {
+            const QString size = GetAttributes(u"SIZE"_s);
+            const std::optional<int> n = toNumber(size);
+            if (size.startsWith(u'+') || size.startsWith(u'-'))
+                canvas.setFontSize(canvas.fontSize() + n.value_or(0));
+            else if (n)
+                canvas.setFontSize(*n);
+        }
+        if (HasAttribute(u"COLOR"_s))
+            canvas.setFontColor(HTMLToColor(GetAttributes(u"COLOR"_s), canvas.fontColor()));
+        if (HasAttribute(u"BGCOLOR"_s))
+            canvas.setBrushColor(HTMLToColor(GetAttributes(u"BGCOLOR"_s), canvas.brush().color()));
+    } else if (t == u"B"_s || t == u"STRONG"_s) {
+        canvas.setFontStyle(true, false, false, false);
+    } else if (t == u"I"_s) {
+        canvas.setFontStyle(false, true, false, false);
+    } else if (t == u"U"_s) {
+        canvas.setFontStyle(false, false, true, false);
+    } else if (t == u"S"_s || t == u"STRIKE"_s) {
+        canvas.setFontStyle(false, false, false, true);
+    } else if (t == u"SUP"_s) {
+        canvas.setFontSize(mulDiv(canvas.fontSize(), 70, 100));
+        canvas.setTextFlags(canvas.textFlags() | SimpleTextFlags::Superscript);
+    } else if (t == u"SUB"_s) {
+        canvas.setFontSize(mulDiv(canvas.fontSize(), 70, 100));
+        canvas.setTextFlags(canvas.textFlags() | SimpleTextFlags::Subscript);
+    } else if (t == u"SMALL"_s) {
+        canvas.setFontSize(mulDiv(canvas.fontSize(), 75, 100));
+    } else if (t == u"BIG"_s) {
+        canvas.setFontSize(mulDiv(canvas.fontSize(), 125, 100));
+    }
+}
