@@ -91,6 +91,17 @@ struct Band {
     int height() const { return bottom - top; }
 };
 
+// The top of something h high on the band: superscript (tested first) at the top, subscript at
+// the bottom, each kept vspace away from the edge; otherwise centred, where vspace does not count.
+int placeTop(quint32 flags, const Band &band, int h, int vspace)
+{
+    if (flags & SimpleTextFlags::Superscript)
+        return band.top + vspace;
+    if (flags & SimpleTextFlags::Subscript)
+        return band.bottom - h - vspace;
+    return band.top + (band.height() - h) / 2;
+}
+
 Band toBand(const QRect &r)
 {
     return { r.x(), r.y(), satAdd(r.x(), r.width()), satAdd(r.y(), r.height()) };
@@ -208,13 +219,7 @@ void SimpleCanvas::drawText(const QRect &rect, const QString &text)
     const quint32 flags = m_state.textFlags;
     const bool rtl = flags & SimpleTextFlags::RightToLeft;
     const int x = rtl ? band.right - w : band.left;
-    int y = 0;
-    if (flags & SimpleTextFlags::Superscript)
-        y = band.top;
-    else if (flags & SimpleTextFlags::Subscript)
-        y = band.bottom - h;
-    else
-        y = band.top + (band.height() - h) / 2;
+    const int y = placeTop(flags, band, h, 0);
     const QRect cell(x, y, w, h);
     // What lies outside the image cannot show; skipping it keeps long texts cheap.
     if (!m_painter || !cell.intersects(m_deviceRect))
@@ -430,7 +435,7 @@ public:
         node.ApplyStyle(canvas);
         if (node.m_tagName == u"A"_s && node.HasAttribute(u"HREF"_s)) {
             // Measured with its own style already in force: extend() would apply it twice.
-            QSize size;
+            QSize size(0, 0);
             if (node.HasChildren()) {
                 for (const auto &child : node.m_children) {
                     const QSize s = extend(*child, canvas, doc);
@@ -444,14 +449,7 @@ public:
             const int h = size.height();
             const quint32 flags = canvas.textFlags();
             const int left = (flags & SimpleTextFlags::RightToLeft) ? band.right - w : band.left;
-            int top = 0;
-            if (flags & SimpleTextFlags::Superscript)
-                top = band.top;
-            else if (flags & SimpleTextFlags::Subscript)
-                top = band.bottom - h;
-            else
-                top = band.top + (band.height() - h) / 2;
-            out.Add(node.GetAttributes(u"HREF"_s), QRect(left, top, w, h));
+            out.Add(node.GetAttributes(u"HREF"_s), QRect(left, placeTop(flags, band, h, 0), w, h));
             return { 1, size };
         }
         if (!node.HasChildren())
@@ -527,14 +525,7 @@ private:
         const quint32 flags = canvas.textFlags();
         const int left = (flags & SimpleTextFlags::RightToLeft) ? band.right - w - leaf.hspace
                                                                 : band.left + leaf.hspace;
-        int top = 0;
-        if (flags & SimpleTextFlags::Superscript)
-            top = band.top + leaf.vspace;
-        else if (flags & SimpleTextFlags::Subscript)
-            top = band.bottom - h - leaf.vspace;
-        else
-            top = (band.top + band.bottom - h) / 2;
-        canvas.stretchDraw(QRect(left, top, w, h), leaf.picture);
+        canvas.stretchDraw(QRect(left, placeTop(flags, band, h, leaf.vspace), w, h), leaf.picture);
     }
 };
 
