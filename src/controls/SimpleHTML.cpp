@@ -137,22 +137,42 @@ bool entityFromName(QStringView name, QChar &ch)
     return false;
 }
 
-// An empty value removes the name, a repeated name keeps its first spelling and place.
-void storeAttribute(
-    QList<std::pair<QString, QString>> &attributes, const QString &name, const QString &value)
-{
-    for (qsizetype i = 0; i < attributes.size(); ++i) {
-        if (equalsAsciiNoCase(attributes[i].first, name)) {
-            if (value.isEmpty())
-                attributes.removeAt(i);
-            else
-                attributes[i].second = value;
+// The attributes of the element being read. An empty value removes the name, a repeated name keeps
+// its first spelling and place. Names are found through a hash so that an element with thousands
+// of attributes still reads in linear time.
+class PendingAttributes {
+public:
+    void store(const QString &name, const QString &value)
+    {
+        QString key = name;
+        for (QChar &c : key)
+            c = asciiUpper(c);
+        const auto found = m_byName.constFind(key);
+        if (found != m_byName.cend()) {
+            if (value.isEmpty()) {
+                m_list[*found].first.clear(); // names are never empty: marks the removal
+                m_byName.erase(found);
+            } else {
+                m_list[*found].second = value;
+            }
             return;
         }
+        if (value.isEmpty())
+            return;
+        m_byName.insert(key, m_list.size());
+        m_list.append({ name, value });
     }
-    if (!value.isEmpty())
-        attributes.append({ name, value });
-}
+
+    QList<std::pair<QString, QString>> take()
+    {
+        m_list.removeIf([](const auto &a) { return a.first.isEmpty(); });
+        return std::move(m_list);
+    }
+
+private:
+    QList<std::pair<QString, QString>> m_list;
+    QHash<QString, qsizetype> m_byName;
+};
 
 // Server text may carry lone surrogate halves; they become U+FFFD once, before anything else.
 QString withoutLoneSurrogates(const QString &s)
@@ -584,7 +604,7 @@ private:
             m_rawStart = m_pos;
             return true;
         }
-        QList<std::pair<QString, QString>> attributes;
+        PendingAttributes attributes;
         while (m_pos < m_n && m_s[m_pos] != u'>' && m_s[m_pos] != u'/') {
             if (!attribute(attributes))
                 return false;
@@ -600,7 +620,7 @@ private:
             return false;
         }
         TSimpleHTMLNode *element = m_current->AddChild(name);
-        element->m_attributes = std::move(attributes);
+        element->m_attributes = attributes.take();
         if (!selfClosing) {
             m_current = element;
             ++m_depth;
@@ -612,7 +632,7 @@ private:
 
     // Reads one attribute into the element's list (not yet the element: it is added only when
     // its tag ends well).
-    bool attribute(QList<std::pair<QString, QString>> &attributes)
+    bool attribute(PendingAttributes &attributes)
     {
         const QString name = readName();
         if (name.isEmpty())
@@ -642,7 +662,7 @@ private:
             }
             skipBlankSpace();
         }
-        storeAttribute(attributes, name, DecodeEntities(value));
+        attributes.store(name, DecodeEntities(value));
         return true;
     }
 
