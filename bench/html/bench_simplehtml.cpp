@@ -45,18 +45,21 @@ QString filled(const QString &unit, qsizetype size)
     return out;
 }
 
-// Median wall time of runs in milliseconds.
-double medianMs(int runs, const std::function<void()> &work)
+double timeMs(const std::function<void()> &work)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    QElapsedTimer t;
+    t.start();
+    work();
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// Best wall time of runs in milliseconds: on a shared machine the other load only adds time.
+double bestMs(int runs, const std::function<void()> &work)
+{
+    double best = timeMs(work);
+    for (int i = 1; i < runs; ++i)
+        best = std::min(best, timeMs(work));
+    return best;
 }
 
 void renderSimple(const QString &text)
@@ -69,7 +72,7 @@ void renderSimple(const QString &text)
     image.fill(Qt::white);
     SimpleCanvas canvas(image);
     canvas.setFont(tickerFont());
-    canvas.setBrush(QBrush(Qt::white));
+    canvas.setBrush(QBrush(Qt::white)); // solid, as the marquee leaves it: text on its colour
     doc.Draw(canvas, image.rect());
     TSimpleLinks links;
     doc.CollectLinks(canvas, image.rect(), links);
@@ -93,15 +96,20 @@ void renderTextDocument(const QString &text)
 
 void compare(const char *name, const QString &text, int runs)
 {
-    const double ours = medianMs(runs, [&] { renderSimple(text); });
-    const double reference = medianMs(runs, [&] { renderTextDocument(text); });
+    // Interleaved, so that both see the same load.
+    double ours = timeMs([&] { renderSimple(text); });
+    double reference = timeMs([&] { renderTextDocument(text); });
+    for (int i = 1; i < runs; ++i) {
+        ours = std::min(ours, timeMs([&] { renderSimple(text); }));
+        reference = std::min(reference, timeMs([&] { renderTextDocument(text); }));
+    }
     std::printf("%-22s %8.1f KB  TSimpleHTML %9.3f ms  QTextDocument %9.3f ms  ratio %5.1fx\n",
         name, static_cast<double>(text.size()) / 1024.0, ours, reference, reference / ours);
 }
 
 void hostile(const char *name, const QString &text, double typicalPerKb)
 {
-    const double ms = medianMs(3, [&] { renderSimple(text); });
+    const double ms = bestMs(3, [&] { renderSimple(text); });
     const double perKb = ms / (static_cast<double>(text.size()) / 1024.0);
     std::printf("%-22s %8.1f KB  TSimpleHTML %9.3f ms  %7.4f ms/KB  (%.2f x the long text's)\n",
         name, static_cast<double>(text.size()) / 1024.0, ms, perKb, perKb / typicalPerKb);
@@ -119,11 +127,11 @@ int main(int argc, char **argv)
     renderSimple(typical); // warm the font caches for both
     renderTextDocument(typical);
 
-    std::printf("Parse, measure and draw on one line into a QImage (median wall time)\n");
+    std::printf("Parse, measure and draw on one line into a QImage (best of several runs)\n");
     compare("typical ticker", typical, 51);
-    compare("long ticker", longText, 5);
+    compare("long ticker", longText, 11);
 
-    const double longPerKb = medianMs(5, [&] { renderSimple(longText); })
+    const double longPerKb = bestMs(5, [&] { renderSimple(longText); })
         / (static_cast<double>(longText.size()) / 1024.0);
     std::printf("\nLinear growth: time per KB of hostile 100 KB texts against the long ticker's\n");
     const qsizetype n = 100 * 1024;

@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -138,29 +139,35 @@ bool entityFromName(QStringView name, QChar &ch)
 }
 
 // The attributes of the element being read. An empty value removes the name, a repeated name keeps
-// its first spelling and place. Names are found through a hash so that an element with thousands
-// of attributes still reads in linear time.
+// its first spelling and place. Past a few names they are found through a hash, so that an element
+// with thousands of attributes still reads in linear time.
 class PendingAttributes {
 public:
     void store(const QString &name, const QString &value)
     {
-        QString key = name;
-        for (QChar &c : key)
-            c = asciiUpper(c);
-        const auto found = m_byName.constFind(key);
-        if (found != m_byName.cend()) {
+        const qsizetype at = find(name);
+        if (at >= 0) {
             if (value.isEmpty()) {
-                m_list[*found].first.clear(); // names are never empty: marks the removal
-                m_byName.erase(found);
+                m_list[at].first.clear(); // names are never empty: marks the removal
+                if (m_byName)
+                    m_byName->remove(key(name));
             } else {
-                m_list[*found].second = value;
+                m_list[at].second = value;
             }
             return;
         }
         if (value.isEmpty())
             return;
-        m_byName.insert(key, m_list.size());
+        if (m_byName)
+            m_byName->insert(key(name), m_list.size());
         m_list.append({ name, value });
+        if (!m_byName && m_list.size() > kLinearLimit) {
+            m_byName.emplace();
+            for (qsizetype i = 0; i < m_list.size(); ++i) {
+                if (!m_list[i].first.isEmpty())
+                    m_byName->insert(key(m_list[i].first), i);
+            }
+        }
     }
 
     QList<std::pair<QString, QString>> take()
@@ -170,8 +177,29 @@ public:
     }
 
 private:
+    static constexpr qsizetype kLinearLimit = 8;
+
+    static QString key(const QString &name)
+    {
+        QString k = name;
+        for (QChar &c : k)
+            c = asciiUpper(c);
+        return k;
+    }
+
+    qsizetype find(const QString &name) const
+    {
+        if (m_byName)
+            return m_byName->value(key(name), -1);
+        for (qsizetype i = 0; i < m_list.size(); ++i) {
+            if (!m_list[i].first.isEmpty() && equalsAsciiNoCase(m_list[i].first, name))
+                return i;
+        }
+        return -1;
+    }
+
     QList<std::pair<QString, QString>> m_list;
-    QHash<QString, qsizetype> m_byName;
+    std::optional<QHash<QString, qsizetype>> m_byName; // once an element has many attributes
 };
 
 // Server text may carry lone surrogate halves; they become U+FFFD once, before anything else.

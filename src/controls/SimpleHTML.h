@@ -20,6 +20,7 @@
 #include <QList>
 #include <QPainter>
 #include <QPen>
+#include <QRawFont>
 #include <QRect>
 #include <QRegion>
 #include <QSize>
@@ -37,6 +38,19 @@
 class TSimpleHTML;
 class TSimpleLinks;
 class SimpleCanvas;
+
+// A text shaped once for one font, shared by its measuring and its drawing. Plain texts (Latin,
+// Greek, Cyrillic, common symbols, all in one face) carry their glyphs and are drawn as a glyph
+// run; any other text has no glyphs and goes through the painter's full text drawing.
+struct ShapedText {
+    QFont font;
+    QString line; // the text as one line: controls shown as blanks
+    QRawFont rawFont;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    int width = 0;
+    bool rightToLeft = false;
+};
 
 // Layout state carried down the tree in the canvas's text-flags word.
 namespace SimpleTextFlags {
@@ -114,6 +128,7 @@ private:
     QString m_text;
     std::vector<std::unique_ptr<TSimpleHTMLNode>> m_children;
     QList<std::pair<QString, QString>> m_attributes;
+    mutable std::unique_ptr<ShapedText> m_shaped; // the last shaping of m_text, for its font
 };
 
 // The document: parsed once in its constructor; the root of its tree, named "HTML".
@@ -212,15 +227,25 @@ public:
     // One line, unclipped, no prefix characters: at the band's top (superscript), bottom
     // (subscript) or vertical centre; right-aligned with right-to-left reading under that flag.
     void drawText(const QRect &band, const QString &text);
+    // The same with a shaping kept by the caller: slot is reused while it holds this font's.
+    const ShapedText &shape(const QString &text, std::unique_ptr<ShapedText> &slot) const;
+    QSize textExtent(const ShapedText &shaped) const;
+    void drawText(const QRect &band, const ShapedText &shaped);
     // Stretches image into rect; a null image draws nothing.
     void stretchDraw(const QRect &rect, const QImage &image);
     bool drawing() const { return m_painter != nullptr; }
 
 private:
     CanvasState m_state;
+    const QRawFont &rawFont() const;
+    void preparePainter();
+
     mutable std::optional<QFontMetrics> m_metrics;
+    mutable std::vector<std::pair<QFont, QRawFont>> m_rawFonts; // the few fonts of one text
     std::unique_ptr<QPainter> m_painter;
     QRect m_deviceRect;
+    QColor m_penColor; // what the painter holds, so that unchanged state costs nothing
+    QPainter::CompositionMode m_copyMode = QPainter::CompositionMode_SourceOver;
 };
 
 // Saves a canvas's state on construction and puts it back on destruction.

@@ -2,9 +2,11 @@
 #include "controls/simplehtmltext.h"
 
 #include <QBuffer>
+#include <QGlyphRun>
 #include <QImageReader>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -81,6 +83,17 @@ QString singleLine(const QString &text)
             c = u' ';
     }
     return out;
+}
+
+// Characters that need no shaping beyond the font's own glyphs and kerning: Latin, Greek,
+// Cyrillic and the common punctuation, currency and symbol blocks. Combining marks, joiners,
+// direction marks and complex scripts take the full text drawing.
+bool isPlainChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u < 0x0300) || (u >= 0x0370 && u < 0x0483)
+        || (u >= 0x048A && u < 0x0530) || (u >= 0x2010 && u < 0x2028) || (u >= 0x2030 && u < 0x205F)
+        || (u >= 0x20A0 && u < 0x20D0) || (u >= 0x2100 && u < 0x2C00);
 }
 
 struct Band {
@@ -198,22 +211,85 @@ const QFontMetrics &SimpleCanvas::metrics() const
     return *m_metrics;
 }
 
+const QRawFont &SimpleCanvas::rawFont() const
+{
+    for (const auto &[font, raw] : m_rawFonts) {
+        if (font == m_state.font)
+            return raw;
+    }
+    // A hostile text can name any number of faces and sizes; a handful is all a ticker uses.
+    if (m_rawFonts.size() >= 32)
+        m_rawFonts.clear();
+    m_rawFonts.emplace_back(m_state.font, QRawFont::fromFont(m_state.font));
+    return m_rawFonts.back().second;
+}
+
+const ShapedText &SimpleCanvas::shape(const QString &text, std::unique_ptr<ShapedText> &slot) const
+{
+    const bool rtl = m_state.textFlags & SimpleTextFlags::RightToLeft;
+    if (slot && slot->font == m_state.font && slot->rightToLeft == rtl)
+        return *slot;
+    // Built from the font directly: a default QFont would ask the application under a lock.
+    auto shaped = std::make_unique<ShapedText>(ShapedText { .font = m_state.font,
+        .line = singleLine(text),
+        .rawFont = {},
+        .glyphs = {},
+        .positions = {},
+        .width = 0,
+        .rightToLeft = rtl });
+    // Right-to-left reading reorders even Latin text around its punctuation: full drawing then.
+    if (!rtl && !shaped->line.isEmpty()
+        && std::all_of(shaped->line.cbegin(), shaped->line.cend(), isPlainChar)) {
+        const QRawFont &raw = rawFont();
+        QList<quint32> glyphs
+            = raw.isValid() ? raw.glyphIndexesForString(shaped->line) : QList<quint32>();
+        if (glyphs.size() == shaped->line.size() && !glyphs.contains(0u)) {
+            const QList<QPointF> advances
+                = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+            shaped->positions.reserve(advances.size());
+            qreal x = 0;
+            for (const QPointF &a : advances) {
+                shaped->positions.append(QPointF(x, 0));
+                x += a.x();
+            }
+            shaped->rawFont = raw;
+            shaped->glyphs = std::move(glyphs);
+            shaped->width
+                = static_cast<int>(std::min<qreal>(qRound(x), SimpleHTMLLimits::MaxExtent));
+        }
+    }
+    if (shaped->glyphs.isEmpty() && !shaped->line.isEmpty())
+        shaped->width
+            = std::min(metrics().horizontalAdvance(shaped->line), SimpleHTMLLimits::MaxExtent);
+    slot = std::move(shaped);
+    return *slot;
+}
+
+QSize SimpleCanvas::textExtent(const ShapedText &shaped) const
+{
+    if (shaped.line.isEmpty())
+        return { 0, 0 };
+    return { shaped.width, metrics().height() };
+}
+
 QSize SimpleCanvas::textExtent(const QString &text) const
 {
-    if (text.isEmpty())
-        return { 0, 0 };
-    const QFontMetrics &fm = metrics();
-    return { std::min(fm.horizontalAdvance(singleLine(text)), SimpleHTMLLimits::MaxExtent),
-        fm.height() };
+    std::unique_ptr<ShapedText> slot;
+    return textExtent(shape(text, slot));
 }
 
 void SimpleCanvas::drawText(const QRect &rect, const QString &text)
 {
-    if (text.isEmpty())
+    std::unique_ptr<ShapedText> slot;
+    drawText(rect, shape(text, slot));
+}
+
+void SimpleCanvas::drawText(const QRect &rect, const ShapedText &shaped)
+{
+    if (shaped.line.isEmpty())
         return;
-    const QString line = singleLine(text);
     const QFontMetrics &fm = metrics();
-    const int w = std::min(fm.horizontalAdvance(line), SimpleHTMLLimits::MaxExtent);
+    const int w = shaped.width;
     const int h = fm.height();
     const Band band = toBand(rect);
     const quint32 flags = m_state.textFlags;
@@ -224,27 +300,60 @@ void SimpleCanvas::drawText(const QRect &rect, const QString &text)
     // What lies outside the image cannot show; skipping it keeps long texts cheap.
     if (!m_painter || !cell.intersects(m_deviceRect))
         return;
-    m_painter->setCompositionMode(m_state.copyMode);
+    preparePainter();
     if (m_state.brush.style() == Qt::SolidPattern)
         m_painter->fillRect(cell, m_state.brush.color());
+    if (m_penColor != m_state.fontColor) {
+        m_penColor = m_state.fontColor;
+        m_painter->setPen(m_penColor);
+    }
+    const QPointF baseline(x, y + fm.ascent());
+    if (!shaped.glyphs.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(shaped.rawFont);
+        run.setGlyphIndexes(shaped.glyphs);
+        run.setPositions(shaped.positions);
+        run.setUnderline(m_state.font.underline());
+        run.setStrikeOut(m_state.font.strikeOut());
+        m_painter->drawGlyphRun(baseline, run);
+        return;
+    }
     m_painter->setFont(m_state.font);
-    m_painter->setPen(m_state.fontColor);
     m_painter->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    m_painter->drawText(QPointF(x, y + fm.ascent()), line);
+    m_painter->drawText(baseline, shaped.line);
+}
+
+void SimpleCanvas::preparePainter()
+{
+    if (m_copyMode != m_state.copyMode) {
+        m_copyMode = m_state.copyMode;
+        m_painter->setCompositionMode(m_copyMode);
+    }
 }
 
 void SimpleCanvas::stretchDraw(const QRect &rect, const QImage &image)
 {
     if (!m_painter || image.isNull() || rect.isEmpty() || !rect.intersects(m_deviceRect))
         return;
-    m_painter->setCompositionMode(m_state.copyMode);
+    preparePainter();
     m_painter->drawImage(rect, image);
 }
 
-TCanvasRecall::TCanvasRecall(SimpleCanvas *reference)
-    : m_reference(reference)
+namespace {
+
+// Default-constructing a state asks the application for its font under a lock: avoided on the
+// path that every node of every walk takes.
+CanvasState stateOf(const SimpleCanvas *canvas)
 {
-    Store();
+    return canvas ? canvas->state() : CanvasState();
+}
+
+} // namespace
+
+TCanvasRecall::TCanvasRecall(SimpleCanvas *reference)
+    : m_saved(stateOf(reference))
+    , m_reference(reference)
+{
 }
 
 TCanvasRecall::~TCanvasRecall()
@@ -391,8 +500,7 @@ public:
 
     static QSize extend(TSimpleHTMLNode &node, SimpleCanvas &canvas, TSimpleHTML *doc)
     {
-        TCanvasRecall recall(&canvas);
-        node.ApplyStyle(canvas);
+        const Scope scope(node, canvas);
         if (!node.HasChildren())
             return leafExtent(node, canvas, doc).size;
         int w = 0;
@@ -409,8 +517,7 @@ public:
     {
         if (node.m_tagName == u"DUR"_s && doc)
             Delay(0, 500, doc->StopToken());
-        TCanvasRecall recall(&canvas);
-        node.ApplyStyle(canvas);
+        const Scope scope(node, canvas);
         if (!node.HasChildren()) {
             const Leaf leaf = leafExtent(node, canvas, doc);
             drawLeaf(node, canvas, band, leaf);
@@ -431,8 +538,7 @@ public:
     static LinkWalk links(
         TSimpleHTMLNode &node, SimpleCanvas &canvas, Band band, TSimpleLinks &out, TSimpleHTML *doc)
     {
-        TCanvasRecall recall(&canvas);
-        node.ApplyStyle(canvas);
+        const Scope scope(node, canvas);
         if (node.m_tagName == u"A"_s && node.HasAttribute(u"HREF"_s)) {
             // Measured with its own style already in force: extend() would apply it twice.
             QSize size(0, 0);
@@ -470,6 +576,33 @@ public:
     }
 
 private:
+    // A node's style holds for its subtree and is undone after it. Nodes without a style of
+    // their own (text, links, pictures, unknown names) change nothing, so nothing is saved.
+    class Scope {
+    public:
+        Scope(const TSimpleHTMLNode &node, SimpleCanvas &canvas)
+        {
+            if (!hasStyle(node))
+                return;
+            m_recall.emplace(&canvas);
+            node.ApplyStyle(canvas);
+        }
+
+    private:
+        static bool hasStyle(const TSimpleHTMLNode &node)
+        {
+            static const std::array<QString, 12> styled { u"FONT"_s, u"B"_s, u"STRONG"_s, u"I"_s,
+                u"U"_s, u"S"_s, u"STRIKE"_s, u"SUP"_s, u"SUB"_s, u"SMALL"_s, u"BIG"_s };
+            const QString &t = node.TagName();
+            if (t.isEmpty())
+                return false;
+            return std::find(styled.begin(), styled.end(), t) != styled.end()
+                || node.HasAttribute(u"DIR"_s);
+        }
+
+        std::optional<TCanvasRecall> m_recall;
+    };
+
     struct Leaf {
         QSize size; // with the picture's spacing
         QImage picture;
@@ -497,7 +630,7 @@ private:
     {
         Leaf leaf;
         if (node.m_tagName != u"IMG"_s) {
-            leaf.size = canvas.textExtent(node.m_text);
+            leaf.size = canvas.textExtent(canvas.shape(node.m_text, node.m_shaped));
             return leaf;
         }
         leaf.isPicture = true;
@@ -517,7 +650,7 @@ private:
         if (!canvas.drawing())
             return;
         if (!leaf.isPicture) {
-            canvas.drawText(toRect(band), node.m_text);
+            canvas.drawText(toRect(band), canvas.shape(node.m_text, node.m_shaped));
             return;
         }
         const int w = leaf.size.width() - 2 * leaf.hspace;
