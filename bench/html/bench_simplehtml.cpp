@@ -1,6 +1,7 @@
 // Parses, measures and draws ticker texts on one line into a QImage with TSimpleHTML, and does the
 // same with QTextDocument (layout without wrapping, drawContents) in the same run; prints both
-// times and their ratio, and the time per KB of hostile texts so that linear growth can be read.
+// times and their ratio; then the growth of the time from 10 KB to 100 KB of ordinary and hostile
+// texts, so that linear growth can be read.
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_simplehtml
 
@@ -53,23 +54,20 @@ double timeMs(const std::function<void()> &work)
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-// Best wall time of runs in milliseconds: on a shared machine the other load only adds time.
-double bestMs(int runs, const std::function<void()> &work)
-{
-    double best = timeMs(work);
-    for (int i = 1; i < runs; ++i)
-        best = std::min(best, timeMs(work));
-    return best;
-}
-
-void renderSimple(const QString &text)
+// With imageMs, the time spent making and filling the image is reported there (the rest of the
+// work is the renderer's own).
+void renderSimple(const QString &text, double *imageMs = nullptr)
 {
     TSimpleHTML doc(text);
     SimpleCanvas measure;
     measure.setFont(tickerFont());
     const QSize size = doc.Extend(measure);
+    QElapsedTimer made;
+    made.start();
     QImage image(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_RGB32);
     image.fill(Qt::white);
+    if (imageMs)
+        *imageMs = static_cast<double>(made.nsecsElapsed()) / 1e6;
     SimpleCanvas canvas(image);
     canvas.setFont(tickerFont());
     canvas.setBrush(QBrush(Qt::white)); // solid, as the marquee leaves it: text on its colour
@@ -96,7 +94,7 @@ void renderTextDocument(const QString &text)
 
 void compare(const char *name, const QString &text, int runs)
 {
-    // Interleaved, so that both see the same load.
+    // Best of interleaved runs: both see the same load, and on a shared machine load only adds.
     double ours = timeMs([&] { renderSimple(text); });
     double reference = timeMs([&] { renderTextDocument(text); });
     for (int i = 1; i < runs; ++i) {
@@ -107,12 +105,28 @@ void compare(const char *name, const QString &text, int runs)
         name, static_cast<double>(text.size()) / 1024.0, ours, reference, reference / ours);
 }
 
-void hostile(const char *name, const QString &text, double typicalPerKb)
+// The renderer's time for text, without making the image (whose cost follows its pixel area and
+// the system's memory, not the renderer).
+double rendererMs(int runs, const QString &text)
 {
-    const double ms = bestMs(3, [&] { renderSimple(text); });
-    const double perKb = ms / (static_cast<double>(text.size()) / 1024.0);
-    std::printf("%-22s %8.1f KB  TSimpleHTML %9.3f ms  %7.4f ms/KB  (%.2f x the long text's)\n",
-        name, static_cast<double>(text.size()) / 1024.0, ms, perKb, perKb / typicalPerKb);
+    double best = 0;
+    for (int i = 0; i < runs; ++i) {
+        double imageMs = 0;
+        const double ms = timeMs([&] { renderSimple(text, &imageMs); }) - imageMs;
+        best = i == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+// Times a text made by make at 10 KB and at 100 KB: linear time grows about ten times.
+void growth(const char *name, const std::function<QString(qsizetype)> &make)
+{
+    const QString small = make(10 * 1024);
+    const QString large = make(100 * 1024);
+    const double t10 = rendererMs(5, small);
+    const double t100 = rendererMs(3, large);
+    std::printf(
+        "%-22s 10 KB %8.3f ms  100 KB %9.3f ms  growth %5.1fx\n", name, t10, t100, t100 / t10);
 }
 
 } // namespace
@@ -131,14 +145,13 @@ int main(int argc, char **argv)
     compare("typical ticker", typical, 51);
     compare("long ticker", longText, 11);
 
-    const double longPerKb = bestMs(5, [&] { renderSimple(longText); })
-        / (static_cast<double>(longText.size()) / 1024.0);
-    std::printf("\nLinear growth: time per KB of hostile 100 KB texts against the long ticker's\n");
-    const qsizetype n = 100 * 1024;
-    hostile("long ticker", longText, longPerKb);
-    hostile("ampersands", filled(u"&"_s, n) + u";"_s, longPerKb);
-    hostile("decimal references", filled(u"&#12345"_s, n), longPerKb);
-    hostile("open comments", filled(u"x<!--"_s, n), longPerKb);
+    std::printf(
+        "\nLinear growth: the renderer's time (image making left out) for each text at 10 KB and "
+        "100 KB; about 10x is linear\n");
+    growth("ticker", [](qsizetype n) -> QString { return filled(kSegment, n); });
+    growth("ampersands", [](qsizetype n) -> QString { return filled(u"&"_s, n) + u";"_s; });
+    growth("decimal references", [](qsizetype n) -> QString { return filled(u"&#12345"_s, n); });
+    growth("open comments", [](qsizetype n) -> QString { return filled(u"x<!--"_s, n); });
     const auto nested = [](const QString &open, const QString &close) {
         QString unit;
         for (int i = 0; i < SimpleHTMLLimits::MaxDepth; ++i)
@@ -148,15 +161,22 @@ int main(int argc, char **argv)
             unit += close;
         return unit;
     };
-    hostile("nesting at the cap", filled(nested(u"<big>"_s, u"</big>"_s), n), longPerKb);
-    hostile("links at the cap", filled(nested(u"<a href=u>"_s, u"</a>"_s), n), longPerKb);
-    hostile("rtl at the cap", filled(nested(u"<b dir=rtl>"_s, u"</b>"_s), n), longPerKb);
-    hostile("tiny elements", filled(u"<i>x</i>"_s, n), longPerKb);
-    QString distinct = u"<font"_s;
-    for (int i = 0; distinct.size() < n; ++i)
-        distinct += u" a"_s + QString::number(i) + u"='&amp;'"_s;
-    hostile("distinct attributes", distinct + u">x</font>"_s, longPerKb);
-    hostile(
-        "repeated attribute", u"<font "_s + filled(u"size=+1 "_s, n) + u">x</font>"_s, longPerKb);
+    growth("nesting at the cap",
+        [&](qsizetype n) -> QString { return filled(nested(u"<big>"_s, u"</big>"_s), n); });
+    growth("links at the cap",
+        [&](qsizetype n) -> QString { return filled(nested(u"<a href=u>"_s, u"</a>"_s), n); });
+    growth("rtl at the cap",
+        [&](qsizetype n) -> QString { return filled(nested(u"<b dir=rtl>"_s, u"</b>"_s), n); });
+    growth("too deep", [](qsizetype n) -> QString { return filled(u"<b>"_s, n); });
+    growth("tiny elements", [](qsizetype n) -> QString { return filled(u"<i>x</i>"_s, n); });
+    growth("distinct attributes", [](qsizetype n) -> QString {
+        QString text = u"<font"_s;
+        for (int i = 0; text.size() < n; ++i)
+            text += u" a"_s + QString::number(i) + u"='&amp;'"_s;
+        return text + u">x</font>"_s;
+    });
+    growth("repeated attribute", [](qsizetype n) -> QString {
+        return u"<font "_s + filled(u"size=+1 "_s, n) + u">x</font>"_s;
+    });
     return 0;
 }

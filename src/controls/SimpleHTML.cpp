@@ -428,7 +428,31 @@ QColor HTMLToColor(const QString &value, const QColor &fallback)
 TSimpleHTMLNode::TSimpleHTMLNode(TSimpleHTMLNode *parent, QString tagName)
     : m_parent(parent)
     , m_tagName(std::move(tagName))
+    , m_kind(kindOf(m_tagName))
 {
+}
+
+TSimpleHTMLNode::Kind TSimpleHTMLNode::kindOf(const QString &tagName)
+{
+    static const QHash<QString, Kind> kinds {
+        { u"FONT"_s, Kind::Font },
+        { u"B"_s, Kind::Bold },
+        { u"STRONG"_s, Kind::Bold },
+        { u"I"_s, Kind::Italic },
+        { u"U"_s, Kind::Underline },
+        { u"S"_s, Kind::StrikeOut },
+        { u"STRIKE"_s, Kind::StrikeOut },
+        { u"SUP"_s, Kind::Sup },
+        { u"SUB"_s, Kind::Sub },
+        { u"SMALL"_s, Kind::Small },
+        { u"BIG"_s, Kind::Big },
+        { u"A"_s, Kind::Link },
+        { u"IMG"_s, Kind::Picture },
+        { u"DUR"_s, Kind::Pause },
+    };
+    if (tagName.isEmpty())
+        return Kind::Text;
+    return kinds.value(tagName, Kind::Other);
 }
 
 TSimpleHTMLNode::~TSimpleHTMLNode() = default;

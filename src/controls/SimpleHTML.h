@@ -19,7 +19,6 @@
 #include <QImage>
 #include <QList>
 #include <QPainter>
-#include <QPen>
 #include <QRawFont>
 #include <QRect>
 #include <QRegion>
@@ -27,6 +26,7 @@
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -123,8 +123,28 @@ private:
     friend class SimpleHTMLParser;
     friend class SimpleHTMLRenderer;
 
+    // What the renderer makes of the name, found once.
+    enum class Kind : quint8 {
+        Text,
+        Other,
+        Font,
+        Bold,
+        Italic,
+        Underline,
+        StrikeOut,
+        Sup,
+        Sub,
+        Small,
+        Big,
+        Link,
+        Picture,
+        Pause,
+    };
+    static Kind kindOf(const QString &tagName);
+
     TSimpleHTMLNode *m_parent = nullptr;
     QString m_tagName;
+    Kind m_kind = Kind::Text;
     QString m_text;
     std::vector<std::unique_ptr<TSimpleHTMLNode>> m_children;
     QList<std::pair<QString, QString>> m_attributes;
@@ -181,12 +201,11 @@ QString EncodeEntities(const QString &s);
 // "#RRGGBB", "#RGB" (hexadecimal digits only) or a colour name; anything else gives fallback.
 QColor HTMLToColor(const QString &value, const QColor &fallback);
 
-// The drawing state that the renderer saves and restores around every node.
+// The drawing state that the renderer saves and restores around every styled node.
 struct CanvasState {
     QFont font; // always pixel-sized: pixelSize = fontSize at 96 DPI
     int fontSize = 10; // points, the renderer's own size
     QColor fontColor = Qt::black;
-    QPen pen;
     QBrush brush { Qt::white, Qt::SolidPattern }; // solid: text is drawn on its colour
     QPainter::CompositionMode copyMode = QPainter::CompositionMode_SourceOver;
     quint32 textFlags = 0;
@@ -217,7 +236,6 @@ public:
     const QBrush &brush() const { return m_state.brush; }
     void setBrush(const QBrush &brush) { m_state.brush = brush; }
     void setBrushColor(const QColor &color) { m_state.brush.setColor(color); }
-    void setPen(const QPen &pen) { m_state.pen = pen; }
     quint32 textFlags() const { return m_state.textFlags; }
     void setTextFlags(quint32 flags) { m_state.textFlags = flags; }
 
@@ -237,11 +255,19 @@ public:
 
 private:
     CanvasState m_state;
+    struct FontEntry {
+        QFont font;
+        QFontMetrics metrics;
+        mutable std::optional<QRawFont> rawFont; // made on first use
+    };
+    const FontEntry &fontEntry() const;
     const QRawFont &rawFont() const;
     void preparePainter();
 
-    mutable std::optional<QFontMetrics> m_metrics;
-    mutable std::vector<std::pair<QFont, QRawFont>> m_rawFonts; // the few fonts of one text
+    // The few fonts of one text with their metrics, so that a node's style switching back and
+    // forth does not look the font engine up again each time.
+    mutable std::deque<FontEntry> m_fonts;
+    mutable const FontEntry *m_font = nullptr; // the entry of m_state.font, once looked up
     std::unique_ptr<QPainter> m_painter;
     QRect m_deviceRect;
     QColor m_penColor; // what the painter holds, so that unchanged state costs nothing

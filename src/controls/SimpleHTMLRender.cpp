@@ -155,7 +155,7 @@ SimpleCanvas::~SimpleCanvas()
 void SimpleCanvas::setState(const CanvasState &state)
 {
     if (!(state.font == m_state.font))
-        m_metrics.reset();
+        m_font = nullptr;
     m_state = state;
 }
 
@@ -170,7 +170,7 @@ void SimpleCanvas::setFont(const QFont &font)
         f.setPixelSize(std::max(1, mulDiv(points, kScreenDpi, kPointsPerInch)));
     }
     m_state.font = f;
-    m_metrics.reset();
+    m_font = nullptr;
     m_state.fontSize
         = std::clamp(points, SimpleHTMLLimits::MinFontPoints, SimpleHTMLLimits::MaxFontPoints);
     if (points != m_state.fontSize)
@@ -182,13 +182,13 @@ void SimpleCanvas::setFontSize(int points)
     m_state.fontSize
         = std::clamp(points, SimpleHTMLLimits::MinFontPoints, SimpleHTMLLimits::MaxFontPoints);
     m_state.font.setPixelSize(mulDiv(m_state.fontSize, kScreenDpi, kPointsPerInch));
-    m_metrics.reset();
+    m_font = nullptr;
 }
 
 void SimpleCanvas::setFontFace(const QString &family)
 {
     m_state.font.setFamilies({ family });
-    m_metrics.reset();
+    m_font = nullptr;
 }
 
 void SimpleCanvas::setFontStyle(bool bold, bool italic, bool underline, bool strikeOut)
@@ -201,27 +201,38 @@ void SimpleCanvas::setFontStyle(bool bold, bool italic, bool underline, bool str
         m_state.font.setUnderline(true);
     if (strikeOut)
         m_state.font.setStrikeOut(true);
-    m_metrics.reset();
+    m_font = nullptr;
 }
 
 const QFontMetrics &SimpleCanvas::metrics() const
 {
-    if (!m_metrics)
-        m_metrics.emplace(m_state.font);
-    return *m_metrics;
+    return fontEntry().metrics;
+}
+
+const SimpleCanvas::FontEntry &SimpleCanvas::fontEntry() const
+{
+    if (m_font)
+        return *m_font;
+    for (const FontEntry &e : m_fonts) {
+        if (e.font == m_state.font) {
+            m_font = &e;
+            return e;
+        }
+    }
+    // A hostile text can name any number of faces and sizes; a handful is all a ticker uses.
+    if (m_fonts.size() >= 32)
+        m_fonts.clear();
+    m_fonts.push_back(FontEntry { m_state.font, QFontMetrics(m_state.font), std::nullopt });
+    m_font = &m_fonts.back();
+    return *m_font;
 }
 
 const QRawFont &SimpleCanvas::rawFont() const
 {
-    for (const auto &[font, raw] : m_rawFonts) {
-        if (font == m_state.font)
-            return raw;
-    }
-    // A hostile text can name any number of faces and sizes; a handful is all a ticker uses.
-    if (m_rawFonts.size() >= 32)
-        m_rawFonts.clear();
-    m_rawFonts.emplace_back(m_state.font, QRawFont::fromFont(m_state.font));
-    return m_rawFonts.back().second;
+    const FontEntry &e = fontEntry();
+    if (!e.rawFont)
+        e.rawFont = QRawFont::fromFont(e.font);
+    return *e.rawFont;
 }
 
 const ShapedText &SimpleCanvas::shape(const QString &text, std::unique_ptr<ShapedText> &slot) const
@@ -515,7 +526,7 @@ public:
 
     static QSize draw(TSimpleHTMLNode &node, SimpleCanvas &canvas, Band band, TSimpleHTML *doc)
     {
-        if (node.m_tagName == u"DUR"_s && doc)
+        if (node.m_kind == TSimpleHTMLNode::Kind::Pause && doc)
             Delay(0, 500, doc->StopToken());
         const Scope scope(node, canvas);
         if (!node.HasChildren()) {
@@ -539,7 +550,7 @@ public:
         TSimpleHTMLNode &node, SimpleCanvas &canvas, Band band, TSimpleLinks &out, TSimpleHTML *doc)
     {
         const Scope scope(node, canvas);
-        if (node.m_tagName == u"A"_s && node.HasAttribute(u"HREF"_s)) {
+        if (node.m_kind == TSimpleHTMLNode::Kind::Link && node.HasAttribute(u"HREF"_s)) {
             // Measured with its own style already in force: extend() would apply it twice.
             QSize size(0, 0);
             if (node.HasChildren()) {
@@ -591,13 +602,18 @@ private:
     private:
         static bool hasStyle(const TSimpleHTMLNode &node)
         {
-            static const std::array<QString, 12> styled { u"FONT"_s, u"B"_s, u"STRONG"_s, u"I"_s,
-                u"U"_s, u"S"_s, u"STRIKE"_s, u"SUP"_s, u"SUB"_s, u"SMALL"_s, u"BIG"_s };
-            const QString &t = node.TagName();
-            if (t.isEmpty())
+            using Kind = TSimpleHTMLNode::Kind;
+            switch (node.m_kind) {
+            case Kind::Text:
                 return false;
-            return std::find(styled.begin(), styled.end(), t) != styled.end()
-                || node.HasAttribute(u"DIR"_s);
+            case Kind::Other:
+            case Kind::Link:
+            case Kind::Picture:
+            case Kind::Pause:
+                return !node.m_attributes.isEmpty() && node.HasAttribute(u"DIR"_s);
+            default:
+                return true;
+            }
         }
 
         std::optional<TCanvasRecall> m_recall;
@@ -629,7 +645,7 @@ private:
     static Leaf leafExtent(TSimpleHTMLNode &node, SimpleCanvas &canvas, TSimpleHTML *doc)
     {
         Leaf leaf;
-        if (node.m_tagName != u"IMG"_s) {
+        if (node.m_kind != TSimpleHTMLNode::Kind::Picture) {
             leaf.size = canvas.textExtent(canvas.shape(node.m_text, node.m_shaped));
             return leaf;
         }
@@ -684,17 +700,17 @@ int TSimpleHTML::CollectLinks(SimpleCanvas &canvas, const QRect &rect, TSimpleLi
 
 void TSimpleHTMLNode::ApplyStyle(SimpleCanvas &canvas) const
 {
-    if (m_tagName.isEmpty())
+    if (m_kind == Kind::Text)
         return;
-    if (HasAttribute(u"DIR"_s)) {
+    if (!m_attributes.isEmpty() && HasAttribute(u"DIR"_s)) {
         const QString dir = GetAttributes(u"DIR"_s);
         if (equalsAsciiNoCase(dir, u"RTL"))
             canvas.setTextFlags(canvas.textFlags() | SimpleTextFlags::RightToLeft);
         else if (equalsAsciiNoCase(dir, u"LTR"))
             canvas.setTextFlags(canvas.textFlags() & ~SimpleTextFlags::RightToLeft);
     }
-    const QString &t = m_tagName;
-    if (t == u"FONT"_s) {
+    switch (m_kind) {
+    case Kind::Font:
         if (HasAttribute(u"FACE"_s))
             canvas.setFontFace(GetAttributes(u"FACE"_s));
         if (HasAttribute(u"SIZE"_s)) {
@@ -709,23 +725,34 @@ void TSimpleHTMLNode::ApplyStyle(SimpleCanvas &canvas) const
             canvas.setFontColor(HTMLToColor(GetAttributes(u"COLOR"_s), canvas.fontColor()));
         if (HasAttribute(u"BGCOLOR"_s))
             canvas.setBrushColor(HTMLToColor(GetAttributes(u"BGCOLOR"_s), canvas.brush().color()));
-    } else if (t == u"B"_s || t == u"STRONG"_s) {
+        break;
+    case Kind::Bold:
         canvas.setFontStyle(true, false, false, false);
-    } else if (t == u"I"_s) {
+        break;
+    case Kind::Italic:
         canvas.setFontStyle(false, true, false, false);
-    } else if (t == u"U"_s) {
+        break;
+    case Kind::Underline:
         canvas.setFontStyle(false, false, true, false);
-    } else if (t == u"S"_s || t == u"STRIKE"_s) {
+        break;
+    case Kind::StrikeOut:
         canvas.setFontStyle(false, false, false, true);
-    } else if (t == u"SUP"_s) {
+        break;
+    case Kind::Sup:
         canvas.setFontSize(mulDiv(canvas.fontSize(), 70, 100));
         canvas.setTextFlags(canvas.textFlags() | SimpleTextFlags::Superscript);
-    } else if (t == u"SUB"_s) {
+        break;
+    case Kind::Sub:
         canvas.setFontSize(mulDiv(canvas.fontSize(), 70, 100));
         canvas.setTextFlags(canvas.textFlags() | SimpleTextFlags::Subscript);
-    } else if (t == u"SMALL"_s) {
+        break;
+    case Kind::Small:
         canvas.setFontSize(mulDiv(canvas.fontSize(), 75, 100));
-    } else if (t == u"BIG"_s) {
+        break;
+    case Kind::Big:
         canvas.setFontSize(mulDiv(canvas.fontSize(), 125, 100));
+        break;
+    default:
+        break;
     }
 }
