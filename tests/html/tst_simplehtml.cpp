@@ -145,6 +145,7 @@ private Q_SLOTS:
     void lineBreaksDrawOnOneLine();
     void nullImageDrawsNothing();
     void durWaitsAndCanBeInterrupted();
+    void rendersOffTheUiThread();
     void localPictures();
 };
 
@@ -536,6 +537,14 @@ void TestSimpleHTML::measuresEachPartInItsFont()
 
     TSimpleHTML empty(u"<b></b>"_s);
     QCOMPARE(empty.Extend(canvas), QSize(0, 0));
+
+    // Texts that need full shaping (combining marks, Arabic) measure as the platform lays them.
+    SimpleCanvas fresh;
+    fresh.setFont(testFont());
+    for (const QString &text : { u"e\u0301x"_s, u"\u0645\u0631\u062D\u0628\u0627"_s }) {
+        TSimpleHTML shaped(text);
+        QCOMPARE(shaped.Extend(fresh).width(), advance(testFont(), text));
+    }
 }
 
 void TestSimpleHTML::drawsTextOnTheBrushColour()
@@ -824,6 +833,21 @@ void TestSimpleHTML::durWaitsAndCanBeInterrupted()
     QVERIFY(!Delay(10, 0, stop.get_token()));
     QVERIFY(Delay(0, 1));
     QVERIFY(Delay(0, -5));
+}
+
+void TestSimpleHTML::rendersOffTheUiThread()
+{
+    // The marquee renders on its timer thread: the same text must come out the same there.
+    const QString html = u"x<b>y</b><font color=red size=+3>zü</font><i>Ω</i><u>ş</u>"_s;
+    TSimpleHTML here(html);
+    const QImage expected = render(here, { 160, 40 });
+    QImage there;
+    std::thread worker([&] {
+        TSimpleHTML doc(html);
+        there = render(doc, { 160, 40 });
+    });
+    worker.join();
+    QCOMPARE(there, expected);
 }
 
 void TestSimpleHTML::localPictures()
