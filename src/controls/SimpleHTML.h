@@ -11,6 +11,19 @@
 // Server text is untrusted: the parser never throws, caps the nesting depth, and reports the
 // first fault through IsValid() with the tree built up to it kept; sizes and numbers read from
 // attributes are clamped, pictures named by the text load only from small regular local files.
+//
+// Rendering one item, as the marquee does:
+//     TSimpleHTML doc(text);                 // parses
+//     doc.setOnGetImage(...);                // optional; doc.setStopToken(...) to cut DUR waits
+//     SimpleCanvas measure;                  // measures only
+//     measure.setFont(controlFont);          // pixel font; the renderer works in points at 96 DPI
+//     QSize size = doc.Extend(measure);      // a zero size gives a null image: nothing to draw
+//     QImage image(size, QImage::Format_ARGB32_Premultiplied); image.fill(color);
+//     SimpleCanvas canvas(image);
+//     canvas.setFont(controlFont); canvas.setBrush(color); // solid: text on the control's colour
+//     canvas.setTextFlags(rtl ? SimpleTextFlags::RightToLeft : 0);
+//     doc.Draw(canvas, rect);
+//     doc.CollectLinks(canvas, rect, links); // links: TSimpleLinks, cleared by its owner
 
 #include <QBrush>
 #include <QColor>
@@ -229,8 +242,8 @@ public:
     int fontSize() const { return m_state.fontSize; }
     void setFontSize(int points); // clamped to MinFontPoints..MaxFontPoints
     void setFontFace(const QString &family);
-    void setFontStyle(
-        bool bold, bool italic, bool underline, bool strikeOut); // adds, never removes
+    // Adds the styles that are true, never removes one.
+    void setFontStyle(bool bold, bool italic, bool underline, bool strikeOut);
     QColor fontColor() const { return m_state.fontColor; }
     void setFontColor(const QColor &color) { m_state.fontColor = color; }
     const QBrush &brush() const { return m_state.brush; }
