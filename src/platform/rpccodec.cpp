@@ -4,11 +4,11 @@
 
 #include <QAbstractSocket>
 #include <QCborStreamReader>
-#include <QCborStreamWriter>
 #include <QDateTime>
 #include <QIODevice>
 #include <QtEndian>
 
+#include <cstring>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,12 +28,95 @@ constexpr Qt::DateFormat kDateFormat = Qt::ISODateWithMs;
 // ---------------------------------------------------------------------------------------------
 // Encoding
 
-void writeText(QCborStreamWriter &w, QStringView text)
+// A minimal CBOR writer straight into a byte array: definite lengths only, integers in their
+// shortest form, every floating-point number as a 64-bit double. QCborStreamWriter would route
+// each item through a QBuffer, which dominates the cost of a small message.
+class CborWriter {
+public:
+    explicit CborWriter(QByteArray *out)
+        : m_out(*out)
+    {
+        m_out.reserve(256);
+    }
+
+    void startMap(quint64 pairs) { head(5, pairs); }
+    void startArray(quint64 items) { head(4, items); }
+    void endMap() { }
+    void endArray() { }
+    void append(quint64 v) { head(0, v); }
+    void append(qint64 v)
+    {
+        if (v >= 0)
+            head(0, quint64(v));
+        else
+            head(1, quint64(-1 - v));
+    }
+    void append(double v)
+    {
+        char bytes[9];
+        bytes[0] = char(0xfb);
+        qToBigEndian(v, bytes + 1);
+        m_out.append(bytes, sizeof bytes);
+    }
+    void append(bool v) { m_out.append(char(v ? 0xf5 : 0xf4)); }
+    void append(std::nullptr_t) { m_out.append(char(0xf6)); }
+    void append(const QByteArray &bytes)
+    {
+        head(2, quint64(bytes.size()));
+        m_out.append(bytes);
+    }
+    void append(QLatin1StringView text)
+    {
+        // Every Latin-1 text we write (keys, kind and type names) is ASCII, hence UTF-8 as is.
+        head(3, quint64(text.size()));
+        m_out.append(text.data(), text.size());
+    }
+    void append(QStringView text) { appendUtf8(text.toUtf8()); }
+    void appendUtf8(const QByteArray &utf8)
+    {
+        head(3, quint64(utf8.size()));
+        m_out.append(utf8);
+    }
+
+private:
+    void head(int major, quint64 n)
+    {
+        char bytes[9];
+        const char type = char(major << 5);
+        if (n < 24) {
+            m_out.append(char(type | char(n)));
+            return;
+        }
+        qsizetype size = 0;
+        if (n <= 0xff) {
+            bytes[0] = char(type | 24);
+            bytes[1] = char(n);
+            size = 2;
+        } else if (n <= 0xffff) {
+            bytes[0] = char(type | 25);
+            qToBigEndian(quint16(n), bytes + 1);
+            size = 3;
+        } else if (n <= 0xffffffffu) {
+            bytes[0] = char(type | 26);
+            qToBigEndian(quint32(n), bytes + 1);
+            size = 5;
+        } else {
+            bytes[0] = char(type | 27);
+            qToBigEndian(n, bytes + 1);
+            size = 9;
+        }
+        m_out.append(bytes, size);
+    }
+
+    QByteArray &m_out;
+};
+
+void writeText(CborWriter &w, QStringView text)
 {
     w.append(text);
 }
 
-void writeDataSet(QCborStreamWriter &w, const DataSet &rows)
+void writeDataSet(CborWriter &w, const DataSet &rows)
 {
     const QList<Field> &fields = rows.fields();
     w.startMap(2);
@@ -87,7 +170,7 @@ void writeDataSet(QCborStreamWriter &w, const DataSet &rows)
     w.endMap();
 }
 
-void writeValue(QCborStreamWriter &w, const RpcValue &v)
+void writeValue(CborWriter &w, const RpcValue &v)
 {
     w.startArray(2);
     w.append(rpcKindName(v.kind()));
@@ -112,7 +195,7 @@ void writeValue(QCborStreamWriter &w, const RpcValue &v)
         break;
     case RpcKind::Record:
         if (const auto json = v.toRecord())
-            writeText(w, QString::fromUtf8(*json));
+            w.appendUtf8(*json);
         else
             w.append(nullptr);
         break;
@@ -127,7 +210,7 @@ void writeValue(QCborStreamWriter &w, const RpcValue &v)
         w.append(v.toStream());
         break;
     case RpcKind::JsonArray:
-        writeText(w, QString::fromUtf8(v.toJsonArray()));
+        w.appendUtf8(v.toJsonArray());
         break;
     case RpcKind::Out:
         w.append(rpcKindName(v.outKind()));
@@ -215,20 +298,43 @@ public:
         m_reader.next();
     }
 
+    // Reads the UTF-8 bytes into a stack buffer (or, for a long text, a buffer kept between
+    // calls) and converts once: one allocation per text, where QCborStreamReader::readString
+    // reallocates while it decodes.
     QString text(const char *what)
     {
         check();
         if (!m_reader.isString())
             fail(std::string(what) + " is not a text");
-        QString out;
-        auto chunk = m_reader.readString();
-        while (chunk.status == QCborStreamReader::Ok) {
-            out += chunk.data;
-            chunk = m_reader.readString();
+        char local[256];
+        qsizetype used = 0;
+        bool spilled = false;
+        for (;;) {
+            const qsizetype size = std::max<qsizetype>(m_reader.currentStringChunkSize(), 0);
+            if (size > remaining())
+                fail(std::string(what) + " claims more bytes than the frame holds");
+            char *into = local + used;
+            if (spilled || used + size > qsizetype(sizeof local)) {
+                if (!spilled) {
+                    m_utf8.resize(used);
+                    std::memcpy(m_utf8.data(), local, size_t(used));
+                    spilled = true;
+                }
+                m_utf8.resize(used + size);
+                into = m_utf8.data() + used;
+            }
+            const auto chunk = m_reader.readStringChunk(into, size);
+            if (chunk.status == QCborStreamReader::Error)
+                fail(std::string("bad text in ") + what);
+            used += std::max<qsizetype>(chunk.data, 0);
+            if (chunk.status == QCborStreamReader::EndOfString)
+                break;
         }
-        if (chunk.status == QCborStreamReader::Error)
-            fail(std::string("bad text in ") + what);
-        return out;
+        check();
+        const QByteArrayView utf8(spilled ? m_utf8.constData() : local, used);
+        if (!utf8.isValidUtf8())
+            fail(std::string(what) + " is not valid UTF-8");
+        return QString::fromUtf8(utf8);
     }
 
     QByteArray bytes(const char *what)
@@ -239,7 +345,10 @@ public:
         QByteArray out;
         auto chunk = m_reader.readByteArray();
         while (chunk.status == QCborStreamReader::Ok) {
-            out += chunk.data;
+            if (out.isEmpty())
+                out = std::move(chunk.data);
+            else
+                out += chunk.data;
             chunk = m_reader.readByteArray();
         }
         if (chunk.status == QCborStreamReader::Error)
@@ -317,6 +426,7 @@ public:
 
     QCborStreamReader m_reader;
     qint64 m_size = 0;
+    QByteArray m_utf8;
 };
 
 RpcKind readKind(Decoder &d)
@@ -393,22 +503,25 @@ DataSet readDataSet(Decoder &d, DataSetKind kind, int depth)
     DataSet rows(fields, kind);
     const int columns = static_cast<int>(fields.size());
     const qsizetype rowCount = d.enter(false, "the rows", depth + 1);
-    if (rowCount > 0)
-        rows.reserveRows(static_cast<int>(rowCount));
-    QVariantList cells;
-    cells.reserve(columns);
+    QList<QVariant> cells;
+    // Every cell takes at least one byte, which bounds what a lying count can make us reserve.
+    if (rowCount > 0 && columns > 0)
+        cells.reserve(std::min<qint64>(qint64(rowCount) * columns, d.remaining()));
     while (d.hasNext()) {
         const qsizetype cellCount = d.enter(false, "a row", depth + 2);
         if (cellCount >= 0 && cellCount != columns)
             fail("a row has another number of cells than the data set has columns");
-        cells.clear();
         for (int c = 0; c < columns; ++c) {
             if (!d.hasNext())
                 fail("a row has fewer cells than the data set has columns");
-            cells.append(readCell(d, fields[c].type));
+            cells.emplaceBack(readCell(d, fields[c].type));
         }
         d.leave();
-        rows.appendRow(cells);
+    }
+    try {
+        rows.appendRows(std::move(cells));
+    } catch (const std::invalid_argument &e) {
+        fail(e.what());
     }
     d.leave();
     d.leave();
@@ -516,7 +629,7 @@ Decoder makeDecoder(QByteArrayView payload)
 QByteArray encodeRequest(const Request &request)
 {
     QByteArray out;
-    QCborStreamWriter w(&out);
+    CborWriter w(&out);
     w.startMap(3);
     w.append("id"_L1);
     w.append(request.id);
@@ -568,7 +681,7 @@ Request decodeRequest(QByteArrayView payload)
 QByteArray encodeReply(const Reply &reply)
 {
     QByteArray out;
-    QCborStreamWriter w(&out);
+    CborWriter w(&out);
     if (reply.error) {
         w.startMap(2);
         w.append("id"_L1);
