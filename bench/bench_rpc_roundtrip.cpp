@@ -1,6 +1,11 @@
 // One trivial remote call over loopback (RpcConnection to RpcServer), against a raw TCP ping-pong
 // that moves the same number of bytes each way with the same blocking socket calls.
 // Target: within 1.5x.
+//
+// The process is pinned to one CPU before any thread starts. Unpinned, the figures of either side
+// swing by several times from run to run with where the scheduler happens to place the two
+// threads (a wake-up on an idle CPU of a virtual machine costs tens of microseconds), which
+// measures the machine rather than the transport.
 
 #include "platform/rpcconnection.h"
 #include "platform/rpcserver.h"
@@ -13,6 +18,7 @@
 
 #include <cstdio>
 #include <future>
+#include <sched.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -53,6 +59,10 @@ void write(QTcpSocket &s, const QByteArray &bytes)
 
 int main(int argc, char **argv)
 {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    const bool pinned = sched_setaffinity(0, sizeof one, &one) == 0;
     QCoreApplication app(argc, argv);
 
     // The sizes of one request and its reply on the wire.
@@ -115,6 +125,7 @@ int main(int argc, char **argv)
     client.disconnectFromHost();
     pong->wait();
 
+    std::printf("%s\n", pinned ? "pinned to one CPU" : "not pinned: expect noisy figures");
     std::printf("loopback, best of %d rounds of %d calls, %lld bytes out and %lld back per call\n",
         kRounds, kCalls, static_cast<long long>(requestSize), static_cast<long long>(replySize));
     std::printf("raw TCP ping-pong     %8.1f us per round trip\n", rawUs);

@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -298,26 +299,26 @@ public:
         m_reader.next();
     }
 
-    // Reads the UTF-8 bytes into a stack buffer (or, for a long text, a buffer kept between
-    // calls) and converts once: one allocation per text, where QCborStreamReader::readString
+    // Reads a text's UTF-8 bytes, checked, into a buffer of the decoder (a fixed one for short
+    // texts); the view is valid until the next read. Keys and names are compared in this form
+    // without allocating, and a text cell is converted once, where QCborStreamReader::readString
     // reallocates while it decodes.
-    QString text(const char *what)
+    QByteArrayView utf8(const char *what)
     {
         check();
         if (!m_reader.isString())
             fail(std::string(what) + " is not a text");
-        char local[256];
         qsizetype used = 0;
         bool spilled = false;
         for (;;) {
             const qsizetype size = std::max<qsizetype>(m_reader.currentStringChunkSize(), 0);
             if (size > remaining())
                 fail(std::string(what) + " claims more bytes than the frame holds");
-            char *into = local + used;
-            if (spilled || used + size > qsizetype(sizeof local)) {
+            char *into = m_local + used;
+            if (spilled || used + size > qsizetype(sizeof m_local)) {
                 if (!spilled) {
                     m_utf8.resize(used);
-                    std::memcpy(m_utf8.data(), local, size_t(used));
+                    std::memcpy(m_utf8.data(), m_local, size_t(used));
                     spilled = true;
                 }
                 m_utf8.resize(used + size);
@@ -331,11 +332,13 @@ public:
                 break;
         }
         check();
-        const QByteArrayView utf8(spilled ? m_utf8.constData() : local, used);
-        if (!utf8.isValidUtf8())
+        const QByteArrayView view(spilled ? m_utf8.constData() : m_local, used);
+        if (!view.isValidUtf8())
             fail(std::string(what) + " is not valid UTF-8");
-        return QString::fromUtf8(utf8);
+        return view;
     }
+
+    QString text(const char *what) { return QString::fromUtf8(utf8(what)); }
 
     QByteArray bytes(const char *what)
     {
@@ -426,16 +429,18 @@ public:
 
     QCborStreamReader m_reader;
     qint64 m_size = 0;
+    char m_local[256];
     QByteArray m_utf8;
 };
 
 RpcKind readKind(Decoder &d)
 {
-    const QString name = d.text("a value's kind");
-    const auto kind = rpcKindFromName(name);
-    if (!kind)
-        fail("unknown kind \"" + name.toStdString() + "\"");
-    return *kind;
+    const QByteArrayView name = d.utf8("a value's kind");
+    for (int k = 0; k <= int(RpcKind::Out); ++k) {
+        if (rpcKindName(RpcKind(k)) == QLatin1StringView(name))
+            return RpcKind(k);
+    }
+    fail("unknown kind \"" + name.toByteArray().toStdString() + "\"");
 }
 
 QVariant readCell(Decoder &d, FieldType type)
@@ -473,7 +478,7 @@ QVariant readCell(Decoder &d, FieldType type)
 DataSet readDataSet(Decoder &d, DataSetKind kind, int depth)
 {
     d.enter(true, "a data set", depth);
-    if (!d.hasNext() || d.text("a data set key") != "columns"_L1)
+    if (!d.hasNext() || d.utf8("a data set key") != "columns")
         fail("a data set does not start with its columns");
     QList<Field> fields;
     d.enter(false, "the columns", depth + 1);
@@ -497,7 +502,7 @@ DataSet readDataSet(Decoder &d, DataSetKind kind, int depth)
         fields.append(std::move(f));
     }
     d.leave();
-    if (!d.hasNext() || d.text("a data set key") != "rows"_L1)
+    if (!d.hasNext() || d.utf8("a data set key") != "rows")
         fail("a data set has no rows after its columns");
 
     DataSet rows(fields, kind);
@@ -596,24 +601,53 @@ RpcValue readValue(Decoder &d, const char *what, int depth, bool allowOut)
 }
 
 // Walks the top-level map, handing each known key to `onKey`; unknown keys are skipped so that a
-// newer peer may add members. A key given twice is refused.
+// newer peer may add members. A known key given twice is refused.
 template <class OnKey> void readTopMap(Decoder &d, OnKey &&onKey)
 {
     d.enter(true, "the message", 0);
-    QStringList seen;
+    quint32 seen = 0;
     while (d.hasNext()) {
-        const QString key = d.text("a message key");
-        if (seen.contains(key))
-            fail("the message repeats the key \"" + key.toStdString() + "\"");
-        seen.append(key);
+        const int key = onKey.index(d.utf8("a message key"));
+        if (key >= 0) {
+            if (seen & (1u << key))
+                fail("the message repeats a key");
+            seen |= 1u << key;
+        }
         if (!d.hasNext())
             fail("a message key has no value");
-        if (!onKey(key))
+        if (key < 0)
             d.skip();
+        else
+            onKey(key);
     }
     d.leave(true);
     d.finish();
 }
+
+// The known keys of a message and what to do with each, by its index in the list.
+template <class Handle> class Keys {
+public:
+    Keys(std::array<const char *, 4> names, Handle handle)
+        : m_names(names)
+        , m_handle(std::move(handle))
+    {
+    }
+    int index(QByteArrayView key) const
+    {
+        int i = 0;
+        for (const char *name : m_names) {
+            if (name && key == name)
+                return i;
+            ++i;
+        }
+        return -1;
+    }
+    void operator()(int key) { m_handle(key); }
+
+private:
+    std::array<const char *, 4> m_names; // unused places are null
+    Handle m_handle;
+};
 
 Decoder makeDecoder(QByteArrayView payload)
 {
@@ -649,24 +683,24 @@ Request decodeRequest(QByteArrayView payload)
     Decoder d = makeDecoder(payload);
     Request request;
     bool hasId = false, hasCommand = false, hasParams = false;
-    readTopMap(d, [&](const QString &key) {
-        if (key == "id"_L1) {
+    readTopMap(d, Keys({ "id", "command", "params" }, [&](int key) {
+        switch (key) {
+        case 0:
             request.id = d.unsignedInteger("the request id");
             hasId = true;
-        } else if (key == "command"_L1) {
+            break;
+        case 1:
             request.command = d.text("the command");
             hasCommand = true;
-        } else if (key == "params"_L1) {
+            break;
+        default:
             d.enter(false, "the parameters", 1);
             while (d.hasNext())
                 request.params.append(readValue(d, "a parameter", 2, true));
             d.leave();
             hasParams = true;
-        } else {
-            return false;
         }
-        return true;
-    });
+    }));
     if (!hasId || !hasCommand || !hasParams)
         fail("a request lacks its id, command or parameters");
     for (const RpcValue &p : request.params) {
@@ -712,13 +746,16 @@ Reply decodeReply(QByteArrayView payload)
     Decoder d = makeDecoder(payload);
     Reply reply;
     bool hasId = false, hasResult = false, hasOuts = false;
-    readTopMap(d, [&](const QString &key) {
-        if (key == "id"_L1) {
+    readTopMap(d, Keys({ "id", "error", "outs", "result" }, [&](int key) {
+        switch (key) {
+        case 0:
             reply.id = d.unsignedInteger("the reply id");
             hasId = true;
-        } else if (key == "error"_L1) {
+            break;
+        case 1:
             reply.error = d.text("the error");
-        } else if (key == "outs"_L1) {
+            break;
+        case 2:
             d.enter(true, "the out values", 1);
             while (d.hasNext()) {
                 const auto ordinal = static_cast<int>(d.integer("an out ordinal", 0, 65535));
@@ -730,14 +767,12 @@ Reply decodeReply(QByteArrayView payload)
             }
             d.leave();
             hasOuts = true;
-        } else if (key == "result"_L1) {
+            break;
+        default:
             reply.result = readValue(d, "the result", 1, false);
             hasResult = true;
-        } else {
-            return false;
         }
-        return true;
-    });
+    }));
     if (!hasId)
         fail("a reply lacks its id");
     if (reply.error ? (hasResult || hasOuts) : !(hasResult && hasOuts))
