@@ -103,6 +103,7 @@ class TestRpc : public QObject {
 private Q_SLOTS:
     void requestRoundTripsEveryParameterKind();
     void messagesOfAnotherEncoderDecode();
+    void documentedExampleByteForByte();
     void frameReaderOverAnyDevice_data();
     void frameReaderOverAnyDevice();
     void connectionSettings();
@@ -157,6 +158,35 @@ void TestRpc::messagesOfAnotherEncoderDecode()
     QCOMPARE(request.command, u"TServerMethods1.SepetEkle2"_s);
     QCOMPARE(request.params.size(), qsizetype(8));
     QCOMPARE(request.params[6].outKind(), RpcKind::Int64);
+}
+
+void TestRpc::documentedExampleByteForByte()
+{
+    rpc::Request request { 1, u"TServerMethods1.SepetSecimGuncelle"_s,
+        { RpcValue::integer(55), RpcValue::integer(1) } };
+    QCOMPARE(rpc::frame(rpc::encodeRequest(request)).toHex(' '),
+        QByteArray("00 00 00 4e a3 62 69 64 01 67 63 6f 6d 6d 61 6e 64 78 22 54 53 65 72 76 65 72 "
+                   "4d 65 74 68 6f 64 73 31 2e 53 65 70 65 74 53 65 63 69 6d 47 75 6e 63 65 6c 6c "
+                   "65 66 70 61 72 61 6d 73 82 82 67 69 6e 74 65 67 65 72 18 37 82 67 69 6e 74 65 "
+                   "67 65 72 01"));
+    rpc::Reply reply;
+    reply.id = 1;
+    QCOMPARE(rpc::frame(rpc::encodeReply(reply)).toHex(' '),
+        QByteArray("00 00 00 19 a3 62 69 64 01 64 6f 75 74 73 a0 66 72 65 73 75 6c 74 82 64 6e 6f "
+                   "6e 65 f6"));
+
+    // A date and time without milliseconds is read too.
+    const QByteArray table = QCborValue(
+        QCborMap { { u"id"_s, 3 }, { u"outs"_s, QCborMap() },
+            { u"result"_s,
+                QCborArray { u"table"_s,
+                    QCborMap {
+                        { u"columns"_s, QCborArray { QCborArray { u"T"_s, u"datetime"_s, 0 } } },
+                        { u"rows"_s,
+                            QCborArray { QCborArray { u"2024-01-02T03:04:05"_s } } } } } } })
+                                 .toCbor();
+    QCOMPARE(rpc::decodeReply(table).result.toDataSet().value(0, 0),
+        QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))));
 }
 
 void TestRpc::frameReaderOverAnyDevice_data()
