@@ -116,6 +116,8 @@ private Q_SLOTS:
     void serverDropsPeersThatSendGarbage();
     void severalConnectionsAtOnce();
     void outPlaceholdersAreFilled();
+    void outValuesAreChecked_data();
+    void outValuesAreChecked();
 };
 
 void TestRpc::requestRoundTripsEveryParameterKind()
@@ -452,6 +454,32 @@ void TestRpc::outPlaceholdersAreFilled()
     QCOMPARE(r.outs.value(1).toInt64(), 5);
     QCOMPARE(r.outs.value(2).toText(), QString());
     QCOMPARE(r.result.toStream(), QByteArray("12345"));
+}
+
+void TestRpc::outValuesAreChecked_data()
+{
+    QTest::addColumn<int>("ordinal");
+    QTest::addColumn<RpcValue>("value");
+    QTest::newRow("an out of another kind") << 1 << RpcValue::integer(5);
+    QTest::newRow("an out for an input parameter") << 0 << RpcValue::int64(5);
+    QTest::newRow("an out beyond the parameters") << 7 << RpcValue::int64(5);
+}
+
+void TestRpc::outValuesAreChecked()
+{
+    QFETCH(int, ordinal);
+    QFETCH(RpcValue, value);
+    ScriptedServer s;
+    s.dispatcher.script = [&](const RpcCall &) {
+        RpcAnswer a = answerWith(RpcValue::stream("abc"));
+        a.outs.insert(ordinal, value);
+        return a;
+    };
+    auto c = s.openConnection();
+    QVERIFY_THROWS_EXCEPTION(ProtocolError,
+        c->call(u"TServerMethods1.ResimVer5"_s,
+            { RpcValue::integer(1), RpcValue::out(RpcKind::Int64) }, RpcKind::Stream));
+    QVERIFY(!c->isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestRpc)
