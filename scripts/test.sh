@@ -31,20 +31,10 @@ if command -v clang++ >/dev/null 2>&1; then
     rm -rf "$corpus" "$log"
   }
   run_fuzzer "$fuzz/fuzz/html/fuzz_simplehtml" fuzz/html/seeds
+  run_fuzzer "$fuzz/fuzz/rpc/fuzz_rpc_decoders" fuzz/rpc/seeds
+else
+  echo "clang++ not found: the fuzz targets are not run"
 fi
 
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
 
-# The decoders of peer input under libFuzzer for a bounded time, in a clang build of their own.
-if command -v clang >/dev/null && command -v clang++ >/dev/null; then
-  fuzz_build=build/fuzz
-  CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTOVRANE_BUILD_FUZZ=ON -DTOVRANE_BUILD_TESTS=OFF -DTOVRANE_WERROR=ON >/dev/null
-  cmake --build "$fuzz_build" --parallel "$(nproc)" --target fuzz_rpc_decoders
-  work_corpus="$fuzz_build/corpus/rpc"
-  mkdir -p "$work_corpus"
-  "$fuzz_build/fuzz/fuzz_rpc_decoders" -max_total_time=20 -timeout=5 -rss_limit_mb=2048 \
-    -print_final_stats=0 "$work_corpus" fuzz/corpus
-else
-  echo "clang not found: skipping the fuzz run"
-fi
