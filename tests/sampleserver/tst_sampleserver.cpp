@@ -2,6 +2,7 @@
 
 #include "media.h"
 #include "platform/rpcerrors.h"
+#include "server/adresler.h"
 #include "server/proxim.h"
 #include "server/servermethods.h"
 
@@ -12,6 +13,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -332,6 +334,9 @@ private Q_SLOTS:
     void injectedFaults();
     void fullDataSearchAndDeterministicSeed();
     void mediaDecode();
+    void databaseFileKeepsDataAndRegistrations();
+    void accountSearch();
+    void addressesFollowTheEnvironment();
     void portal_data();
     void portal();
 
@@ -819,6 +824,74 @@ void TestSampleServer::mediaDecode()
     const QImage wide = decode(media::bannerGif(333, 7, { Qt::red, Qt::blue }), "GIF");
     QCOMPARE(wide.size(), QSize(333, 7));
     QCOMPARE(QColor(wide.pixel(0, 0)).red(), 255);
+}
+
+// A database file is seeded once; a later start finds the data and the registered machine.
+void TestSampleServer::databaseFileKeepsDataAndRegistrations()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"ornek.sqlite"_s);
+    TSonucBilgisi login;
+    login.setCARINO(1);
+    {
+        SampleService first(path, SeedOptions { 300 });
+        QVERIFY(first.registerMachine(u"MAKINE 1"_s, u"temsilci"_s));
+        QCOMPARE(first.SepetEkle2(login, 1, 300, {}, {}, 4, 20, 10, 0, 2, 0, 0, 0, 0), 1);
+    }
+    SampleService second(path, SeedOptions { 300 });
+    const auto record = second.BuyukGetir(u"MAKINE1"_s);
+    QVERIFY(record && record->Varmi());
+    QCOMPARE(record->ADI(), u"TEMSILCI"_s);
+    QCOMPARE(record->MusteriTipi(), 2);
+    const DataSet basket = second.SepetVer2(1);
+    QCOMPARE(basket.value(basket.rowCount() - 1, u"STOKNO").toInt(), 300);
+    QVERIFY(second.StokAraGetir(u""_s, login).rowCount() == 300);
+}
+
+void TestSampleServer::accountSearch()
+{
+    auto connection = m_server->openConnection();
+    TServerMethods1Client proxy(*connection);
+    // The customer selection sends the upper-case text with "ı" turned into "i".
+    const DataSet found = proxy.CariAra(m_context.staff, u"GüVEN OTOMOTiV"_s);
+    QVERIFY(!found.isEmpty());
+    QCOMPARE(found.value(0, u"CARINO").toInt(), 2);
+    QCOMPARE(proxy.CariAra(m_context.staff, u""_s).rowCount(), 150);
+    const DataSet withBasket = proxy.CariSepetVer(m_context.staff, 1);
+    QVERIFY(withBasket.rowCount() >= 1);
+    for (int r = 0; r < withBasket.rowCount(); ++r)
+        QVERIFY(withBasket.value(r, u"SEPET").toInt() > 0);
+    QCOMPARE(proxy.SepetSayisi(m_context.staff), withBasket.rowCount());
+    const auto counts = proxy.TusSonuclariVer(m_context.staff);
+    QVERIFY(counts);
+    const DataSet all = proxy.CariAra(m_context.staff, u""_s);
+    int received = 0;
+    for (int r = 0; r < all.rowCount(); ++r)
+        received += all.value(r, u"ALINDI").toInt();
+    QCOMPARE(counts->Alindi(), received);
+    QVERIFY(counts->Onaylandi() > 0 && counts->Goruldu() > 0 && counts->SevkEdildi() > 0);
+}
+
+void TestSampleServer::addressesFollowTheEnvironment()
+{
+    const QStringList names = { u"TOVRANE_SERVER_HOST"_s, u"TOVRANE_SERVER_PORT"_s,
+        u"TOVRANE_PORTAL_URL"_s, u"TOVRANE_SECURE_URL"_s, u"TOVRANE_DOWNLOAD_URL"_s };
+    for (const QString &n : names)
+        qunsetenv(n.toLatin1().constData());
+    QCOMPARE(sunucuHost(), u"127.0.0.1"_s);
+    QCOMPARE(sunucuPort(), u"9090"_s);
+    QCOMPARE(portalAdresi(), u"http://127.0.0.1:8080/"_s);
+    QCOMPARE(guvenliPortalAdresi(), portalAdresi());
+    qputenv("TOVRANE_PORTAL_URL", "http://portal.example:81");
+    qputenv("TOVRANE_SECURE_URL", "https://secure.example/");
+    qputenv("TOVRANE_SERVER_PORT", "19090");
+    QCOMPARE(portalAdresi(), u"http://portal.example:81/"_s);
+    QCOMPARE(indirmeAdresi(), u"http://portal.example:81/"_s);
+    QCOMPARE(guvenliPortalAdresi(), u"https://secure.example/"_s);
+    QCOMPARE(sunucuPort(), u"19090"_s);
+    for (const QString &n : names)
+        qunsetenv(n.toLatin1().constData());
 }
 
 void TestSampleServer::portal_data()
