@@ -422,9 +422,9 @@ double Round2(double x)
     // From 2^52 on every double is a whole number already.
     if (!std::isfinite(x) || std::fabs(x) >= 4503599627370496.0)
         return x;
-    // The decimal expansion, exact well past the third decimal: two doubles in this range that
-    // differ at all differ within the first 25 decimals, so a fixed 40 cannot turn a value just
-    // below a half into a half. to_chars, unlike printf, ignores the C locale.
+    // The decimal expansion to 40 places. A double here that is not exactly a half (x.xx5) lies
+    // more than 1e-21 from it, so rounding at the 40th place never turns a value just below a half
+    // into one. to_chars, unlike printf, ignores the C locale.
     char text[128];
     const auto printed = std::to_chars(
         std::begin(text), std::end(text), std::fabs(x), std::chars_format::fixed, 40);

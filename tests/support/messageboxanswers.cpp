@@ -6,6 +6,7 @@ MessageBoxAnswers::MessageBoxAnswers()
         m_requests.append(request);
         return m_answers.isEmpty() ? request.defaultButton : m_answers.takeFirst();
     };
+    m_seams->retryPause = [this](std::chrono::milliseconds) { ++m_pauses; };
 }
 
 void MessageBoxAnswers::enqueue(seams::MessageButton answer)

@@ -115,6 +115,7 @@ private Q_SLOTS:
     void round2_data();
     void round2();
     void round2KeepsWhatCannotBeRounded();
+    void round2KeepsTwoDecimalValues();
 
     void machineIdentifier_data();
     void machineIdentifier();
@@ -184,6 +185,19 @@ void TestUtils::round2KeepsWhatCannotBeRounded()
     QCOMPARE(
         Round2(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
     QCOMPARE(exact(Round2(1e300)), exact(1e300));
+}
+
+void TestUtils::round2KeepsTwoDecimalValues()
+{
+    // An amount that already has two decimals reads back as the very same double, whatever side
+    // of the decimal value the double lies on.
+    for (qint64 cents : { qint64(-200000), qint64(-1), qint64(1), qint64(99999999999) }) {
+        for (qint64 k = cents; k < cents + 50000; ++k) {
+            const double amount = double(k) / 100;
+            if (Round2(amount) != amount)
+                QFAIL(qPrintable(u"Round2(%1) changed it"_s.arg(amount, 0, 'g', 17)));
+        }
+    }
 }
 
 void TestUtils::machineIdentifier_data()
@@ -581,15 +595,13 @@ quint16 freePort()
 void TestUtils::retryAgainstStoppedListener()
 {
     MessageBoxAnswers answers;
-    int pauses = 0;
-    seams::current().retryPause = [&pauses](std::chrono::milliseconds) { ++pauses; };
     RpcConnection connection;
     connection.setHost(u"127.0.0.1"_s);
     connection.setPort(QString::number(freePort()));
 
     QVERIFY(!BaglantiAc(connection, 1));
     QVERIFY(!connection.isOpen());
-    QCOMPARE(pauses, 11);
+    QCOMPARE(answers.pauses(), 11);
     QCOMPARE(answers.count(), 12);
     for (int i = 0; i < 11; ++i) {
         const QString text = answers.requests().at(i).text;
