@@ -31,6 +31,10 @@ if command -v clang++ >/dev/null 2>&1; then
     rm -rf "$corpus" "$log"
   }
   run_fuzzer "$fuzz/fuzz/html/fuzz_simplehtml" fuzz/html/seeds
+  run_fuzzer "$fuzz/fuzz/rpc/fuzz_rpc_decoders" fuzz/rpc/seeds
+else
+  echo "clang++ not found: the fuzz targets are not run"
 fi
 
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
+

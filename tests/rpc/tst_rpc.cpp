@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -100,6 +102,8 @@ class TestRpc : public QObject {
 
 private Q_SLOTS:
     void requestRoundTripsEveryParameterKind();
+    void messagesOfAnotherEncoderDecode();
+    void documentedExampleByteForByte();
     void frameReaderOverAnyDevice_data();
     void frameReaderOverAnyDevice();
     void connectionSettings();
@@ -127,6 +131,62 @@ void TestRpc::requestRoundTripsEveryParameterKind()
     QCOMPARE(back.id, request.id);
     QCOMPARE(back.command, request.command);
     QVERIFY(back.params == request.params);
+}
+
+void TestRpc::messagesOfAnotherEncoderDecode()
+{
+    const QDir dir(QStringLiteral(TOVRANE_SEED_DIR));
+    const QStringList replies = dir.entryList({ u"reply_*"_s }, QDir::Files);
+    QVERIFY(replies.size() >= 8);
+    for (const QString &name : replies) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const rpc::Reply reply = rpc::decodeReply(f.readAll().mid(1));
+        QVERIFY(reply.id > 0);
+        if (name == u"reply_table"_s) {
+            const DataSet rows = reply.result.toDataSet();
+            QCOMPARE(rows.rowCount(), 2);
+            QCOMPARE(rows.value(0, u"TARIH"),
+                QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 250))));
+            QCOMPARE(rows.value(0, u"RESIM"), QVariant(QByteArray("\xff\xd8")));
+            QVERIFY(rows.isNull(1, 0));
+        }
+    }
+    QFile f(dir.filePath(u"request"_s));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const rpc::Request request = rpc::decodeRequest(f.readAll().mid(1));
+    QCOMPARE(request.command, u"TServerMethods1.SepetEkle2"_s);
+    QCOMPARE(request.params.size(), qsizetype(8));
+    QCOMPARE(request.params[6].outKind(), RpcKind::Int64);
+}
+
+void TestRpc::documentedExampleByteForByte()
+{
+    rpc::Request request { 1, u"TServerMethods1.SepetSecimGuncelle"_s,
+        { RpcValue::integer(55), RpcValue::integer(1) } };
+    QCOMPARE(rpc::frame(rpc::encodeRequest(request)).toHex(' '),
+        QByteArray("00 00 00 4e a3 62 69 64 01 67 63 6f 6d 6d 61 6e 64 78 22 54 53 65 72 76 65 72 "
+                   "4d 65 74 68 6f 64 73 31 2e 53 65 70 65 74 53 65 63 69 6d 47 75 6e 63 65 6c 6c "
+                   "65 66 70 61 72 61 6d 73 82 82 67 69 6e 74 65 67 65 72 18 37 82 67 69 6e 74 65 "
+                   "67 65 72 01"));
+    rpc::Reply reply;
+    reply.id = 1;
+    QCOMPARE(rpc::frame(rpc::encodeReply(reply)).toHex(' '),
+        QByteArray("00 00 00 19 a3 62 69 64 01 64 6f 75 74 73 a0 66 72 65 73 75 6c 74 82 64 6e 6f "
+                   "6e 65 f6"));
+
+    // A date and time without milliseconds is read too.
+    const QByteArray table = QCborValue(
+        QCborMap { { u"id"_s, 3 }, { u"outs"_s, QCborMap() },
+            { u"result"_s,
+                QCborArray { u"table"_s,
+                    QCborMap {
+                        { u"columns"_s, QCborArray { QCborArray { u"T"_s, u"datetime"_s, 0 } } },
+                        { u"rows"_s,
+                            QCborArray { QCborArray { u"2024-01-02T03:04:05"_s } } } } } } })
+                                 .toCbor();
+    QCOMPARE(rpc::decodeReply(table).result.toDataSet().value(0, 0),
+        QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))));
 }
 
 void TestRpc::frameReaderOverAnyDevice_data()
