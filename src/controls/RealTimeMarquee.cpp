@@ -639,16 +639,7 @@ int TRealTimeMarquee::LoopSpacing() const
 
 void TRealTimeMarquee::setLoopSpacing(int percent)
 {
-    percent = std::clamp(percent, 0, 100);
-    Guard lock(m_cs);
-    if (percent == fLoopSpacing)
-        return;
-    fLoopSpacing = percent;
-    computeGaps();
-    if (fVisibleCount != 0) {
-        RecalcVisible();
-        Invalidate();
-    }
+    setGapPercent(fLoopSpacing, percent);
 }
 
 int TRealTimeMarquee::Spacing() const
@@ -659,11 +650,16 @@ int TRealTimeMarquee::Spacing() const
 
 void TRealTimeMarquee::setSpacing(int percent)
 {
+    setGapPercent(fSpacing, percent);
+}
+
+void TRealTimeMarquee::setGapPercent(int &field, int percent)
+{
     percent = std::clamp(percent, 0, 100);
     Guard lock(m_cs);
-    if (percent == fSpacing)
+    if (percent == field)
         return;
-    fSpacing = percent;
+    field = percent;
     computeGaps();
     if (fVisibleCount != 0) {
         RecalcVisible();

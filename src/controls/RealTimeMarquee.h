@@ -318,6 +318,7 @@ private:
     void updateCursor(QPoint position);
     void mirrorLook();
     void computeGaps();
+    void setGapPercent(int &field, int percent);
     int extent() const;
     int extentOf(int index) const;
     template <typename Visit> void forEachInRun(Visit &&visit) const;
