@@ -10,4 +10,27 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRANE_WERR
 cmake --build "$build" --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
+
+# The libFuzzer targets, built with clang when it is there, each run briefly from its seeds on a
+# scratch corpus (the seeds folder stays as committed). A crash or a broken invariant fails here.
+if command -v clang++ >/dev/null 2>&1; then
+  fuzz=build/fuzz
+  CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTOVRANE_WERROR=ON -DTOVRANE_BUILD_TESTS=OFF -DTOVRANE_BUILD_FUZZ=ON >/dev/null
+  cmake --build "$fuzz" --parallel "$(nproc)" --target fuzzers
+  run_fuzzer() { # binary seeds-folder
+    local corpus log
+    corpus=$(mktemp -d)
+    log="$corpus.log"
+    if ! "$1" -max_total_time=20 -max_len=4096 -timeout=10 "$corpus" "$2" >"$log" 2>&1; then
+      tail -n 60 "$log"
+      echo "fuzzing failed: $1"
+      exit 1
+    fi
+    echo "fuzzed $(basename "$1"): $(grep -m1 -o 'Done [0-9]* runs' "$log" || echo 'done')"
+    rm -rf "$corpus" "$log"
+  }
+  run_fuzzer "$fuzz/fuzz/html/fuzz_simplehtml" fuzz/html/seeds
+fi
+
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
