@@ -3,8 +3,6 @@
 #include "platform/seams.h"
 
 #include <QCursor>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -211,23 +209,20 @@ bool TMarqueeItem::LinkAt(int x, int y, QString &link) const
 {
     link.clear();
     m_collection->Lock();
-    const bool eligible = fPrepared && fStyle == TMarqueeStyle::msHTML && !fLinks.empty();
+    const bool eligible = fPrepared && fStyle == TMarqueeStyle::msHTML && fLinks.Count() > 0;
     if (eligible) {
-        for (const TMarqueeLink &hotSpot : fLinks) {
-            if (hotSpot.rect.contains(x, y)) {
-                link = hotSpot.url;
-                break;
-            }
-        }
+        const int index = fLinks.IndexOfLinkAt(x, y);
+        if (index >= 0)
+            link = fLinks.Links(index);
     }
     m_collection->Unlock();
     return !link.isEmpty();
 }
 
-std::vector<TMarqueeLink> TMarqueeItem::Links() const
+TSimpleLinks TMarqueeItem::Links() const
 {
     m_collection->Lock();
-    std::vector<TMarqueeLink> links = fLinks;
+    TSimpleLinks links = fLinks;
     m_collection->Unlock();
     return links;
 }
@@ -245,7 +240,7 @@ void TMarqueeItem::Unprepare()
     m_collection->Lock();
     if (fPrepared) {
         fPrepared = false;
-        fLinks.clear();
+        fLinks.Clear();
         fBitmap = QImage();
         fSize = QSize(0, 0);
     }
@@ -255,7 +250,7 @@ void TMarqueeItem::Unprepare()
 void TMarqueeItem::Prepare()
 {
     // Callers hold the lock; an error leaves the item unprepared and is theirs to handle.
-    fLinks.clear();
+    fLinks.Clear();
     switch (fStyle) {
     case TMarqueeStyle::msText:
         PrepareText();
@@ -316,8 +311,36 @@ void TMarqueeItem::PrepareText()
 
 void TMarqueeItem::PrepareHTML()
 {
-    // Without the HTML renderer the markup is shown as it came.
-    PrepareText();
+    TRealTimeMarquee *marquee = Marquee();
+    const QFont font = marquee ? marquee->itemFont() : QFont();
+    const QColor color = marquee ? marquee->Color() : QColor(Qt::white);
+    const QColor textColor = marquee ? marquee->itemTextColor() : QColor(Qt::black);
+    const bool rightToLeft = marquee && marquee->rightToLeft();
+
+    // Measured without a width limit in both orientations: the text stays on one line.
+    TSimpleHTML document(fText);
+    if (marquee) {
+        document.setOnGetImage([marquee](TSimpleHTML &, const QString &uri, QImage &image) {
+            marquee->DoImage(uri, image);
+        });
+        document.setStopToken(marquee->stopToken());
+    }
+    SimpleCanvas measure;
+    measure.setFont(font);
+    const QSize measured = document.Extend(measure);
+    const int average = QFontMetrics(font).averageCharWidth();
+    fSize = QSize(measured.width() + average, measured.height());
+    fBitmap = blankImage(fSize, color);
+    if (fBitmap.isNull())
+        return;
+    SimpleCanvas canvas(fBitmap);
+    canvas.setFont(font);
+    canvas.setFontColor(textColor);
+    canvas.setBrush(QBrush(color, Qt::SolidPattern));
+    canvas.setTextFlags(rightToLeft ? SimpleTextFlags::RightToLeft : 0);
+    const QRect band = QRect(QPoint(0, 0), fSize).adjusted(average / 2, 0, -(average / 2), 0);
+    document.Draw(canvas, band);
+    document.CollectLinks(canvas, band, fLinks);
 }
 
 void TMarqueeItem::PrepareOwnerDraw()
@@ -561,10 +584,9 @@ QString TMarqueeFrame::LinkAt(QPoint point) const
 {
     for (const Placed &placed : items) {
         const QPoint local = point - placed.topLeft;
-        for (const TMarqueeLink &link : placed.links) {
-            if (link.rect.contains(local))
-                return link.url;
-        }
+        const int index = placed.links.IndexOfLinkAt(local.x(), local.y());
+        if (index >= 0)
+            return placed.links.Links(index);
     }
     return {};
 }
@@ -594,6 +616,7 @@ TRealTimeMarquee::~TRealTimeMarquee()
         Guard lock(m_cs);
         StopTimer();
     }
+    m_stop.request_stop();
     {
         std::lock_guard timer(m_timerMutex);
         m_quit = true;
@@ -841,14 +864,8 @@ void TRealTimeMarquee::DoImage(const QString &uri, QImage &image)
         handler(this, uri, image);
         return;
     }
-    // Server text names the picture: load only a regular file of modest size, ignore failures.
-    constexpr qint64 pictureLimit = 8 * 1024 * 1024;
-    const QFileInfo file(uri);
-    if (uri.isEmpty() || !file.isFile() || file.size() > pictureLimit)
-        return;
-    QImage loaded;
-    if (loaded.load(uri))
-        image = loaded;
+    // Server text names the picture: only a small regular local file; failures leave it empty.
+    image = loadLocalPicture(uri);
 }
 
 void TRealTimeMarquee::DoDrawItem(TMarqueeItem *item, QImage &bitmap)

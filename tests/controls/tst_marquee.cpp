@@ -1,6 +1,10 @@
 #include "controls/RealTimeMarquee.h"
 #include "fonts.h"
+#include "platform/seams.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -135,6 +139,10 @@ private Q_SLOTS:
     void resizeAndOrientation();
     void pausesWhileTheUiIsStalled();
     void failingStepStopsUntilRestarted();
+    void linksMoveWithTheirItems();
+    void clickOpensOnlyWebAndMailLinks_data();
+    void clickOpensOnlyWebAndMailLinks();
+    void htmlItems();
     void threadedStepsAndDestruction();
 };
 
@@ -533,6 +541,132 @@ void TestMarquee::failingStepStopsUntilRestarted()
     f.marquee->setActive(true);
     f.marquee->TimerTick();
     QCOMPARE(f.marquee->CurrentRun().newestOffset, 2);
+}
+
+void TestMarquee::linksMoveWithTheirItems()
+{
+    Fixture f(QSize(300, 40));
+    f.marquee->setLoopSpacing(0);
+    TMarqueeItem *item = f.marquee->Items()->Add();
+    item->setText(u"<a href='https://tovrane.com.tr/a'>Kampanya</a> ve "
+                  u"<a href='mailto:satis@tovrane.com.tr'>posta</a>"_s);
+    item->setStyle(TMarqueeStyle::msHTML);
+    f.marquee->setActive(true);
+    f.step();
+    const TSimpleLinks links = item->Links();
+    QCOMPARE(links.Count(), 2);
+    const QRect first = links.Bounds(0);
+    const QRect second = links.Bounds(1);
+    QVERIFY(first.right() < second.left());
+    const int top = (40 - item->GetHeight()) / 2;
+    QString link;
+    QVERIFY(item->LinkAt(first.center().x(), first.center().y(), link));
+    QCOMPARE(link, u"https://tovrane.com.tr/a"_s);
+
+    for (int n = 1; n <= 400; n += 3) {
+        const Run run = f.marquee->CurrentRun();
+        const auto frame = f.marquee->CurrentFrame();
+        const QPoint origin(300 - run.newestOffset, top);
+        for (const auto &[rect, url] : { std::pair { first, u"https://tovrane.com.tr/a"_s },
+                 std::pair { second, u"mailto:satis@tovrane.com.tr"_s } }) {
+            const QPoint centre = rect.center() + origin;
+            if (centre.x() >= 0 && centre.x() < 300)
+                QCOMPARE(frame->LinkAt(centre), url);
+        }
+        // Between the links and before the item: no link.
+        QCOMPARE(frame->LinkAt(QPoint(first.right() + 2, first.center().y()) + origin), QString());
+        QCOMPARE(frame->LinkAt(QPoint(first.left() - 2, first.center().y()) + origin), QString());
+        for (int k = 0; k < 3; ++k)
+            f.step();
+    }
+}
+
+void TestMarquee::clickOpensOnlyWebAndMailLinks_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https") << u"https://tovrane.com.tr/kampanya?a=1"_s << true;
+    QTest::newRow("http") << u"http://tovrane.com.tr/"_s << true;
+    QTest::newRow("upper-case scheme") << u"HTTPS://tovrane.com.tr/"_s << true;
+    QTest::newRow("mailto") << u"mailto:satis@tovrane.com.tr"_s << true;
+    QTest::newRow("file") << u"file:///etc/passwd"_s << false;
+    QTest::newRow("javascript") << u"javascript:alert(1)"_s << false;
+    QTest::newRow("program") << u"/usr/bin/xterm"_s << false;
+    QTest::newRow("relative") << u"kampanya.html"_s << false;
+    QTest::newRow("ftp") << u"ftp://tovrane.com.tr/x"_s << false;
+}
+
+void TestMarquee::clickOpensOnlyWebAndMailLinks()
+{
+    QFETCH(QString, href);
+    QFETCH(bool, opened);
+    seams::ScopedSeams seams;
+    QList<QUrl> openedUrls;
+    seams->openUrl = [&](const QUrl &url) {
+        openedUrls.append(url);
+        return true;
+    };
+
+    Fixture f(QSize(300, 40));
+    TMarqueeItem *item = f.marquee->Items()->Add();
+    item->setText(u"<a href='"_s + href + u"'>Tıklayın</a>"_s);
+    item->setStyle(TMarqueeStyle::msHTML);
+    f.marquee->setActive(true);
+    for (int n = 0; n < 150; ++n)
+        f.step();
+    QSignalSpy clicks(f.marquee.get(), &TRealTimeMarquee::OnClick);
+    const QRect bounds = item->Links().Bounds(0);
+    const QPoint onLink = bounds.center() + QPoint(300 - 150, (40 - item->GetHeight()) / 2);
+
+    // Where no link is: only the click.
+    QTest::mouseClick(f.marquee.get(), Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(clicks.count(), 1);
+    QVERIFY(openedUrls.isEmpty());
+
+    // Hovering (sent directly: the test window is never on a screen to move over).
+    QMouseEvent move(QEvent::MouseMove, onLink, f.marquee->mapToGlobal(onLink), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.marquee.get(), &move);
+    QCOMPARE(f.marquee->ActiveLink(), href);
+    QCOMPARE(f.marquee->cursor().shape(), Qt::PointingHandCursor);
+    if (!opened)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"link not opened"_s));
+    QTest::mouseClick(f.marquee.get(), Qt::LeftButton, {}, onLink);
+    QCOMPARE(clicks.count(), 2);
+    QCOMPARE(openedUrls.size(), opened ? 1 : 0);
+    if (opened)
+        QCOMPARE(openedUrls.front(), QUrl(href));
+
+    // A link handler takes every link instead of the desktop.
+    QString handled;
+    f.marquee->setOnLink([&](TRealTimeMarquee *, const QString &link) { handled = link; });
+    QTest::mouseClick(f.marquee.get(), Qt::LeftButton, {}, onLink);
+    QCOMPARE(handled, href);
+    QCOMPARE(openedUrls.size(), opened ? 1 : 0);
+}
+
+void TestMarquee::htmlItems()
+{
+    Fixture f(QSize(300, 40));
+    TMarqueeItem *item = f.marquee->Items()->Add();
+    item->setStyle(TMarqueeStyle::msHTML);
+    item->setText(u"<b>Kampanya</b> <img src='logo.png' width=12 height=12>"_s);
+    QStringList asked;
+    f.marquee->setOnImage([&](TRealTimeMarquee *, const QString &uri, QImage &image) {
+        asked.append(uri);
+        image = QImage(12, 12, QImage::Format_RGB32);
+        image.fill(Qt::red);
+    });
+    const QImage bitmap = item->Bitmap();
+    QCOMPARE(asked, QStringList({ u"logo.png"_s }));
+    QVERIFY(!boundingBoxOf(bitmap, isRed).isEmpty());
+    QVERIFY(!boundingBoxOf(bitmap, isDark).isEmpty());
+    const int average = QFontMetrics(testFont(16)).averageCharWidth();
+    // Half an average character of margin on each side.
+    QVERIFY(boundingBoxOf(bitmap, isDark).left() >= average / 2);
+    QVERIFY(boundingBoxOf(bitmap, isRed).right() < bitmap.width() - average / 2);
+    QString link;
+    QVERIFY(!item->LinkAt(5, 5, link));
 }
 
 // The stepping thread against changes from several threads and the UI thread painting, then
