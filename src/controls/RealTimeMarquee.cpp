@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -36,7 +37,8 @@ QImage blankImage(QSize size, const QColor &color)
 {
     if (size.width() <= 0 || size.height() <= 0)
         return {};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    // Opaque: copied to the screen without blending.
+    QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     return image;
 }
@@ -348,8 +350,13 @@ void TMarqueeItem::PrepareOwnerDraw()
     QImage bitmap;
     if (TRealTimeMarquee *marquee = Marquee())
         marquee->DoDrawItem(this, bitmap);
-    if (!bitmap.isNull() && bitmap.format() != QImage::Format_ARGB32_Premultiplied)
-        bitmap.convertTo(QImage::Format_ARGB32_Premultiplied);
+    // Converted once here rather than at every paint.
+    if (!bitmap.isNull()) {
+        const QImage::Format format
+            = bitmap.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        if (bitmap.format() != format)
+            bitmap.convertTo(format);
+    }
     fBitmap = bitmap;
     fSize = bitmap.isNull() ? QSize(0, 0) : bitmap.size();
 }
@@ -573,7 +580,14 @@ void TMarqueeCollection::Update(TMarqueeItem *item)
 
 void TMarqueeFrame::PaintTo(QPainter &painter) const
 {
-    painter.fillRect(QRect(QPoint(0, 0), size), color);
+    // Each pixel is written once: the background only where no opaque item covers it.
+    QRegion background(QRect(QPoint(0, 0), size));
+    for (const Placed &placed : items) {
+        if (!placed.image.isNull() && !placed.image.hasAlphaChannel())
+            background -= QRect(placed.topLeft, placed.image.size());
+    }
+    for (const QRect &rect : background)
+        painter.fillRect(rect, color);
     for (const Placed &placed : items) {
         if (!placed.image.isNull())
             painter.drawImage(placed.topLeft, placed.image);
@@ -921,7 +935,11 @@ void TRealTimeMarquee::StartTimer()
         return;
     m_armed = true;
     ++m_timerId;
-    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_interval.load());
+    // The next multiple of the interval on the steady clock: steps keep an even pace whatever
+    // they cost, and marquees of one interval step together, so their repaints merge.
+    const auto interval = std::chrono::milliseconds(m_interval.load());
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    m_deadline = std::chrono::steady_clock::time_point((now / interval + 1) * interval);
     if (m_driver == StepDriver::Thread && !m_thread.joinable())
         m_thread = std::thread([this] { threadLoop(); });
     m_timerWake.notify_all();
@@ -1189,8 +1207,10 @@ void TRealTimeMarquee::post(bool wrapped)
 {
     if (wrapped)
         m_pendingWraps.fetch_add(1);
+    static const QMetaMethod deliver
+        = staticMetaObject.method(staticMetaObject.indexOfMethod("deliverPosted()"));
     if (!m_postPending.exchange(true))
-        QMetaObject::invokeMethod(this, "deliverPosted", Qt::QueuedConnection);
+        deliver.invoke(this, Qt::QueuedConnection);
 }
 
 void TRealTimeMarquee::deliverPosted()
