@@ -36,5 +36,14 @@ else
   echo "clang++ not found: the fuzz targets are not run"
 fi
 
+# The marquee's stepping threads under ThreadSanitizer: a separate small build of the controls tests
+# alone (about 25 s to build with 4 jobs, a second to run).
+tsan=build/tsan
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRANE_WERROR=ON \
+  -DTOVRANE_TSAN=ON >/dev/null
+cmake --build "$tsan" --parallel "$(nproc)" --target tst_controls
+TSAN_OPTIONS="suppressions=$PWD/tests/controls/tsan.supp halt_on_error=1" \
+  "$tsan/tests/controls/tst_controls" TestMarquee -silent
+
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
 
