@@ -49,12 +49,19 @@ private:
 };
 
 // Runs `action` once on the first visible window of type T, from the event loop: the way to
-// reach a modal window that the code under test shows while the test waits.
+// reach a modal window that the code under test shows while the test waits. Gives up after a
+// minute, so that a window that never came cannot be answered in a later test.
 template <class T> void whenShown(std::function<void(T *)> action)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action, ticks] {
+        if (++*ticks > 6000) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *window = qobject_cast<T *>(widget);
             if (window && window->isVisible()) {

@@ -11,6 +11,7 @@
 #include "platform/widgets/gridview.h"
 #include "portal.h"
 #include "sampleserver.h"
+#include "server/adresler.h"
 #include "server/baglantiu.h"
 
 #include <QCheckBox>
@@ -552,6 +553,19 @@ void TestApp::mainWindowOtherAccountAndExit()
     QVERIFY(form.sbilgi().CARINO() != first);
     QCOMPARE(form.sPageControl1()->currentIndex(), 0);
     QCOMPARE(form.sPageControl1()->tabText(0), u"0=Stok Listesi"_s);
+
+    // The web-site item opens the portal's home page and gives the search box back.
+    QList<QUrl> opened;
+    seams::current().openUrl = [&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    };
+    child<QLineEdit>(&form, "araedit")->setText(u"FREN"_s);
+    QAction *webSitesi = form.Genelmenu()->findChild<QAction *>(u"WebSitesi1"_s);
+    QCOMPARE(webSitesi->text(), portalAdresi());
+    webSitesi->trigger();
+    QCOMPARE(opened, QList<QUrl> { QUrl(portalAdresi()) });
+    QCOMPARE(child<QLineEdit>(&form, "araedit")->selectedText(), u"FREN"_s);
 
     // The exit question: "Hayır" keeps the window, "Evet" ends the process.
     env.answers.clear();
