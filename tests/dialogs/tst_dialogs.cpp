@@ -30,6 +30,7 @@ private Q_SLOTS:
     void customerSelectionChooses();
     void downloadRefusesBadAnswers_data();
     void downloadRefusesBadAnswers();
+    void downloadSavesAndStarts();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -221,6 +222,48 @@ void TestDialogs::downloadRefusesBadAnswers()
     QCOMPARE(answers.requests().first().caption, u"Hata"_s);
     QVERIFY(launched.isEmpty());
     QVERIFY(!QFile::exists(target));
+    qputenv("HOME", savedHome);
+}
+
+void TestDialogs::downloadSavesAndStarts()
+{
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    MessageBoxAnswers answers;
+    HttpResponder responder;
+    HttpResponder::Response installer;
+    installer.contentType = "application/octet-stream";
+    installer.body = QByteArray(2 * 1024 * 1024, 'k');
+    responder.setResponse("/exe/TovraneSetup.exe", installer);
+    Tdosyaindir window(nullptr, 2, responder.url(u"/exe/TovraneSetup.exe"_s));
+    QCOMPARE(window.findChild<QLabel *>(u"bilgi"_s)->text(), u"bilgi"_s);
+
+    QString progress;
+    QStringList launched;
+    seams::current().launchProcess = [&](const QString &program, const QStringList &arguments) {
+        launched = QStringList { program } + arguments;
+        // The file is complete and executable before it is started.
+        QFile file(program);
+        return file.size() == installer.body.size()
+            && file.permissions().testFlag(QFileDevice::ExeOwner);
+    };
+    QList<int> ended;
+    seams::current().endProcess = [&](int code) {
+        progress = window.findChild<QLabel *>(u"bilgi"_s)->text();
+        ended.append(code);
+    };
+    window.show();
+    // Activating the window again during the download starts nothing new.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&window, &activate);
+    QTRY_COMPARE(ended, QList<int> { 0 });
+    QCoreApplication::sendEvent(&window, &activate);
+    QTest::qWait(50);
+    QCOMPARE(answers.count(), 0);
+    QCOMPARE(launched, (QStringList { Tdosyaindir::hedefYolu(), u"/silent"_s }));
+    QCOMPARE(progress, u"Bilgi: %100,00  İndirilen: 2,00/2,00 Mb"_s);
+    QCOMPARE(responder.requests().size(), 1);
     qputenv("HOME", savedHome);
 }
 
