@@ -338,6 +338,7 @@ private Q_SLOTS:
     void accountSearch();
     void addressesFollowTheEnvironment();
     void portal_data();
+    void registrationRequestIsAnswered();
     void portal();
 
 private:
@@ -934,6 +935,19 @@ void TestSampleServer::portal()
         QVERIFY2(QString::fromUtf8(body).contains(contains), body.constData());
     if (contentType == u"image/jpeg")
         QCOMPARE(body, m_server->service().stockPicture(m_context.stockWithPicture));
+}
+
+void TestSampleServer::registrationRequestIsAnswered()
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(m_server->portalUrl() + u"formmailgonder.aspx"_s));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
+    std::unique_ptr<QNetworkReply> reply(manager.post(
+        request, "id=ABC123&firma=%C3%87INAR+OTO&telefon=0212&yetkili=Ali&mail=a%40b"));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(reply->isFinished() || finished.wait(10000));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QVERIFY(QString::fromUtf8(reply->readAll()).contains(u"İsteğiniz alındı"));
 }
 
 QTEST_MAIN(TestSampleServer)
