@@ -554,6 +554,14 @@ void TestApp::mainWindowOtherAccountAndExit()
     QCOMPARE(form.sPageControl1()->currentIndex(), 0);
     QCOMPARE(form.sPageControl1()->tabText(0), u"0=Stok Listesi"_s);
 
+    // "Vazgeç" of the customer selection ends the program here too.
+    whenShown<Tseccari>([](Tseccari *seccari) {
+        QTest::mouseClick(seccari->findChild<QPushButton *>(u"Button2"_s), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(&form, "musteritus"), Qt::LeftButton);
+    QTRY_COMPARE(env.endedWith, QList<int> { 0 });
+    env.endedWith.clear();
+
     // The web-site item opens the portal's home page and gives the search box back.
     QList<QUrl> opened;
     seams::current().openUrl = [&opened](const QUrl &url) {
