@@ -45,5 +45,14 @@ cmake --build "$tsan" --parallel "$(nproc)" --target tst_controls
 TSAN_OPTIONS="suppressions=$PWD/tests/controls/tsan.supp halt_on_error=1" \
   "$tsan/tests/controls/tst_controls" TestMarquee -silent
 
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, leaks included; the
+# real-browser test is left out (Qt WebEngine's own processes do not run under the sanitizers).
+asan=build/asan
+cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVRANE_WERROR=ON -DTOVRANE_SANITIZE=ON \
+  >/dev/null
+cmake --build "$asan" --parallel "$(nproc)"
+ctest --test-dir "$asan" --label-exclude browser --output-on-failure --parallel "$(nproc)" \
+  --timeout 600
+
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
 
