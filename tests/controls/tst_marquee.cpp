@@ -392,6 +392,11 @@ void TestMarquee::itemChangesAndRenderings()
     QVERIFY(item->GetWidth() > width);
     item->setStyle(TMarqueeStyle::msHTML);
     QVERIFY(!item->Prepared());
+    f.marquee->setOrientation(TMarqueeOrientation::moVertical);
+    item->GetWidth();
+    item->setAlignment(TMarqueeAlignment::maCenter); // vertical: the lines are aligned anew
+    QVERIFY(!item->Prepared());
+    f.marquee->setOrientation(TMarqueeOrientation::moHorizontal);
 
     TMarqueeItem *copy = f.marquee->Items()->Add();
     copy->Assign(*item);
