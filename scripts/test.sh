@@ -31,6 +31,9 @@ if command -v clang++ >/dev/null 2>&1; then
     rm -rf "$corpus" "$log"
   }
   run_fuzzer "$fuzz/fuzz/html/fuzz_simplehtml" fuzz/html/seeds
+  run_fuzzer "$fuzz/fuzz/rpc/fuzz_rpc_decoders" fuzz/rpc/seeds
+else
+  echo "clang++ not found: the fuzz targets are not run"
 fi
 
 # The marquee's stepping threads under ThreadSanitizer: a separate small build of the controls tests
@@ -43,3 +46,4 @@ TSAN_OPTIONS="suppressions=$PWD/tests/controls/tsan.supp halt_on_error=1" \
   "$tsan/tests/controls/tst_controls" TestMarquee -silent
 
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
+

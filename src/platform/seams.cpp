@@ -1,7 +1,9 @@
 #include "platform/seams.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <thread>
 
@@ -44,6 +46,18 @@ Seams &current()
 {
     static Seams instance = makeDefaults();
     return instance;
+}
+
+MessageButton showMessageBox(const MessageRequest &request)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread())
+        return current().messageBox(request);
+    MessageButton answer = MessageButton::None;
+    QMetaObject::invokeMethod(
+        app, [&answer, &request] { answer = current().messageBox(request); },
+        Qt::BlockingQueuedConnection);
+    return answer;
 }
 
 ScopedSeams::ScopedSeams()

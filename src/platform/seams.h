@@ -5,12 +5,15 @@
 // launch, or fake the screen, the clock and the machine's identity sources.
 //
 // The defaults are real: the non-widget ones are installed here, the widget ones (message box,
-// file dialog, screen width) by the widget layer at start-up (installWidgetSeams). Tests replace
-// entries through ScopedSeams, which puts the previous set back when it goes out of scope.
-// Read and replaced on the UI thread only; callers on a worker marshal to the UI thread first.
+// file dialog, screen width, shell open) by the widget layer at start-up (installWidgetSeams).
+// Tests replace entries through ScopedSeams, which puts the previous set back when it goes out of
+// scope. Replaced on the UI thread only, and not while background work runs. The widget entries
+// (message box, file dialog, screen width, shell open) are called on the UI thread only: a worker
+// goes through showMessageBox; the others (retry pause, clock, identity root) may be read anywhere.
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,20 +26,22 @@ namespace seams {
 
 enum class MessageIcon { None, Warning, Error, Information, Question };
 
-// The buttons of the platform's message dialogs; the value is what a dialog returns.
+// The buttons of the platform's message dialogs; the value is what a dialog returns (callers of
+// the message dialog compare it with 6 and 7). None: closed without a button.
 enum class MessageButton {
-    None,
-    Ok,
-    Cancel,
-    Abort,
-    Retry,
-    Ignore,
-    Yes,
-    No,
-    YesToAll,
-    NoToAll,
-    Help,
-    Close,
+    None = 0,
+    Ok = 1,
+    Cancel = 2,
+    Abort = 3,
+    Retry = 4,
+    Ignore = 5,
+    Yes = 6,
+    No = 7,
+    Close = 8,
+    Help = 9,
+    All = 12,
+    NoToAll = 13,
+    YesToAll = 14,
 };
 
 struct MessageRequest {
@@ -46,6 +51,10 @@ struct MessageRequest {
     MessageIcon icon = MessageIcon::None;
     QList<MessageButton> buttons { MessageButton::Ok };
     MessageButton defaultButton = MessageButton::Ok;
+    // Texts in place of the platform's own, for the buttons named here.
+    QMap<MessageButton, QString> buttonTexts;
+    // Sound the beep of the icon's kind before the box shows.
+    bool beep = false;
 };
 
 struct FileDialogRequest {
@@ -81,6 +90,11 @@ struct Seams {
 
 // The process-wide set.
 Seams &current();
+
+// Shows a box through current().messageBox from any thread: on the UI thread directly, from a
+// worker through a blocking queued call, the worker waiting until the box is answered. The UI
+// thread must not be waiting on that worker.
+MessageButton showMessageBox(const MessageRequest &request);
 
 // Replaces the whole set for its lifetime (tests), restoring the previous set afterwards.
 class ScopedSeams {

@@ -1,0 +1,1325 @@
+#include "sampleservice.h"
+
+#include "media.h"
+#include "schema.h"
+#include "sqlitedb.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kSearchLimit = 1000;
+constexpr double kMaxQuantity = 1000000.0;
+constexpr double kMaxPrice = 100000000.0;
+
+[[noreturn]] void reject(const QString &what)
+{
+    throw ServiceError(what.toStdString());
+}
+
+void requireNumber(double value, double low, double high, const char *name)
+{
+    if (!std::isfinite(value) || value < low || value > high)
+        reject(u"%1 out of range: %2"_s.arg(QLatin1StringView(name)).arg(value));
+}
+
+void requireRange(qint32 value, qint32 low, qint32 high, const char *name)
+{
+    if (value < low || value > high)
+        reject(u"%1 out of range: %2"_s.arg(QLatin1StringView(name)).arg(value));
+}
+
+// Day numbers counted from 30 December 1899, as the client sends dates.
+QDateTime fromDayNumber(double day)
+{
+    const double whole = std::floor(day);
+    const qint64 msecs = std::llround((day - whole) * 86400000.0);
+    return QDateTime(QDate(1899, 12, 30).addDays(static_cast<qint64>(whole)), QTime(0, 0))
+        .addMSecs(msecs);
+}
+
+// Report and statement dates must be real calendar days, not NaN or year 40000.
+void requireDate(double day, const char *name)
+{
+    requireNumber(day, 0.0, 2958465.0, name); // 31 December 9999
+}
+
+QString turkishAmount(double value)
+{
+    return QLocale(QLocale::Turkish).toString(value, 'f', 2);
+}
+
+// A net price after the four cascading discounts, as an SQL expression over the given columns.
+QByteArray netOf(const QByteArray &price, const QByteArray &d1, const QByteArray &d2,
+    const QByteArray &d3, const QByteArray &d4)
+{
+    return "(" + price + " * (1 - " + d1 + " / 100.0) * (1 - " + d2 + " / 100.0) * (1 - " + d3
+        + " / 100.0) * (1 - " + d4 + " / 100.0))";
+}
+
+// The discount as the client shows it: "10", "10 + 5", ...
+QByteArray discountText(
+    const QByteArray &d1, const QByteArray &d2, const QByteArray &d3, const QByteArray &d4)
+{
+    QByteArray text = "(printf('%g', " + d1 + ")";
+    for (const QByteArray &d : { d2, d3, d4 })
+        text += " || CASE WHEN " + d + " <> 0 THEN ' + ' || printf('%g', " + d + ") ELSE '' END";
+    return text + ")";
+}
+
+const QByteArray kOrderStateText = "CASE o.durum WHEN 2 THEN 'Alındı' WHEN 3 THEN 'Onaylandı' "
+                                   "WHEN 4 THEN 'Görüldü' WHEN 5 THEN 'Parçalı Hazırlandı' "
+                                   "WHEN 6 THEN 'Hazırlandı' WHEN 7 THEN 'Sevk Edildi' END";
+
+const QByteArray kLineNet = netOf("ol.birimfiyat", "ol.ind1", "ol.ind2", "ol.ind3", "ol.ind4");
+const QByteArray kOrderGross
+    = "(SELECT coalesce(round(sum(ol.miktar * ol.birimfiyat), 2), 0) FROM siparissatir ol "
+      "WHERE ol.idno = o.idno)";
+const QByteArray kOrderNet = "(SELECT coalesce(round(sum(ol.miktar * " + kLineNet
+    + "), 2), 0) FROM siparissatir ol WHERE ol.idno = o.idno)";
+const QByteArray kOrderTax = "(SELECT coalesce(round(sum(ol.miktar * " + kLineNet
+    + " * ol.kdv / 100.0), 2), 0) FROM siparissatir ol WHERE ol.idno = o.idno)";
+const QByteArray kBalance = "(SELECT coalesce(round(sum(e.borc - e.alacak), 2), 0) FROM evrak e "
+                            "WHERE e.carino = c.carino)";
+
+} // namespace
+
+struct SampleService::Column {
+    QString name;
+    FieldType type;
+    QByteArray expr;
+};
+
+SampleService::SampleService(const QString &path, const SeedOptions &seed)
+    : m_db(std::make_unique<SqliteDb>(path))
+{
+    createSchema(*m_db);
+    if (!isSeeded(*m_db))
+        seedSampleData(*m_db, seed);
+}
+
+SampleService::~SampleService() = default;
+
+DataSet SampleService::select(
+    const QList<Column> &columns, const char *tail, const QVariantList &params, DataSetKind kind)
+{
+    QList<Field> fields;
+    QByteArray sql = "SELECT ";
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        fields.append(
+            { columns[i].name, columns[i].type, columns[i].type == FieldType::Text ? 100 : 0 });
+        sql += (i ? ", " : "") + columns[i].expr;
+    }
+    sql += ' ';
+    sql += tail;
+    Statement query(*m_db, sql.constData());
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const QVariant &p = params[i];
+        const int index = static_cast<int>(i) + 1;
+        if (p.typeId() == QMetaType::Double)
+            query.bind(index, p.toDouble());
+        else if (p.typeId() == QMetaType::QString)
+            query.bind(index, p.toString());
+        else
+            query.bind(index, p.toLongLong());
+    }
+    DataSet rows(fields, kind);
+    while (query.step()) {
+        QVariantList values;
+        values.reserve(columns.size());
+        for (int c = 0; c < columns.size(); ++c) {
+            if (query.isNull(c)) {
+                values.append(QVariant());
+                continue;
+            }
+            switch (columns[c].type) {
+            case FieldType::Integer:
+                values.append(query.integer(c));
+                break;
+            case FieldType::Int64:
+                values.append(query.int64(c));
+                break;
+            case FieldType::Float:
+                values.append(query.real(c));
+                break;
+            case FieldType::Boolean:
+                values.append(query.int64(c) != 0);
+                break;
+            case FieldType::DateTime:
+                values.append(fromDayNumber(query.real(c)));
+                break;
+            case FieldType::Bytes:
+                values.append(query.blob(c));
+                break;
+            case FieldType::Text:
+                values.append(query.text(c));
+                break;
+            }
+        }
+        rows.appendRow(values);
+    }
+    return rows;
+}
+
+std::optional<SampleService::SampleUser> SampleService::registerMachine(
+    const QString &machineId, const QString &userName)
+{
+    std::lock_guard lock(m_mutex);
+    const QString id = QString(machineId).remove(u' ');
+    if (id.isEmpty())
+        reject(u"empty machine identifier"_s);
+    Transaction transaction(*m_db);
+    Statement release(*m_db, "UPDATE kullanici SET bilgisayarid = NULL WHERE bilgisayarid = ?");
+    release.bind(1, id).exec();
+    Statement assign(*m_db, "UPDATE kullanici SET bilgisayarid = ? WHERE upper(adi) = upper(?)");
+    assign.bind(1, id).bind(2, userName).exec();
+    if (m_db->changes() != 1)
+        return std::nullopt;
+    Statement user(*m_db, "SELECT adi, sifre, musteritipi FROM kullanici WHERE bilgisayarid = ?");
+    user.bind(1, id);
+    user.step();
+    SampleUser registered { user.text(0), user.text(1), user.integer(2) };
+    user.reset();
+    transaction.commit();
+    return registered;
+}
+
+bool SampleService::accountExists(qint32 carino)
+{
+    Statement query(*m_db, "SELECT 1 FROM cari WHERE carino = ?");
+    query.bind(1, carino);
+    return query.step();
+}
+
+double SampleService::balanceOf(qint32 carino)
+{
+    Statement query(
+        *m_db, "SELECT coalesce(round(sum(borc - alacak), 2), 0) FROM evrak WHERE carino = ?");
+    query.bind(1, carino);
+    query.step();
+    return query.real(0);
+}
+
+QByteArray SampleService::fileBytes(const char *name)
+{
+    Statement query(*m_db, "SELECT veri FROM dosya WHERE ad = ?");
+    query.bind(1, name);
+    return query.step() ? query.blob(0) : QByteArray();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Basket
+
+namespace {
+
+// The columns of an order line, shared by the basket, order details, balances and all orders.
+// `basket` picks the expressions of a basket line (table sepet) or of an ordered line.
+QList<QPair<QString, QPair<FieldType, QByteArray>>> lineColumns(bool basket)
+{
+    const QByteArray net = netOf("l.birimfiyat", "l.ind1", "l.ind2", "l.ind3", "l.ind4");
+    const QByteArray date = basket ? "l.tarih" : "o.tarih";
+    using F = FieldType;
+    QList<QPair<QString, QPair<FieldType, QByteArray>>> c = {
+        { u"SEC"_s, { F::Integer, basket ? "l.sec" : "1" } },
+        { u"VERILISTARIHI"_s, { F::DateTime, date } },
+        { u"SIRANO"_s, { F::Integer, "l.sirano" } },
+        { u"SIPARISNO"_s, { F::Integer, basket ? "0" : "o.idno" } },
+        { u"CARINO"_s, { F::Integer, "c.carino" } },
+        { u"TARIH"_s, { F::DateTime, date } },
+        { u"AKTAR"_s, { F::Integer, "0" } },
+        { u"STOKNO"_s, { F::Integer, "l.stokno" } },
+        { u"BARKOD"_s, { F::Text, "l.barkod" } },
+        { u"FINISHKOD"_s, { F::Text, "st.finishkod" } },
+        { u"OEMNO"_s, { F::Text, "st.oemno" } },
+        { u"STOKADI"_s, { F::Text, "l.stokadi" } },
+        { u"MIKTAR"_s, { F::Float, "l.miktar" } },
+        { u"BIRIMFIYAT"_s, { F::Float, "l.birimfiyat" } },
+        { u"TUTAR"_s, { F::Float, "round(l.miktar * l.birimfiyat, 2)" } },
+        { u"INDIRIMYAZI"_s, { F::Text, discountText("l.ind1", "l.ind2", "l.ind3", "l.ind4") } },
+        { u"INDIRIMORANI1"_s, { F::Float, "l.ind1" } },
+        { u"INDIRIMORANI2"_s, { F::Float, "l.ind2" } },
+        { u"INDIRIMORANI3"_s, { F::Float, "l.ind3" } },
+        { u"INDIRIMTUTAR"_s,
+            { F::Float, "round(l.miktar * l.birimfiyat - l.miktar * " + net + ", 2)" } },
+        { u"NETBIRIMFIYAT"_s, { F::Float, "round(" + net + ", 2)" } },
+        { u"KDV"_s, { F::Float, "l.kdv" } },
+        { u"VERGITUTARI"_s, { F::Float, "round(l.miktar * " + net + " * l.kdv / 100.0, 2)" } },
+        { u"NETTUTAR"_s, { F::Float, "round(l.miktar * " + net + ", 2)" } },
+        { u"KUR"_s, { F::Text, "'TL'" } },
+        { u"KURTL"_s, { F::Float, "1.0" } },
+        { u"VERENIDNO"_s, { F::Integer, basket ? "l.verenid" : "o.verenid" } },
+        { u"SAAT"_s, { F::Text, "strftime('%H:%M', " + date + " + 2415018.5)" } },
+        { u"TESLIMID"_s, { F::Integer, basket ? "0" : "o.teslimid" } },
+        { u"KARGOID"_s, { F::Integer, basket ? "0" : "o.kargoid" } },
+        { u"ACIKLAMA"_s, { F::Text, basket ? "''" : "o.aciklama" } },
+        { u"IDNO"_s, { F::Integer, basket ? "0" : "o.idno" } },
+        { u"VERENSIRANO"_s, { F::Integer, basket ? "l.verenid" : "o.verenid" } },
+        { u"VEREN"_s, { F::Text, "coalesce(u.adi, '')" } },
+        { u"CARIKOD"_s, { F::Text, "c.carikod" } },
+        { u"CARIADI"_s, { F::Text, "c.cariadi" } },
+        { u"OEM1"_s, { F::Text, "st.oem1" } },
+        { u"OEM2"_s, { F::Text, "st.oem2" } },
+        { u"OEM3"_s, { F::Text, "st.oem3" } },
+        { u"OEM4"_s, { F::Text, "st.oem4" } },
+        { u"STOK_STOKNO"_s, { F::Integer, "st.stokno" } },
+        { u"URETICIKODU"_s, { F::Text, "st.ureticikodu" } },
+        { u"DIGERADI"_s, { F::Text, "st.digeradi" } },
+        { u"DPKOD"_s, { F::Text, "st.dpkod" } },
+        { u"MARKA"_s, { F::Text, "st.marka" } },
+        { u"MODEL"_s, { F::Text, "st.model" } },
+        { u"ANAGRUP"_s, { F::Text, "st.anagrup" } },
+        { u"OZELKOD"_s, { F::Text, "st.ozelkod" } },
+        { u"PKOD"_s, { F::Text, "st.pkod" } },
+        { u"DURUM"_s, { F::Integer, "st.durum" } },
+        { u"KALAN"_s, { F::Float, basket ? "st.kalan" : "l.miktar - l.teslimedilen - l.iptal" } },
+        { u"INDIRIMORANI4"_s, { F::Float, "l.ind4" } },
+    };
+    if (!basket) {
+        c += {
+            { u"TESLIMEDILEN"_s, { F::Float, "l.teslimedilen" } },
+            { u"ILKFIYAT"_s, { F::Float, "l.ilkfiyat" } },
+            { u"ELDEKI"_s, { F::Float, "st.kalan" } },
+            { u"ALINANSIPARIS"_s, { F::Float, "st.alinansiparis" } },
+            { u"VERILENSIPARIS"_s, { F::Float, "st.verilensiparis" } },
+            { u"STOKHAR_NO"_s, { F::Integer, "100000 + l.sirano" } },
+            { u"TESLIM"_s, { F::Text, "t.adi" } },
+            { u"KARGO"_s, { F::Text, "k.adi" } },
+        };
+    }
+    return c;
+}
+
+} // namespace
+
+DataSet SampleService::SepetVer2(qint32 carino)
+{
+    std::lock_guard lock(m_mutex);
+    QList<Column> columns;
+    for (const auto &[name, spec] : lineColumns(true))
+        columns.append({ name, spec.first, spec.second });
+    return select(columns,
+        "FROM sepet l JOIN stok st ON st.stokno = l.stokno JOIN cari c ON c.carino = l.carino "
+        "LEFT JOIN kullanici u ON u.sirano = l.verenid WHERE l.carino = ? ORDER BY l.sirano",
+        { carino }, DataSetKind::DataPacket);
+}
+
+qint32 SampleService::SepetEkle2(const TSonucBilgisi &, qint32 carino, qint32 stokno,
+    const QString &barkod, const QString &stokadi, double miktar, double kdv, double fiyat,
+    double ind1, qint32 verenid, qint32 k, double ind2, double ind3, double ind4)
+{
+    requireNumber(miktar, 0.0, kMaxQuantity, "miktar");
+    if (miktar <= 0)
+        reject(u"miktar must be above 0"_s);
+    requireNumber(kdv, 0.0, 100.0, "kdv");
+    requireNumber(fiyat, 0.0, kMaxPrice, "fiyat");
+    for (double d : { ind1, ind2, ind3, ind4 })
+        requireNumber(d, 0.0, 100.0, "indirim");
+    std::lock_guard lock(m_mutex);
+    if (!accountExists(carino))
+        return 0;
+    Statement item(*m_db, "SELECT barkod, adi FROM stok WHERE stokno = ?");
+    item.bind(1, stokno);
+    if (!item.step())
+        return 0;
+    const QString code = barkod.isEmpty() ? item.text(0) : barkod;
+    const QString name = stokadi.isEmpty() ? item.text(1) : stokadi;
+    Transaction transaction(*m_db);
+    Statement ins(*m_db,
+        "INSERT INTO sepet (carino, stokno, barkod, stokadi, miktar, kdv, birimfiyat, ind1, ind2, "
+        "ind3, ind4, verenid, kampanya, sec, tarih) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,1,?)");
+    ins.bind(1, carino).bind(2, stokno).bind(3, code).bind(4, name).bind(5, miktar).bind(6, kdv);
+    ins.bind(7, fiyat).bind(8, ind1).bind(9, ind2).bind(10, ind3).bind(11, ind4);
+    ins.bind(12, verenid).bind(13, k > 0 ? 1 : 0);
+    ins.bind(14,
+        static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()))
+            + QTime(0, 0).msecsTo(QTime::currentTime()) / 86400000.0);
+    ins.exec();
+    transaction.commit();
+    return 1;
+}
+
+qint32 SampleService::SepetGuncelle2(const TSonucBilgisi &, qint32 carino, qint32, const QString &,
+    const QString &, double miktar, double kdv, double fiyat, double ind1, qint32 verenid,
+    qint32 sepetsirano, double ind2, double ind3, double ind4)
+{
+    requireNumber(miktar, 0.0, kMaxQuantity, "miktar");
+    if (miktar <= 0)
+        reject(u"miktar must be above 0"_s);
+    requireNumber(kdv, 0.0, 100.0, "kdv");
+    requireNumber(fiyat, 0.0, kMaxPrice, "fiyat");
+    for (double d : { ind1, ind2, ind3, ind4 })
+        requireNumber(d, 0.0, 100.0, "indirim");
+    std::lock_guard lock(m_mutex);
+    Transaction transaction(*m_db);
+    Statement upd(*m_db,
+        "UPDATE sepet SET miktar = ?, kdv = ?, birimfiyat = ?, ind1 = ?, ind2 = ?, ind3 = ?, "
+        "ind4 = ?, verenid = ? WHERE sirano = ? AND carino = ?");
+    upd.bind(1, miktar).bind(2, kdv).bind(3, fiyat).bind(4, ind1).bind(5, ind2).bind(6, ind3);
+    upd.bind(7, ind4).bind(8, verenid).bind(9, sepetsirano).bind(10, carino);
+    upd.exec();
+    const int changed = m_db->changes();
+    transaction.commit();
+    return changed == 1 ? 1 : 0;
+}
+
+qint32 SampleService::SepetHepsiniSil(const TSonucBilgisi &bilgi)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction transaction(*m_db);
+    Statement del(*m_db, "DELETE FROM sepet WHERE carino = ?");
+    del.bind(1, bilgi.CARINO()).exec();
+    const int deleted = m_db->changes();
+    transaction.commit();
+    return deleted;
+}
+
+qint32 SampleService::SepetSatirSil(const TSonucBilgisi &bilgi, qint32 satirno, const QString &)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction transaction(*m_db);
+    Statement del(*m_db, "DELETE FROM sepet WHERE sirano = ? AND carino = ?");
+    del.bind(1, satirno).bind(2, bilgi.CARINO()).exec();
+    const int deleted = m_db->changes();
+    transaction.commit();
+    return deleted == 1 ? 1 : 0;
+}
+
+void SampleService::SepetSecimGuncelle(qint32 sirano, qint32 secim)
+{
+    requireRange(secim, 0, 1, "secim");
+    std::lock_guard lock(m_mutex);
+    Transaction transaction(*m_db);
+    Statement upd(*m_db, "UPDATE sepet SET sec = ? WHERE sirano = ?");
+    upd.bind(1, secim).bind(2, sirano).exec();
+    if (m_db->changes() != 1)
+        reject(u"no basket line %1"_s.arg(sirano));
+    transaction.commit();
+}
+
+bool SampleService::SiparisKaydet(const TSonucBilgisi &, qint32 carino, qint32 teslim, qint32 kargo,
+    const QString &aciklama, qint32 verenid, qint32 kargoyeni)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction transaction(*m_db);
+    Statement checks(*m_db,
+        "SELECT (SELECT count(*) FROM cari WHERE carino = ?1), "
+        "(SELECT count(*) FROM teslim WHERE id = ?2), "
+        "(SELECT count(*) FROM tasiyici WHERE sirano = ?3 AND kargoid = ?4), "
+        "(SELECT count(*) FROM sepet WHERE carino = ?1 AND sec = 1)");
+    checks.bind(1, carino).bind(2, teslim).bind(3, kargoyeni).bind(4, kargo);
+    checks.step();
+    if (checks.int64(0) != 1 || checks.int64(1) != 1 || checks.int64(2) != 1
+        || checks.int64(3) == 0)
+        return false; // rolled back: nothing was written
+    checks.reset();
+    const double now = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()))
+        + QTime(0, 0).msecsTo(QTime::currentTime()) / 86400000.0;
+    Statement order(*m_db,
+        "INSERT INTO siparis (carino, tarih, durum, teslimid, kargoid, tasiyicino, aciklama, "
+        "verenid, alannotu, saticinotu) VALUES (?, ?, 2, ?, ?, ?, ?, ?, '', '')");
+    order.bind(1, carino).bind(2, now).bind(3, teslim).bind(4, kargo).bind(5, kargoyeni);
+    order.bind(6, aciklama).bind(7, verenid).exec();
+    const qint64 idno = m_db->lastInsertId();
+    Statement lines(*m_db,
+        "INSERT INTO siparissatir (idno, stokno, barkod, stokadi, miktar, teslimedilen, "
+        "birimfiyat, ilkfiyat, ind1, ind2, ind3, ind4, kdv, kampanya) "
+        "SELECT ?, stokno, barkod, stokadi, miktar, 0, birimfiyat, birimfiyat, ind1, ind2, ind3, "
+        "ind4, kdv, kampanya FROM sepet WHERE carino = ? AND sec = 1 ORDER BY sirano");
+    lines.bind(1, idno).bind(2, carino).exec();
+    Statement clear(*m_db, "DELETE FROM sepet WHERE carino = ? AND sec = 1");
+    clear.bind(1, carino).exec();
+    transaction.commit();
+    return true;
+}
+
+QString SampleService::CariVadeGunGecmismiBul(qint32 carino)
+{
+    std::lock_guard lock(m_mutex);
+    // Invoices past their due day, less everything paid, oldest first.
+    Statement query(*m_db,
+        "SELECT coalesce(sum(CASE WHEN tarih + vade < ?2 THEN borc ELSE 0 END), 0) - "
+        "coalesce(sum(alacak), 0) FROM evrak WHERE carino = ?1");
+    query.bind(1, carino).bind(2, sampleToday());
+    query.step();
+    const double overdue = std::round(query.real(0) * 100.0) / 100.0;
+    if (overdue <= 0)
+        return {};
+    return u"Vadesi Geçmiş %1 TL Bakiyeniz Bulunmaktadır. Lütfen Ödemenizi Yapınız."_s.arg(
+        turkishAmount(overdue));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stock
+
+DataSet SampleService::stockList(
+    const char *where, const QVariantList &params, qint32 carino, int limit)
+{
+    const QByteArray campaign = "st.kampanya > 0";
+    const QByteArray price
+        = "(CASE WHEN " + campaign + " THEN st.kampfiyat ELSE st.listefiyat END)";
+    const QByteArray d1 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind1 END)";
+    const QByteArray d2 = "(CASE WHEN " + campaign + " THEN 0 ELSE coalesce(c.indirim, 0) END)";
+    const QByteArray d3 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind3 END)";
+    const QByteArray d4 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind4 END)";
+    const QByteArray net = netOf(price, d1, d2, d3, d4);
+    using F = FieldType;
+    const QList<Column> columns = {
+        { u"DURUM"_s, F::Integer, "st.durum" },
+        { u"DEPO2"_s, F::Text, "st.depo2" },
+        { u"OEM1"_s, F::Text, "st.oem1" },
+        { u"OEM2"_s, F::Text, "st.oem2" },
+        { u"OEM3"_s, F::Text, "st.oem3" },
+        { u"BARKOD"_s, F::Text, "st.barkod" },
+        { u"ADI"_s, F::Text, "st.adi" },
+        { u"OEM4"_s, F::Text, "st.oem4" },
+        { u"STOK_STOKNO"_s, F::Integer, "st.stokno" },
+        { u"FINISHKOD"_s, F::Text, "st.finishkod" },
+        { u"URETICIKODU"_s, F::Text, "st.ureticikodu" },
+        { u"RESIM"_s, F::Integer, "CASE WHEN st.resimno > 0 THEN 1 ELSE 0 END" },
+        { u"BARKOD_BARKODNO"_s, F::Integer, "st.barkodno" },
+        { u"DIGERADI"_s, F::Text, "st.digeradi" },
+        { u"DPKOD"_s, F::Text, "st.dpkod" },
+        { u"OEMNO"_s, F::Text, "st.oemno" },
+        { u"BIRIM"_s, F::Text, "st.birim" },
+        { u"MARKA"_s, F::Text, "st.marka" },
+        { u"MODEL"_s, F::Text, "st.model" },
+        { u"ANAGRUP"_s, F::Text, "st.anagrup" },
+        { u"OZELKOD"_s, F::Text, "st.ozelkod" },
+        { u"KALAN"_s, F::Float, "st.kalan" },
+        { u"PKOD"_s, F::Text, "st.pkod" },
+        { u"KDV"_s, F::Integer, "st.kdv" },
+        { u"ALINANSIPARIS"_s, F::Float, "st.alinansiparis" },
+        { u"VERILENSIPARIS"_s, F::Float, "st.verilensiparis" },
+        { u"LISTEFIYAT1"_s, F::Float, "st.listefiyat" },
+        { u"KAMPFIYAT"_s, F::Float, "CASE WHEN " + campaign + " THEN st.kampfiyat ELSE 0 END" },
+        { u"FIYAT"_s, F::Float, price },
+        { u"ESKIFIYAT"_s, F::Float, "st.listefiyat" },
+        { u"Y"_s, F::Integer, "st.yeni" },
+        { u"K"_s, F::Integer, "st.kampanya" },
+        { u"INDIRIMYAZI"_s, F::Text,
+            "CASE WHEN " + campaign
+                + " THEN printf('%g', round((1 - st.kampfiyat / st.listefiyat) * 100)) ELSE "
+                + discountText(d1, d2, d3, d4) + " END" },
+        { u"INDIRIM"_s, F::Float,
+            "CASE WHEN " + campaign + " THEN round((1 - st.kampfiyat / st.listefiyat) * 100, 2) "
+                + "ELSE round((1 - " + net + " / " + price + ") * 100, 2) END" },
+        { u"NETFIYAT"_s, F::Float, "round(" + net + ", 2)" },
+        { u"KDVDAHIL"_s, F::Float, "round(" + net + " * (1 + st.kdv / 100.0), 2)" },
+        { u"IND1"_s, F::Float, d1 },
+        { u"IND2"_s, F::Float, d2 },
+        { u"IND3"_s, F::Float, d3 },
+        { u"IND4"_s, F::Float, d4 },
+        { u"KOD"_s, F::Text, "st.kod" },
+    };
+    QVariantList all = params;
+    all.append(carino);
+    const QByteArray tail = "FROM stok st LEFT JOIN cari c ON c.carino = ?"
+        + QByteArray::number(all.size()) + " WHERE " + where + " ORDER BY st.stokno LIMIT "
+        + QByteArray::number(limit);
+    return select(columns, tail.constData(), all, DataSetKind::DataPacket);
+}
+
+DataSet SampleService::StokAraGetir(const QString &kod, const TSonucBilgisi &bilgi)
+{
+    static const QRegularExpression blanks(u"\\s+"_s);
+    QStringList words = searchKey(kod).split(blanks, Qt::SkipEmptyParts);
+    if (words.size() > 10)
+        words.resize(10);
+    QByteArray where = "1";
+    QVariantList params;
+    for (const QString &word : words) {
+        params.append(word);
+        where += " AND instr(st.arama, ?" + QByteArray::number(params.size()) + ") > 0";
+    }
+    std::lock_guard lock(m_mutex);
+    return stockList(where.constData(), params, bilgi.CARINO(), kSearchLimit);
+}
+
+DataSet SampleService::YenilerVer2(qint32 carino)
+{
+    std::lock_guard lock(m_mutex);
+    return stockList("st.yeni = 1", {}, carino, kSearchLimit);
+}
+
+DataSet SampleService::KampanyaliVer2(qint32 cario, qint32 satici)
+{
+    requireRange(satici, 1, 4, "satici");
+    std::lock_guard lock(m_mutex);
+    return stockList("st.kampanya > 0", {}, cario, kSearchLimit);
+}
+
+QByteArray SampleService::stockPicture(qint32 stokno)
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(*m_db,
+        "SELECT r.veri FROM stok st JOIN resim r ON r.resimno = st.resimno WHERE st.stokno = ?");
+    query.bind(1, stokno);
+    return query.step() ? query.blob(0) : QByteArray();
+}
+
+QByteArray SampleService::ResimVer5(qint32 stokno)
+{
+    return stockPicture(stokno);
+}
+
+DataSet SampleService::StokHareketVer(qint32 carino, qint32 stokno)
+{
+    const QByteArray net = netOf("f.birimfiyat", "f.ind1", "f.ind2", "0", "0");
+    using F = FieldType;
+    const QList<Column> columns = {
+        { u"TARIH"_s, F::DateTime, "e.tarih" },
+        { u"TURU"_s, F::Text, "e.turadi" },
+        { u"EVRAKSERI"_s, F::Text, "substr(e.evrakno, 1, 7)" },
+        { u"EVRAKSIRA"_s, F::Integer, "CAST(substr(e.evrakno, 8) AS INTEGER)" },
+        { u"MIKTAR"_s, F::Float, "f.miktar" },
+        { u"TLBIRIMFIYAT"_s, F::Float, "f.birimfiyat" },
+        { u"TLVERGI"_s, F::Float, "round(f.miktar * " + net + " * f.kdv / 100.0, 2)" },
+        { u"TLTUTAR"_s, F::Float, "round(f.miktar * f.birimfiyat, 2)" },
+        { u"TOPLAMINDIRIM"_s, F::Float, "round(f.miktar * (f.birimfiyat - " + net + "), 2)" },
+        { u"NETBIRIMFIYAT"_s, F::Float, "round(" + net + ", 2)" },
+        { u"NETTLTUTAR"_s, F::Float, "round(f.miktar * " + net + ", 2)" },
+        { u"KDVDAHILBIRIMFIYAT"_s, F::Float, "round(" + net + " * (1 + f.kdv / 100.0), 2)" },
+        { u"KDVDAHILTUTAR"_s, F::Float, "round(f.miktar * " + net + " * (1 + f.kdv / 100.0), 2)" },
+        { u"BARKOD"_s, F::Text, "st.barkod" },
+        { u"INDIRIM1"_s, F::Float, "f.ind1" },
+        { u"INDIRIM2"_s, F::Float, "f.ind2" },
+        { u"INDIRIM3"_s, F::Float, "0.0" },
+        { u"INDIRIM4"_s, F::Float, "0.0" },
+        { u"INDIRIM5"_s, F::Float, "0.0" },
+        { u"INDIRIM6"_s, F::Float, "0.0" },
+        { u"INDIRIM7"_s, F::Float, "0.0" },
+        { u"INDIRIM8"_s, F::Float, "0.0" },
+        { u"MASRAF1"_s, F::Float, "0.0" },
+        { u"MASRAF2"_s, F::Float, "0.0" },
+        { u"TOPLAMMASRAF"_s, F::Float, "0.0" },
+        { u"VADE"_s, F::Integer, "e.vade" },
+        { u"STOKCARIKOD"_s, F::Text, "c.carikod" },
+        { u"SATICI"_s, F::Text, "coalesce(s.adi, '')" },
+    };
+    std::lock_guard lock(m_mutex);
+    return select(columns,
+        "FROM faturasatir f JOIN evrak e ON e.idno = f.idno JOIN stok st ON st.stokno = f.stokno "
+        "JOIN cari c ON c.carino = e.carino LEFT JOIN satici s ON s.saticino = e.saticino "
+        "WHERE e.carino = ? AND f.stokno = ? ORDER BY e.tarih, f.sirano",
+        { carino, stokno }, DataSetKind::DataPacket);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Orders
+
+DataSet SampleService::TeslimVer()
+{
+    std::lock_guard lock(m_mutex);
+    return select({ { u"ID"_s, FieldType::Integer, "id" }, { u"ADI"_s, FieldType::Text, "adi" } },
+        "FROM teslim ORDER BY id", {});
+}
+
+DataSet SampleService::KargoVer()
+{
+    std::lock_guard lock(m_mutex);
+    return select({ { u"ID"_s, FieldType::Integer, "id" }, { u"ADI"_s, FieldType::Text, "adi" } },
+        "FROM kargo ORDER BY id", {});
+}
+
+DataSet SampleService::KargolarVer(qint32 gn)
+{
+    std::lock_guard lock(m_mutex);
+    return select(
+        { { u"SIRANO"_s, FieldType::Integer, "sirano" }, { u"ADI"_s, FieldType::Text, "adi" },
+            { u"UYARI"_s, FieldType::Text, "uyari" },
+            { u"KARGOID"_s, FieldType::Integer, "kargoid" } },
+        "FROM tasiyici WHERE kargoid = ? ORDER BY sirano", { gn });
+}
+
+DataSet SampleService::OncekiSiparisler(qint32 carino)
+{
+    using F = FieldType;
+    const QList<Column> columns = {
+        { u"CARINO"_s, F::Integer, "o.carino" },
+        { u"IDNO"_s, F::Integer, "o.idno" },
+        { u"TARIH"_s, F::DateTime, "o.tarih" },
+        { u"KUR"_s, F::Text, "'TL'" },
+        { u"KURTL"_s, F::Float, "1.0" },
+        { u"VERENIDNO"_s, F::Integer, "o.verenid" },
+        { u"KARGO"_s, F::Text, "k.adi" },
+        { u"TESLIM"_s, F::Text, "t.adi" },
+        { u"VEREN"_s, F::Text, "coalesce(u.adi, '')" },
+        { u"CARIKOD"_s, F::Text, "c.carikod" },
+        { u"CARIADI"_s, F::Text, "c.cariadi" },
+        { u"VERGI"_s, F::Float, kOrderTax },
+        { u"NETTUTAR"_s, F::Float, kOrderNet },
+        { u"TUTAR"_s, F::Float, kOrderGross },
+        { u"DURUM"_s, F::Text, kOrderStateText },
+        { u"KARGOADI"_s, F::Text, "ty.adi" },
+        { u"VERENINNOTU"_s, F::Text, "o.aciklama" },
+        { u"ALANNOTU"_s, F::Text, "o.alannotu" },
+    };
+    std::lock_guard lock(m_mutex);
+    return select(columns,
+        "FROM siparis o JOIN cari c ON c.carino = o.carino JOIN teslim t ON t.id = o.teslimid "
+        "JOIN kargo k ON k.id = o.kargoid JOIN tasiyici ty ON ty.sirano = o.tasiyicino "
+        "LEFT JOIN kullanici u ON u.sirano = o.verenid WHERE o.carino = ? "
+        "ORDER BY o.tarih DESC, o.idno DESC",
+        { carino });
+}
+
+DataSet SampleService::orderLines(const char *where, const QVariantList &params)
+{
+    QList<Column> columns;
+    for (const auto &[name, spec] : lineColumns(false))
+        columns.append({ name, spec.first, spec.second });
+    const QByteArray tail = QByteArray("FROM siparissatir l JOIN siparis o ON o.idno = l.idno "
+                                       "JOIN stok st ON st.stokno = l.stokno "
+                                       "JOIN cari c ON c.carino = o.carino "
+                                       "JOIN teslim t ON t.id = o.teslimid "
+                                       "JOIN kargo k ON k.id = o.kargoid "
+                                       "LEFT JOIN kullanici u ON u.sirano = o.verenid WHERE ")
+        + where + " ORDER BY o.tarih DESC, l.sirano";
+    return select(columns, tail.constData(), params);
+}
+
+DataSet SampleService::SiparisAyrintisi2(qint32 carino, qint32 idnosu)
+{
+    std::lock_guard lock(m_mutex);
+    return orderLines("o.idno = ?1 AND (?2 = 0 OR o.carino = ?2)", { idnosu, carino });
+}
+
+TSiparisDipAyrinti SampleService::SiparisAytintisiDip(qint32 carino, qint32 siranosu)
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(*m_db,
+        QByteArray("SELECT o.aciklama, ") + kOrderStateText
+            + ", coalesce(u.adi, ''), ty.adi, o.alannotu, t.adi, k.adi, o.saticinotu "
+              "FROM siparis o JOIN teslim t ON t.id = o.teslimid JOIN kargo k ON k.id = o.kargoid "
+              "JOIN tasiyici ty ON ty.sirano = o.tasiyicino "
+              "LEFT JOIN kullanici u ON u.sirano = o.verenid "
+              "WHERE o.idno = ?1 AND (?2 = 0 OR o.carino = ?2)");
+    query.bind(1, siranosu).bind(2, carino);
+    TSiparisDipAyrinti footer;
+    if (query.step()) {
+        footer.setSizinMesaj(query.text(0));
+        footer.setDurumu(query.text(1));
+        footer.setVeren(query.text(2));
+        footer.setKargo(query.text(3));
+        footer.setBizimMesaj(query.text(4));
+        footer.setTeslimCinsi(query.text(5));
+        footer.setKargoCinsi(query.text(6));
+        footer.setSaticiNotu(query.text(7));
+    }
+    return footer;
+}
+
+DataSet SampleService::TumSiparislerVer(qint32 carino, qint32 stokno)
+{
+    std::lock_guard lock(m_mutex);
+    return orderLines("o.carino = ?1 AND (?2 = 0 OR l.stokno = ?2)", { carino, stokno });
+}
+
+DataSet SampleService::BakiyelerVer2(qint32 carino)
+{
+    std::lock_guard lock(m_mutex);
+    return orderLines("o.carino = ?1 AND l.miktar - l.teslimedilen - l.iptal > 0", { carino });
+}
+
+qint32 SampleService::changeBalance(const TSonucBilgisi &k, qint32 sepetsirano,
+    qint32 siparissirano, std::optional<double> newBalance,
+    std::optional<std::pair<double, double>> newPrice)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction transaction(*m_db);
+    Statement line(*m_db,
+        "SELECT l.miktar, l.teslimedilen FROM siparissatir l JOIN siparis o ON o.idno = l.idno "
+        "WHERE l.sirano = ? AND 100000 + l.sirano = ? AND o.carino = ?");
+    line.bind(1, sepetsirano).bind(2, siparissirano).bind(3, k.CARINO());
+    if (!line.step())
+        return 0;
+    const double ordered = line.real(0);
+    const double delivered = line.real(1);
+    line.reset();
+    if (newBalance) {
+        // A larger balance than ordered raises the ordered quantity; a smaller one cancels the
+        // rest.
+        const double remaining = *newBalance;
+        Statement upd(*m_db, "UPDATE siparissatir SET miktar = ?, iptal = ? WHERE sirano = ?");
+        const double miktar = std::max(ordered, delivered + remaining);
+        upd.bind(1, miktar).bind(2, miktar - delivered - remaining).bind(3, sepetsirano).exec();
+    }
+    if (newPrice) {
+        Statement upd(*m_db, "UPDATE siparissatir SET birimfiyat = ?, ind1 = ? WHERE sirano = ?");
+        upd.bind(1, newPrice->first).bind(2, newPrice->second).bind(3, sepetsirano).exec();
+    }
+    transaction.commit();
+    return 1;
+}
+
+qint32 SampleService::BakiyeDuzenle(const TSonucBilgisi &k, qint32, qint32 sepetsirano,
+    qint32 siparissirano, double adet, double bakiye, const QString &)
+{
+    requireNumber(adet, 0.0, kMaxQuantity, "Adet");
+    requireNumber(bakiye, 0.0, kMaxQuantity, "Bakiye");
+    return changeBalance(k, sepetsirano, siparissirano, 0.0, std::nullopt);
+}
+
+qint32 SampleService::BakiyeDegistir(const TSonucBilgisi &k, qint32, qint32 sepetsirano,
+    qint32 siparissirano, double adet, double bakiye, const QString &)
+{
+    requireNumber(adet, 0.0, kMaxQuantity, "Adet");
+    requireNumber(bakiye, 0.0, kMaxQuantity, "Bakiye");
+    return changeBalance(k, sepetsirano, siparissirano, bakiye, std::nullopt);
+}
+
+qint32 SampleService::BakiyeFiyatDegistir(const TSonucBilgisi &k, qint32, qint32 sepetsirano,
+    qint32 siparissirano, double adet, double bakiye, const QString &, double fiyat, double ind)
+{
+    requireNumber(adet, 0.0, kMaxQuantity, "Adet");
+    requireNumber(bakiye, 0.0, kMaxQuantity, "Bakiye");
+    requireNumber(fiyat, 0.0, kMaxPrice, "fiyat");
+    requireNumber(ind, 0.0, 100.0, "ind");
+    if (k.MusteriTipi() != 2)
+        return 0; // only a representative may change prices
+    return changeBalance(k, sepetsirano, siparissirano, std::nullopt, std::pair { fiyat, ind });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statement
+
+DataSet SampleService::CariEkstreVer(qint32 carino)
+{
+    using F = FieldType;
+    const QList<Column> columns = {
+        { u"CARINO"_s, F::Integer, "e.carino" },
+        { u"TARIH"_s, F::DateTime, "e.tarih" },
+        { u"TURADI"_s, F::Text, "e.turadi" },
+        { u"EVRAK"_s, F::Text, "e.evrakno" },
+        { u"BORC"_s, F::Float, "e.borc" },
+        { u"ALACAK"_s, F::Float, "e.alacak" },
+        { u"KUR"_s, F::Text, "'TL'" },
+        { u"BAKIYE"_s, F::Float, "0.0" },
+        { u"D"_s, F::Text, "' '" },
+        { u"IDNO"_s, F::Integer, "e.idno" },
+        { u"ACIKLAMA"_s, F::Text, "e.aciklama" },
+        { u"VADE"_s, F::Integer, "e.vade" },
+    };
+    std::lock_guard lock(m_mutex);
+    return select(columns, "FROM evrak e WHERE e.carino = ? ORDER BY e.tarih, e.idno", { carino });
+}
+
+DataSet SampleService::FaturaGetir(qint32 carino, qint32 idnosu)
+{
+    const QByteArray net = netOf("f.birimfiyat", "f.ind1", "f.ind2", "0", "0");
+    using F = FieldType;
+    const QList<Column> columns = {
+        { u"OEMNO"_s, F::Text, "st.oemno" },
+        { u"STOKADI"_s, F::Text, "st.adi" },
+        { u"FINISHKOD"_s, F::Text, "st.finishkod" },
+        { u"MARKA"_s, F::Text, "st.marka" },
+        { u"MODEL"_s, F::Text, "st.model" },
+        { u"ANAGRUP"_s, F::Text, "st.anagrup" },
+        { u"BIRIM"_s, F::Text, "st.birim" },
+        { u"STOKHAR_MIKTAR"_s, F::Float, "f.miktar" },
+        { u"STOKHAR_TLBIRIMFIYATI"_s, F::Float, "f.birimfiyat" },
+        { u"STOKHAR_TLTUTAR"_s, F::Float, "round(f.miktar * f.birimfiyat, 2)" },
+        { u"STOKHAR_INDIRIM1"_s, F::Float, "f.ind1" },
+        { u"STOKHAR_INDIRIM2"_s, F::Float, "f.ind2" },
+        { u"KDV"_s, F::Float, "f.kdv" },
+        { u"STOKHAR_TOPLAMINDIRIM"_s, F::Float,
+            "round(f.miktar * (f.birimfiyat - " + net + "), 2)" },
+        { u"STOKHAR_TOPLAMMASRAF"_s, F::Float, "0.0" },
+        { u"STOKHAR_NETTLBIRIMFIYATI"_s, F::Float, "round(" + net + ", 2)" },
+        { u"STOKHAR_NETTLTUTAR"_s, F::Float, "round(f.miktar * " + net + ", 2)" },
+        { u"OZELKOD"_s, F::Text, "st.ozelkod" },
+        { u"BARKOD"_s, F::Text, "st.barkod" },
+        { u"STOKHAR_HAREKETTARIHI"_s, F::DateTime, "e.tarih" },
+        { u"STOKHAR_HAREKETTIPI2"_s, F::Text, "e.turadi" },
+        { u"EVRAKNO"_s, F::Text, "e.evrakno" },
+        { u"STOKHAR_TLVERGI"_s, F::Float, "round(f.miktar * " + net + " * f.kdv / 100.0, 2)" },
+        { u"IRSALIYEEVRAKNO"_s, F::Text, "'IRS' || substr(e.evrakno, 4)" },
+        { u"STOKHAR_IRSTARIHI"_s, F::DateTime, "e.tarih" },
+        { u"SATIRACIKLMASI"_s, F::Text, "''" },
+        { u"STOKHAR_SAAT"_s, F::Text, "'10:00'" },
+        { u"STOKHAR_VADE"_s, F::Integer, "e.vade" },
+        { u"SIPARISEVRAKNO"_s, F::Text, "coalesce(CAST(e.siparisno AS TEXT), '')" },
+        { u"SIPARISTARIHI"_s, F::DateTime,
+            "(SELECT o.tarih FROM siparis o WHERE o.idno = e.siparisno)" },
+        { u"IRSALIYETIP2"_s, F::Text, "'Satış İrsaliyesi'" },
+        { u"SATICIADI"_s, F::Text, "coalesce(s.adi, '')" },
+        { u"URETICIKODU"_s, F::Text, "st.ureticikodu" },
+        { u"DPKOD"_s, F::Text, "st.dpkod" },
+        { u"PKOD"_s, F::Text, "st.pkod" },
+        { u"IDNO"_s, F::Integer, "e.idno" },
+    };
+    std::lock_guard lock(m_mutex);
+    return select(columns,
+        "FROM faturasatir f JOIN evrak e ON e.idno = f.idno JOIN stok st ON st.stokno = f.stokno "
+        "LEFT JOIN satici s ON s.saticino = e.saticino "
+        "WHERE f.idno = ?1 AND (?2 = 0 OR e.carino = ?2) ORDER BY f.sirano",
+        { idnosu, carino });
+}
+
+DataSet SampleService::FaturaAltGetir(qint32 idnosu)
+{
+    const QByteArray net = "f.miktar * " + netOf("f.birimfiyat", "f.ind1", "f.ind2", "0", "0");
+    using F = FieldType;
+    const QList<Column> columns = {
+        { u"TOPLAM"_s, F::Float, "coalesce(round(sum(f.miktar * f.birimfiyat), 2), 0)" },
+        { u"TOPLAMINDIRIM"_s, F::Float,
+            "coalesce(round(sum(f.miktar * f.birimfiyat - " + net + "), 2), 0)" },
+        { u"MATRAH"_s, F::Float, "coalesce(round(sum(" + net + "), 2), 0)" },
+        { u"KDVDAHIL"_s, F::Float,
+            "coalesce(round(sum(" + net + " * (1 + f.kdv / 100.0)), 2), 0)" },
+        { u"KDVTUTAR"_s, F::Float, "coalesce(round(sum(" + net + " * f.kdv / 100.0), 2), 0)" },
+    };
+    std::lock_guard lock(m_mutex);
+    return select(columns, "FROM faturasatir f WHERE f.idno = ?", { idnosu });
+}
+
+DataSet SampleService::Tahsilat(qint32 idnosu)
+{
+    using F = FieldType;
+    const QList<Column> columns = {
+        { u"Tarih"_s, F::DateTime, "tarih" },
+        { u"Türü"_s, F::Text, "turu" },
+        { u"Cins"_s, F::Text, "cins" },
+        { u"Vade"_s, F::DateTime, "vade" },
+        { u"Tutar"_s, F::Float, "tutar" },
+        { u"Açıklama"_s, F::Text, "aciklama" },
+        { u"EvrakNo"_s, F::Text, "evrakno" },
+        { u"Ref"_s, F::Text, "ref" },
+        { u"Saat"_s, F::Text, "saat" },
+        { u"Kur"_s, F::Text, "'TL'" },
+        { u"KurTL"_s, F::Float, "1.0" },
+        { u"Döviz Tutar"_s, F::Float, "0.0" },
+    };
+    std::lock_guard lock(m_mutex);
+    return select(columns, "FROM tahsilatsatir WHERE idno = ? ORDER BY sirano", { idnosu });
+}
+
+qint32 SampleService::SanalposSiranoVer(qint32 idnosu)
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(*m_db, "SELECT sirano FROM sanalpos WHERE idno = ?");
+    query.bind(1, idnosu);
+    return query.step() ? query.integer(0) : 0;
+}
+
+QByteArray SampleService::SAnalPosPdfVer(qint32 sirano)
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(*m_db, "SELECT pdf FROM sanalpos WHERE sirano = ?");
+    query.bind(1, sirano);
+    return query.step() ? query.blob(0) : QByteArray();
+}
+
+QString SampleService::CariDurumVer(qint32 carino)
+{
+    std::lock_guard lock(m_mutex);
+    if (!accountExists(carino))
+        return {};
+    return turkishAmount(balanceOf(carino));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accounts and users
+
+std::optional<TSonucBilgisi> SampleService::BuyukGetir(const QString &idsi)
+{
+    std::lock_guard lock(m_mutex);
+    TSonucBilgisi record;
+    record.setBILGISAYARID(idsi);
+    record.setVersion(1);
+    const QString id = QString(idsi).remove(u' ');
+    if (id.isEmpty())
+        return record; // an unknown machine: Varmi stays false
+    Statement query(*m_db,
+        "SELECT u.sirano, u.adi, u.sifre, u.aktif, u.musteritipi, u.carino, u.mail, u.version, "
+        "coalesce(c.cariadi, ''), coalesce(c.carikod, ''), coalesce(s.saticino, 0), "
+        "coalesce(s.adi, ''), coalesce(s.mail, ''), coalesce(s.telefon, '') "
+        "FROM kullanici u LEFT JOIN cari c ON c.carino = u.carino "
+        "LEFT JOIN satici s ON s.saticino = c.saticino WHERE u.bilgisayarid = ?");
+    query.bind(1, id);
+    if (!query.step())
+        return record;
+    record.setVarmi(true);
+    record.setSirano(query.integer(0));
+    record.setADI(query.text(1));
+    record.setSIFRE(query.text(2));
+    record.setAKTIF(query.integer(3));
+    record.setMusteriTipi(query.integer(4));
+    record.setCARINO(query.integer(5));
+    record.setKullanicimail(query.text(6));
+    record.setVersion(query.integer(7));
+    record.setCariAdi(query.text(8));
+    record.setcarikod(query.text(9));
+    record.setSaticiNo(query.integer(10));
+    record.setSaticiAdi(query.text(11));
+    record.setSaticiMail(query.text(12));
+    record.setSaticiTelefon(query.text(13));
+    return record;
+}
+
+DataSet SampleService::accountList(const char *where, const QVariantList &params)
+{
+    const auto ordersIn = [](int state) -> QByteArray {
+        return "(SELECT count(*) FROM siparis o WHERE o.carino = c.carino AND o.durum = "
+            + QByteArray::number(state) + ")";
+    };
+    using F = FieldType;
+    const QList<Column> columns = {
+        { u"CARINO"_s, F::Integer, "c.carino" },
+        { u"CARIKOD"_s, F::Text, "c.carikod" },
+        { u"CARIADI"_s, F::Text, "c.cariadi" },
+        { u"SATICISI"_s, F::Text, "coalesce(s.adi, '')" },
+        { u"TLBAKIYE"_s, F::Float, kBalance },
+        { u"DURUM"_s, F::Text,
+            "CASE WHEN " + kBalance + " > 0 THEN '(B)' WHEN " + kBalance
+                + " < 0 THEN '(A)' ELSE '' END" },
+        { u"OZELKOD"_s, F::Text, "c.ozelkod" },
+        { u"KOD1"_s, F::Text, "c.kod1" },
+        { u"KOD2"_s, F::Text, "c.kod2" },
+        { u"KOD3"_s, F::Text, "c.kod3" },
+        { u"KOD4"_s, F::Text, "c.kod4" },
+        { u"KOD5"_s, F::Text, "c.kod5" },
+        { u"TEL1"_s, F::Text, "c.tel1" },
+        { u"TEL2"_s, F::Text, "c.tel2" },
+        { u"ILCE"_s, F::Text, "c.ilce" },
+        { u"IL"_s, F::Text, "c.il" },
+        { u"GSM"_s, F::Text, "c.gsm" },
+        { u"SEPET"_s, F::Integer, "(SELECT count(*) FROM sepet b WHERE b.carino = c.carino)" },
+        { u"YETKILI"_s, F::Text, "c.yetkili" },
+        { u"INDIRIM"_s, F::Float, "c.indirim" },
+        { u"VADE"_s, F::Integer, "c.vade" },
+        { u"VADEKONTROLGUN"_s, F::Integer, "c.vadekontrolgun" },
+        { u"VADEKONTROLAY"_s, F::Integer, "c.vadekontrolay" },
+        { u"VERGIDAIRESI"_s, F::Text, "c.vergidairesi" },
+        { u"VERGINO"_s, F::Text, "c.vergino" },
+        { u"ADRES1"_s, F::Text, "c.adres1" },
+        { u"ADRES2"_s, F::Text, "c.adres2" },
+        { u"ANAGRUP"_s, F::Text, "c.anagrup" },
+        { u"ALTGRUP"_s, F::Text, "c.altgrup" },
+        { u"FAX1"_s, F::Text, "c.fax1" },
+        { u"FAX2"_s, F::Text, "c.fax2" },
+        { u"EMAIL"_s, F::Text, "c.email" },
+        { u"ALINDI"_s, F::Integer, ordersIn(2) },
+        { u"ONAYLANDI"_s, F::Integer, ordersIn(3) },
+        { u"GORULDU"_s, F::Integer, ordersIn(4) },
+        { u"HAZIRLANDI"_s, F::Integer, ordersIn(6) },
+        { u"PARCALIHAZIRLANDI"_s, F::Integer, ordersIn(5) },
+    };
+    const QByteArray tail
+        = QByteArray("FROM cari c LEFT JOIN satici s ON s.saticino = c.saticino WHERE ") + where
+        + " ORDER BY c.carikod";
+    return select(columns, tail.constData(), params);
+}
+
+DataSet SampleService::CariAra(const TSonucBilgisi &, const QString &aranan)
+{
+    const QString key = searchKey(aranan.trimmed());
+    std::lock_guard lock(m_mutex);
+    return accountList("(?1 = '' OR instr(c.arama, ?1) > 0)", { key });
+}
+
+qint32 SampleService::SepetSayisi(const TSonucBilgisi &)
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(*m_db, "SELECT count(DISTINCT carino) FROM sepet");
+    query.step();
+    return query.integer(0);
+}
+
+TTusSonuclari SampleService::TusSonuclariVer(const TSonucBilgisi &)
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(*m_db, "SELECT durum, count(*) FROM siparis GROUP BY durum");
+    TTusSonuclari counts;
+    while (query.step()) {
+        const int n = query.integer(1);
+        switch (query.integer(0)) {
+        case 2:
+            counts.setAlindi(n);
+            break;
+        case 3:
+            counts.setOnaylandi(n);
+            break;
+        case 4:
+            counts.setGoruldu(n);
+            break;
+        case 5:
+            counts.setParcaliHazirlandi(n);
+            break;
+        case 6:
+            counts.setHazirlandi(n);
+            break;
+        case 7:
+            counts.setSevkEdildi(n);
+            break;
+        default:
+            break;
+        }
+    }
+    return counts;
+}
+
+DataSet SampleService::CariSepetVer(const TSonucBilgisi &, qint32 n)
+{
+    requireRange(n, 1, 7, "n");
+    std::lock_guard lock(m_mutex);
+    if (n == 1)
+        return accountList("EXISTS (SELECT 1 FROM sepet b WHERE b.carino = c.carino)", {});
+    return accountList(
+        "EXISTS (SELECT 1 FROM siparis o WHERE o.carino = c.carino AND o.durum = ?1)", { n });
+}
+
+TMobilCariBilgisi SampleService::MobilCariBilgisiGetir(qint32, const QString &idsi)
+{
+    std::lock_guard lock(m_mutex);
+    TMobilCariBilgisi card;
+    card.setBILGISAYARID(idsi);
+    Statement query(*m_db,
+        "SELECT c.sehir, c.fax1, s.mail, s.adi, c.cariadi, c.email, c.vergidairesi, c.yetkili, "
+        "c.altgrup, c.tel2, u.sifre, c.gsm, c.tel1, c.adres2, c.adres1, c.ulke, c.anagrup, "
+        "c.carino, c.vergino, u.mail, c.ozelkod, u.adi, s.telefon, c.carikod, c.fax2, c.ilce "
+        "FROM kullanici u JOIN (SELECT *, il AS sehir FROM cari) c ON c.carino = u.carino "
+        "LEFT JOIN satici s ON s.saticino = c.saticino WHERE u.bilgisayarid = ?");
+    query.bind(1, QString(idsi).remove(u' '));
+    if (!query.step())
+        return card;
+    card.setSEHIR(query.text(0));
+    card.setFAX1(query.text(1));
+    card.setSATICIMAIL(query.text(2));
+    card.setSATICIADI(query.text(3));
+    card.setCARIADI(query.text(4));
+    card.setEMAIL(query.text(5));
+    card.setVERGIDAIRESI(query.text(6));
+    card.setYETKILI(query.text(7));
+    card.setAltGrup(query.text(8));
+    card.setTEL2(query.text(9));
+    card.setSIFRE(query.text(10));
+    card.setGSM(query.text(11));
+    card.setTEL1(query.text(12));
+    card.setADRES2(query.text(13));
+    card.setADRES1(query.text(14));
+    card.setULKE(query.text(15));
+    card.setAnaGrup(query.text(16));
+    const qint32 carino = query.integer(17);
+    card.setCARINO(carino);
+    card.setVERGINO(query.text(18));
+    card.setMAIL(query.text(19));
+    card.setOzelKod(query.text(20));
+    card.setKULLANICIADI(query.text(21));
+    card.setSATICITELEFON(query.text(22));
+    card.setCARIKOD(query.text(23));
+    card.setFAX2(query.text(24));
+    card.setILCE(query.text(25));
+    query.reset();
+    const double balance = balanceOf(carino);
+    card.setTLBAKIYE(balance);
+    card.setTLBORC(balance > 0 ? balance : 0.0);
+    card.setTLALACAK(balance < 0 ? -balance : 0.0);
+    return card;
+}
+
+qint32 SampleService::MailGonserCari(const QStringList &texts)
+{
+    return MailGonserCariNormal(texts, QString());
+}
+
+qint32 SampleService::MailGonserCariNormal(const QStringList &texts, const QString &konu)
+{
+    if (texts.size() != 16)
+        reject(u"16 texts expected"_s);
+    std::lock_guard lock(m_mutex);
+    Transaction transaction(*m_db);
+    Statement ins(*m_db,
+        "INSERT INTO istek (bilgisayarid, baslik, alanlar, konu, tarih) VALUES (?, ?, ?, ?, ?)");
+    ins.bind(1, texts[0]).bind(2, texts[1]).bind(3, texts.mid(2).join(u'\n')).bind(4, konu);
+    ins.bind(5, static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
+    ins.exec();
+    transaction.commit();
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up data, adverts and reports
+
+QString SampleService::KayanYaziGetir()
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(*m_db, "SELECT deger FROM ayar WHERE ad = 'kayanyazi'");
+    return query.step() ? query.text(0) : QString();
+}
+
+QByteArray SampleService::BannerResimVer()
+{
+    std::lock_guard lock(m_mutex);
+    return fileBytes("banner1");
+}
+
+QByteArray SampleService::BannerResimVer2()
+{
+    std::lock_guard lock(m_mutex);
+    return fileBytes("banner2");
+}
+
+QByteArray SampleService::BannerResimVer3()
+{
+    std::lock_guard lock(m_mutex);
+    return fileBytes("banner3");
+}
+
+DataSet SampleService::BalonGetir(const TSonucBilgisi &bil)
+{
+    using F = FieldType;
+    const QList<Column> columns = {
+        { u"SEPET"_s, F::Integer, "(SELECT count(*) FROM sepet WHERE carino = ?1)" },
+        { u"YENI"_s, F::Integer, "(SELECT count(*) FROM stok WHERE yeni = 1)" },
+        { u"KAMPANYA"_s, F::Integer, "(SELECT count(*) FROM stok WHERE kampanya > 0)" },
+        { u"DUYURU"_s, F::Integer, "(SELECT count(*) FROM ekran WHERE tur = 'DUYURU')" },
+        { u"BAKIYE"_s, F::Float,
+            "(SELECT coalesce(round(sum(borc - alacak), 2), 0) FROM evrak WHERE carino = ?1)" },
+    };
+    std::lock_guard lock(m_mutex);
+    return select(columns, "", { bil.CARINO() });
+}
+
+qint32 SampleService::AcilisReklamAdet()
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(*m_db, "SELECT count(*) FROM ekran WHERE tur = 'REKLAM'");
+    query.step();
+    return query.integer(0);
+}
+
+namespace {
+
+TAcilisEkran advertFrom(const Statement &row)
+{
+    TAcilisEkran advert;
+    advert.setSiraNo(row.integer(0));
+    advert.setBaslik(row.text(1));
+    advert.setArama(row.text(2));
+    advert.setResim(media::toHexText(row.blob(3)));
+    return advert;
+}
+
+} // namespace
+
+TAcilisEkran SampleService::AcilisREklamVer(qint32 sira)
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(*m_db,
+        "SELECT sirano, baslik, arama, resim FROM ekran WHERE tur = 'REKLAM' ORDER BY sirano "
+        "LIMIT 1 OFFSET ?");
+    if (sira < 0)
+        reject(u"no advert %1"_s.arg(sira));
+    query.bind(1, sira);
+    if (!query.step())
+        reject(u"no advert %1"_s.arg(sira));
+    return advertFrom(query);
+}
+
+TAcilisEkranlariki SampleService::AcilisEkranlarVer2()
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(*m_db,
+        "SELECT sirano, baslik, arama, resim FROM ekran WHERE tur = 'DUYURU' ORDER BY sirano");
+    std::vector<TAcilisEkran> list;
+    while (query.step())
+        list.push_back(advertFrom(query));
+    TAcilisEkranlariki all;
+    all.setEkranlar(list);
+    return all;
+}
+
+QByteArray SampleService::RaporGetir(qint32 raporno, qint32 bolum, qint32 idno, qint32 carino,
+    const QString &saticiadi, double tarih1, double tarih2)
+{
+    if (raporno != 6 && raporno != 7)
+        reject(u"no report %1"_s.arg(raporno));
+    requireDate(tarih1, "tarih1");
+    requireDate(tarih2, "tarih2");
+    std::lock_guard lock(m_mutex);
+    QString title = raporno == 7 ? u"Cari Alış Satış Tablosu (Satıcılı)"_s
+        : carino > 0             ? u"Cari Özeti"_s
+                                 : u"Cari Toplu Alacak Vadeleri"_s;
+    QStringList lines = {
+        u"Tarih: %1 - %2"_s.arg(fromDayNumber(tarih1).date().toString(u"dd.MM.yyyy"_s),
+            fromDayNumber(tarih2).date().toString(u"dd.MM.yyyy"_s)),
+        u"Temsilci: %1"_s.arg(saticiadi),
+        u"Rapor: %1 / %2, isteyen kullanıcı %3"_s.arg(raporno).arg(bolum).arg(idno),
+        QString(),
+    };
+    Statement query(*m_db,
+        QByteArray("SELECT c.carikod, c.cariadi, ") + kBalance
+            + " FROM cari c WHERE (?1 = 0 OR c.carino = ?1) ORDER BY c.carikod LIMIT 40");
+    query.bind(1, carino);
+    while (query.step())
+        lines.append(
+            u"%1  %2  %3 TL"_s.arg(query.text(0), query.text(1), turkishAmount(query.real(2))));
+    return media::simplePdf(title, lines);
+}
+
+DataSet SampleService::RaporAlinanSiparisler(const TSonucBilgisi &, double tarih1, double tarih2)
+{
+    requireDate(tarih1, "tarih1");
+    requireDate(tarih2, "tarih2");
+    using F = FieldType;
+    const QList<Column> columns = {
+        { u"SATICIADI"_s, F::Text, "coalesce(s.adi, '')" },
+        { u"IDNO"_s, F::Float, "o.idno" },
+        { u"CARINO"_s, F::Integer, "o.carino" },
+        { u"TARIH"_s, F::DateTime, "o.tarih" },
+        { u"KUR"_s, F::Text, "'TL'" },
+        { u"KURTL"_s, F::Float, "1.0" },
+        { u"VERENIDNO"_s, F::Integer, "o.verenid" },
+        { u"KARGO"_s, F::Text, "k.adi" },
+        { u"TESLIM"_s, F::Text, "t.adi" },
+        { u"VEREN"_s, F::Text, "coalesce(u.adi, '')" },
+        { u"CARIKOD"_s, F::Text, "c.carikod" },
+        { u"CARIADI"_s, F::Text, "c.cariadi" },
+        { u"DURUM"_s, F::Text, kOrderStateText },
+        { u"KARGOADI"_s, F::Text, "ty.adi" },
+        { u"VERGI"_s, F::Float, kOrderTax },
+        { u"NETTUTAR"_s, F::Float, kOrderNet },
+        { u"TUTAR"_s, F::Float, kOrderGross },
+    };
+    std::lock_guard lock(m_mutex);
+    return select(columns,
+        "FROM siparis o JOIN cari c ON c.carino = o.carino LEFT JOIN satici s ON s.saticino = "
+        "c.saticino JOIN teslim t ON t.id = o.teslimid JOIN kargo k ON k.id = o.kargoid "
+        "JOIN tasiyici ty ON ty.sirano = o.tasiyicino LEFT JOIN kullanici u ON u.sirano = "
+        "o.verenid WHERE o.tarih >= floor(?1) AND o.tarih < floor(?2) + 1 "
+        "ORDER BY s.adi, o.tarih",
+        { tarih1, tarih2 });
+}
+
+DataSet SampleService::RaporEnCokSatilanStoklar(const TSonucBilgisi &, double tarih1, double tarih2)
+{
+    requireDate(tarih1, "tarih1");
+    requireDate(tarih2, "tarih2");
+    const QByteArray net
+        = "l.miktar * " + netOf("l.birimfiyat", "l.ind1", "l.ind2", "l.ind3", "l.ind4");
+    using F = FieldType;
+    const QList<Column> columns = {
+        { u"BARKOD"_s, F::Text, "st.barkod" },
+        { u"KOD"_s, F::Text, "st.kod" },
+        { u"ADI"_s, F::Text, "st.adi" },
+        { u"DEPARTMAN"_s, F::Text, "st.departman" },
+        { u"MIKTAR"_s, F::Float, "sum(l.miktar)" },
+        { u"NETTUTAR"_s, F::Float, "round(sum(" + net + "), 2)" },
+        { u"TLVERGI"_s, F::Float, "round(sum(" + net + " * l.kdv / 100.0), 2)" },
+        { u"TUTAR"_s, F::Float, "round(sum(l.miktar * l.birimfiyat), 2)" },
+    };
+    std::lock_guard lock(m_mutex);
+    return select(columns,
+        "FROM siparissatir l JOIN siparis o ON o.idno = l.idno JOIN stok st ON st.stokno = "
+        "l.stokno WHERE o.tarih >= floor(?1) AND o.tarih < floor(?2) + 1 GROUP BY st.stokno "
+        "ORDER BY sum(l.miktar) DESC, st.stokno LIMIT 500",
+        { tarih1, tarih2 });
+}

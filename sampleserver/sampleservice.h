@@ -1,0 +1,140 @@
+#pragma once
+
+// The sample application server's methods over SQLite: one C++ function per server method that
+// the client calls, with the server method's name and parameters. Each returns what the client
+// reads (a data set, a record, a stream's bytes, a value) and throws ServiceError for input it
+// cannot accept. Every change runs in one transaction, so a failed call leaves nothing half done.
+//
+// Thread-safe: the server calls these from one thread per connection; one lock serialises them,
+// which also makes an order's read-check-write step atomic.
+
+#include "seed.h"
+
+#include "platform/dataset.h"
+#include "server/baglantiu.h"
+#include "server/mobilstokunit.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+class SqliteDb;
+
+class ServiceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class SampleService {
+public:
+    // Opens (creating and seeding when new) the database at `path`; ":memory:" gives a fresh
+    // private database.
+    explicit SampleService(const QString &path, const SeedOptions &seed = {});
+    ~SampleService();
+    SampleService(const SampleService &) = delete;
+    SampleService &operator=(const SampleService &) = delete;
+
+    struct SampleUser {
+        QString name;
+        QString password;
+        qint32 customerType = 0;
+    };
+    // Gives the user named `userName` (its login name, any case) the machine identifier
+    // `machineId`, taking it from any other user. No value when there is no such user.
+    std::optional<SampleUser> registerMachine(const QString &machineId, const QString &userName);
+
+    // Basket
+    DataSet SepetVer2(qint32 carino);
+    qint32 SepetEkle2(const TSonucBilgisi &bilgim, qint32 carino, qint32 stokno,
+        const QString &barkod, const QString &stokadi, double miktar, double kdv, double fiyat,
+        double ind1, qint32 verenid, qint32 k, double ind2, double ind3, double ind4);
+    qint32 SepetGuncelle2(const TSonucBilgisi &bilgim, qint32 carino, qint32 stokno,
+        const QString &barkod, const QString &stokadi, double miktar, double kdv, double fiyat,
+        double ind1, qint32 verenid, qint32 sepetsirano, double ind2, double ind3, double ind4);
+    qint32 SepetHepsiniSil(const TSonucBilgisi &bilgi);
+    qint32 SepetSatirSil(const TSonucBilgisi &bilgi, qint32 satirno, const QString &aciklamam);
+    void SepetSecimGuncelle(qint32 sirano, qint32 secim);
+    bool SiparisKaydet(const TSonucBilgisi &BB, qint32 carino, qint32 teslim, qint32 kargo,
+        const QString &aciklama, qint32 verenid, qint32 kargoyeni);
+    QString CariVadeGunGecmismiBul(qint32 carino);
+
+    // Stock
+    DataSet StokAraGetir(const QString &kod, const TSonucBilgisi &bilgi);
+    DataSet YenilerVer2(qint32 carino);
+    DataSet KampanyaliVer2(qint32 cario, qint32 satici);
+    QByteArray ResimVer5(qint32 stokno);
+    DataSet StokHareketVer(qint32 carino, qint32 stokno);
+
+    // Orders
+    DataSet TeslimVer();
+    DataSet KargoVer();
+    DataSet KargolarVer(qint32 gn);
+    DataSet OncekiSiparisler(qint32 carino);
+    DataSet SiparisAyrintisi2(qint32 carino, qint32 idnosu);
+    TSiparisDipAyrinti SiparisAytintisiDip(qint32 carino, qint32 siranosu);
+    DataSet TumSiparislerVer(qint32 carino, qint32 stokno);
+    DataSet BakiyelerVer2(qint32 carino);
+    qint32 BakiyeDuzenle(const TSonucBilgisi &k, qint32 stokno, qint32 sepetsirano,
+        qint32 siparissirano, double adet, double bakiye, const QString &barkod);
+    qint32 BakiyeDegistir(const TSonucBilgisi &k, qint32 stokno, qint32 sepetsirano,
+        qint32 siparissirano, double adet, double bakiye, const QString &barkod);
+    qint32 BakiyeFiyatDegistir(const TSonucBilgisi &k, qint32 stokno, qint32 sepetsirano,
+        qint32 siparissirano, double adet, double bakiye, const QString &barkod, double fiyat,
+        double ind);
+
+    // Statement
+    DataSet CariEkstreVer(qint32 carino);
+    DataSet FaturaGetir(qint32 carino, qint32 idnosu);
+    DataSet FaturaAltGetir(qint32 idnosu);
+    DataSet Tahsilat(qint32 idnosu);
+    qint32 SanalposSiranoVer(qint32 idnosu);
+    QByteArray SAnalPosPdfVer(qint32 sirano);
+    QString CariDurumVer(qint32 carino);
+
+    // Accounts, users and staff views
+    std::optional<TSonucBilgisi> BuyukGetir(const QString &idsi);
+    DataSet CariAra(const TSonucBilgisi &bil, const QString &aranan);
+    qint32 SepetSayisi(const TSonucBilgisi &bil);
+    TTusSonuclari TusSonuclariVer(const TSonucBilgisi &bil);
+    DataSet CariSepetVer(const TSonucBilgisi &bil, qint32 n);
+    TMobilCariBilgisi MobilCariBilgisiGetir(qint32 sirano, const QString &idsi);
+    qint32 MailGonserCari(const QStringList &texts);
+    qint32 MailGonserCariNormal(const QStringList &texts, const QString &konu);
+
+    // Start-up data, adverts and reports
+    QString KayanYaziGetir();
+    QByteArray BannerResimVer();
+    QByteArray BannerResimVer2();
+    QByteArray BannerResimVer3();
+    DataSet BalonGetir(const TSonucBilgisi &bil);
+    qint32 AcilisReklamAdet();
+    TAcilisEkran AcilisREklamVer(qint32 sira);
+    TAcilisEkranlariki AcilisEkranlarVer2();
+    QByteArray RaporGetir(qint32 raporno, qint32 bolum, qint32 idno, qint32 carino,
+        const QString &saticiadi, double tarih1, double tarih2);
+    DataSet RaporAlinanSiparisler(const TSonucBilgisi &bilgi, double tarih1, double tarih2);
+    DataSet RaporEnCokSatilanStoklar(const TSonucBilgisi &bilgi, double tarih1, double tarih2);
+
+    // For the portal: a stock item's picture (empty when it has none).
+    QByteArray stockPicture(qint32 stokno);
+
+private:
+    struct Column;
+    DataSet select(const QList<Column> &columns, const char *tail, const QVariantList &params,
+        DataSetKind kind = DataSetKind::Table);
+    QByteArray fileBytes(const char *name);
+    bool accountExists(qint32 carino);
+    double balanceOf(qint32 carino);
+    qint32 changeBalance(const TSonucBilgisi &k, qint32 sepetsirano, qint32 siparissirano,
+        std::optional<double> newBalance, std::optional<std::pair<double, double>> newPrice);
+    DataSet stockList(const char *where, const QVariantList &params, qint32 carino, int limit);
+    DataSet orderLines(const char *where, const QVariantList &params);
+    DataSet accountList(const char *where, const QVariantList &params);
+
+    std::mutex m_mutex;
+    std::unique_ptr<SqliteDb> m_db;
+};

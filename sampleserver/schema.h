@@ -1,0 +1,9 @@
+#pragma once
+
+class SqliteDb;
+
+// Creates the sample server's tables when they do not exist yet.
+void createSchema(SqliteDb &db);
+
+// True when the database already holds the seeded sample data.
+bool isSeeded(SqliteDb &db);

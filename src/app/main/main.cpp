@@ -1,0 +1,36 @@
+#include "app/Unit1.h"
+#include "controls/ColorTabs.h"
+#include "platform/widgets/widgetseams.h"
+#include "platform/widgets/zirconstyle.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    // The embedded browser needs both before the application object exists; its sandbox cannot
+    // run as root.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+    QApplication app(argc, argv);
+    installWidgetSeams();
+    // Every tab bar of the program paints its captions with the count badge.
+    const auto withTabBadges = [](QStyle *base) { return new TTabColorControlStyleHook(base); };
+    if (!applyZirconStyle(app, withTabBadges)) {
+        QMessageBox::warning(nullptr, u"Tovrane B2B"_s,
+            u"\"%1\" görünümü uygulanamadı."_s.arg(ZirconStyle::styleName()));
+    }
+
+    TForm1 Form1;
+    if (!Form1.GirisYap())
+        return 0;
+    Form1.BaslangicIsiniBaslat();
+    Form1.showMaximized();
+    return app.exec();
+}

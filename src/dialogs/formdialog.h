@@ -1,0 +1,21 @@
+#pragma once
+
+// The base of our modal windows: result 1 confirms, 2 cancels. The title-bar close button gives
+// 2; Escape does nothing, because our windows close only through their own buttons.
+
+#include <QDialog>
+
+class FormDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    using QDialog::QDialog;
+
+    static constexpr int Confirmed = 1;
+    static constexpr int Cancelled = 2;
+
+    void reject() override { done(Cancelled); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};

@@ -1,0 +1,344 @@
+#include "dialogs/seccariu.h"
+
+#include "dialogs/uppercasevalidator.h"
+#include "platform/datasetmodel.h"
+#include "platform/numberformat.h"
+#include "platform/processend.h"
+#include "platform/rpcconnection.h"
+#include "platform/widgets/gridview.h"
+#include "server/guarded.h"
+#include "server/proxim.h"
+#include "server/utils.h"
+#include "ui_seccariu.h"
+
+#include <QKeyEvent>
+#include <QStyle>
+#include <QTableView>
+#include <QMenu>
+#include <QScreen>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The grid's columns in order; a hidden one can be shown from the header's menu.
+struct Column {
+    const char16_t *name;
+    bool shown;
+};
+constexpr Column columns[] = {
+    { u"CARINO", false },
+    { u"CARIKOD", true },
+    { u"CARIADI", true },
+    { u"SATICISI", true },
+    { u"TLBAKIYE", true },
+    { u"DURUM", true },
+    { u"OZELKOD", false },
+    { u"KOD1", false },
+    { u"KOD2", false },
+    { u"KOD3", false },
+    { u"KOD4", false },
+    { u"KOD5", false },
+    { u"TEL1", false },
+    { u"TEL2", false },
+    { u"ILCE", false },
+    { u"IL", false },
+    { u"GSM", false },
+    { u"SEPET", true },
+    { u"YETKILI", false },
+    { u"INDIRIM", false },
+    { u"VADE", false },
+    { u"VADEKONTROLGUN", false },
+    { u"VADEKONTROLAY", false },
+    { u"VERGIDAIRESI", false },
+    { u"VERGINO", false },
+    { u"ADRES1", false },
+    { u"ADRES2", false },
+    { u"ANAGRUP", false },
+    { u"ALTGRUP", false },
+    { u"FAX1", false },
+    { u"FAX2", false },
+    { u"EMAIL", false },
+    { u"ALINDI", true },
+    { u"ONAYLANDI", true },
+    { u"GORULDU", true },
+    { u"HAZIRLANDI", true },
+    { u"PARCALIHAZIRLANDI", true },
+};
+
+} // namespace
+
+Tseccari::Tseccari(QWidget *owner)
+    : FormDialog(owner)
+    , m_ui(std::make_unique<Ui::Tseccari>())
+    , m_model(std::make_unique<DataSetModel>())
+    , m_PopupMenu1(std::make_unique<QMenu>())
+{
+    m_ui->setupUi(this);
+    QList<GridColumn> gridColumns;
+    for (const Column &column : columns) {
+        GridColumn gridColumn(QString::fromUtf16(column.name));
+        gridColumn.visible = column.shown;
+        if (gridColumn.field == u"CARIKOD")
+            gridColumn.summary = SummaryKind::Count;
+        gridColumns.append(gridColumn);
+    }
+    m_ui->cxGrid1->setColumns(gridColumns);
+    m_ui->cxGrid1->setFooterVisible(true);
+    m_ui->cxGrid1->setFilterButtons(false);
+    m_ui->cxGrid1->setGroupingAllowed(false);
+    m_ui->cxGrid1->setWholeRowSelection(true);
+    m_ui->cxGrid1->setDataSetModel(m_model.get());
+    m_ui->ayirici->setStretchFactor(0, 1);
+    m_ui->ayirici->setStretchFactor(1, 0);
+
+    QFont captionFont(u"Tahoma"_s);
+    captionFont.setPixelSize(27);
+    captionFont.setBold(true);
+    for (QToolButton *button :
+        { m_ui->sBitBtn2, m_ui->sepettus, m_ui->alinditus, m_ui->onaylanditus, m_ui->goruldutus,
+            m_ui->parcalihazirlandi, m_ui->hazirlanditus, m_ui->sevktus }) {
+        button->setFont(captionFont);
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::ButtonText, Qt::red);
+        button->setPalette(palette);
+    }
+    m_ui->sBitBtn2->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    QFont searchFont = m_ui->NEdit1->font();
+    searchFont.setPixelSize(20);
+    m_ui->NEdit1->setFont(searchFont);
+    m_ui->aramaResmi->setPixmap(
+        style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(22));
+    m_ui->NEdit1->installEventFilter(this);
+    // Letters typed appear in upper case, like the login's edits.
+    m_ui->NEdit1->setValidator(new UpperCaseValidator(m_ui->NEdit1));
+
+    QAction *C1 = m_PopupMenu1->addAction(u"Cari Özeti Göster"_s);
+    C1->setObjectName(u"C1"_s);
+    m_PopupMenu1->addSeparator();
+    QAction *B1 = m_PopupMenu1->addAction(u"Bakiyelerini Göster"_s);
+    B1->setObjectName(u"B1"_s);
+    m_PopupMenu1->addSeparator();
+    m_PopupMenu1->addAction(u"Cari Alış Satış Tablosu (Satıcılı)"_s)
+        ->setObjectName(u"CariAlSatTablosuSatcl1"_s);
+    m_PopupMenu1->addAction(u"Cari Toplu Alacak Vadeleri"_s)
+        ->setObjectName(u"CariTopluAlacakVadeleri1"_s);
+    m_ui->cxGrid1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui->cxGrid1->view(), &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &pos) {
+            m_PopupMenu1->popup(m_ui->cxGrid1->view()->viewport()->mapToGlobal(pos));
+        });
+
+    connect(m_ui->sBitBtn2, &QToolButton::clicked, this,
+        [this] { guarded([this] { sBitBtn2Click(); }); });
+    const std::pair<QToolButton *, int> statusButtons[] = {
+        { m_ui->sepettus, 1 },
+        { m_ui->alinditus, 2 },
+        { m_ui->onaylanditus, 3 },
+        { m_ui->goruldutus, 4 },
+        { m_ui->parcalihazirlandi, 5 },
+        { m_ui->hazirlanditus, 6 },
+        { m_ui->sevktus, 7 },
+    };
+    for (const auto &[button, n] : statusButtons) {
+        connect(button, &QToolButton::clicked, this, [this, n] {
+            guarded([this, n] {
+                ListByStatus(n);
+                if (n == 1)
+                    aramaKutusunaDon();
+            });
+        });
+    }
+    connect(m_ui->cxGrid1, &GridView::currentDataRowChanged, this,
+        &Tseccari::cxGrid1DBTableView1FocusedRecordChanged);
+    connect(m_ui->cxGrid1, &GridView::rowDoubleClicked, this, &Tseccari::SelectCustomer);
+    connect(m_ui->Button1, &QPushButton::clicked, this, &Tseccari::SelectCustomer);
+    connect(m_ui->Button2, &QPushButton::clicked, this, &Tseccari::Button2Click);
+
+    m_ui->NEdit1->setFocus();
+}
+
+Tseccari::~Tseccari() = default;
+
+const DataSet &Tseccari::CARILER() const
+{
+    return m_model->dataSet();
+}
+
+QString Tseccari::NormalizeDotlessI(const QString &text)
+{
+    QString result = text;
+    return result.replace(u'ı', u'i');
+}
+
+template <typename Call> auto Tseccari::sunucudan(Call &&call)
+{
+    struct Closer {
+        RpcConnection &connection;
+        ~Closer() { connection.close(); }
+    };
+    bag->open();
+    const Closer closer { *bag };
+    TServerMethods1Client proxy(*bag);
+    const TSonucBilgisi kopya = *bilgim;
+    return call(proxy, kopya);
+}
+
+void Tseccari::SepetSayisiYaz()
+{
+    const qint32 sayi = sunucudan([](TServerMethods1Client &proxy, const TSonucBilgisi &kopya) {
+        return proxy.SepetSayisi(kopya);
+    });
+    m_ui->sepettus->setText(sayi < 1 ? QString() : QString::number(sayi));
+}
+
+void Tseccari::TusSonuclari()
+{
+    TTusSonuclari sonuclar;
+    sonuclar.Kopyala(sunucudan([](TServerMethods1Client &proxy, const TSonucBilgisi &kopya) {
+        return proxy.TusSonuclariVer(kopya);
+    }));
+    m_ui->alinditus->setText(QString::number(sonuclar.Alindi()));
+    m_ui->onaylanditus->setText(QString::number(sonuclar.Onaylandi()));
+    m_ui->goruldutus->setText(QString::number(sonuclar.Goruldu()));
+    m_ui->parcalihazirlandi->setText(QString::number(sonuclar.ParcaliHazirlandi()));
+    m_ui->hazirlanditus->setText(QString::number(sonuclar.Hazirlandi()));
+    m_ui->sevktus->setText(QString::number(sonuclar.SevkEdildi()));
+}
+
+void Tseccari::SearchCustomers()
+{
+    const QString aranan = NormalizeDotlessI(m_ui->NEdit1->text()).trimmed();
+    listeYukle([&aranan](TServerMethods1Client &proxy, const TSonucBilgisi &kopya) {
+        return proxy.CariAra(kopya, aranan);
+    });
+}
+
+void Tseccari::ListByStatus(int n)
+{
+    listeYukle([n](TServerMethods1Client &proxy, const TSonucBilgisi &kopya) {
+        return proxy.CariSepetVer(kopya, n);
+    });
+}
+
+void Tseccari::listeYukle(
+    const std::function<DataSet(TServerMethods1Client &, const TSonucBilgisi &)> &call)
+{
+    DataSet rows = sunucudan(call);
+    FormatFloatFields(rows);
+    m_model->setDataSet(rows);
+
+    m_ui->cxGrid1->bestFit();
+
+    // A reset sends no change of the current row: the card follows by hand.
+    if (rows.rowCount() > 0)
+        m_ui->cxGrid1->setCurrentDataRow(0);
+    cxGrid1DBTableView1FocusedRecordChanged();
+}
+
+void Tseccari::cxGrid1DBTableView1FocusedRecordChanged()
+{
+    const int row = m_ui->cxGrid1->currentDataRow();
+    if (row < 0) {
+        m_ui->GroupBox1->hide();
+        return;
+    }
+    const DataSet &rows = m_model->dataSet();
+    const auto text = [&](const char16_t *name) {
+        const int column = rows.columnIndex(QStringView(name));
+        if (column < 0)
+            return QString();
+        return DataSetModel::displayText(rows.fields().at(column).type, rows.value(row, column));
+    };
+    const std::pair<QLabel *, const char16_t *> plain[] = {
+        { m_ui->carikod, u"CARIKOD" },
+        { m_ui->cariadi, u"CARIADI" },
+        { m_ui->yetkili, u"YETKILI" },
+        { m_ui->ozelkod, u"OZELKOD" },
+        { m_ui->anagrup, u"ANAGRUP" },
+        { m_ui->altgrup, u"ALTGRUP" },
+        { m_ui->adres1, u"ADRES1" },
+        { m_ui->adres2, u"ADRES2" },
+        { m_ui->telefon1, u"TEL1" },
+        { m_ui->telefon2, u"TEL2" },
+        { m_ui->fax1, u"FAX1" },
+        { m_ui->fax2, u"FAX2" },
+        { m_ui->gsm, u"GSM" },
+        { m_ui->email, u"EMAIL" },
+        { m_ui->indirim, u"INDIRIM" },
+        { m_ui->vade, u"VADE" },
+    };
+    for (const auto &[label, field] : plain)
+        label->setText(text(field));
+    m_ui->ilce->setText(text(u"ILCE") + u'/' + text(u"IL"));
+    m_ui->vergi->setText(text(u"VERGIDAIRESI") + u'/' + text(u"VERGINO"));
+    bool numeric = false;
+    const double bakiye = rows.value(row, u"TLBAKIYE").toDouble(&numeric);
+    m_ui->bakiye->setText((numeric ? formatAmount(bakiye) : QString()) + u' ' + text(u"DURUM"));
+    m_ui->GroupBox1->show();
+}
+
+void Tseccari::SelectCustomer()
+{
+    const int row = m_ui->cxGrid1->currentDataRow();
+    if (row < 0)
+        return;
+    const DataSet &rows = m_model->dataSet();
+    bool ok = false;
+    const qint32 carino = rows.value(row, u"CARINO").toInt(&ok);
+    if (!ok || carino <= 0)
+        return;
+    bilgim->setCARINO(carino);
+    bilgim->setcarikod(rows.value(row, u"CARIKOD").toString());
+    bilgim->setCariAdi(rows.value(row, u"CARIADI").toString());
+    done(Confirmed);
+}
+
+void Tseccari::sBitBtn2Click()
+{
+    m_ui->NEdit1->clear();
+    SearchCustomers();
+    aramaKutusunaDon();
+}
+
+void Tseccari::NEdit1KeyDown()
+{
+    guarded([this] { SearchCustomers(); });
+    aramaKutusunaDon();
+}
+
+void Tseccari::aramaKutusunaDon()
+{
+    m_ui->NEdit1->selectAll();
+    m_ui->NEdit1->setFocus();
+}
+
+void Tseccari::Button2Click()
+{
+    endProcessNow();
+    done(Cancelled);
+}
+
+void Tseccari::showEvent(QShowEvent *event)
+{
+    FormDialog::showEvent(event);
+    FormShow();
+}
+
+void Tseccari::FormShow()
+{
+    const QRect area = (screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800));
+    setGeometry(area.left() + 50, area.top() + 50, area.width() - 100, area.height() - 100);
+}
+
+bool Tseccari::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui->NEdit1 && event->type() == QEvent::KeyPress) {
+        const auto key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            NEdit1KeyDown();
+            return true;
+        }
+    }
+    return FormDialog::eventFilter(watched, event);
+}

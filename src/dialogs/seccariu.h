@@ -1,0 +1,72 @@
+#pragma once
+
+// The customer selection of the staff: accounts found by a search text or by the state of their
+// orders, the card of the focused account, and "Seç", which writes the chosen account into the
+// shared login record. Every server operation runs on the UI thread with one plain connection
+// attempt; a failure is shown in the application's error box and leaves list and record as they
+// were.
+
+#include "dialogs/formdialog.h"
+#include "server/baglantiu.h"
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class Tseccari;
+}
+class DataSet;
+class DataSetModel;
+class QMenu;
+class RpcConnection;
+class TServerMethods1Client;
+
+class Tseccari : public FormDialog {
+    Q_OBJECT
+
+public:
+    explicit Tseccari(QWidget *owner = nullptr);
+    ~Tseccari() override;
+
+    // Set by the opener before the window is shown; neither is owned. `bilgim` is the shared
+    // login record: the window sends copies of it and writes the chosen account into it.
+    RpcConnection *bag = nullptr;
+    TSonucBilgisi *bilgim = nullptr;
+
+    // The counts on the status buttons, fetched once by the opener before showing the window.
+    // Throw the connection's or the server's error; the captions then stay as they were.
+    void SepetSayisiYaz();
+    void TusSonuclari();
+
+    void SearchCustomers();
+    void ListByStatus(int n);
+    // Writes the focused account into `bilgim` and closes with result 1; nothing happens without
+    // a focused row or with an account number not above 0.
+    void SelectCustomer();
+
+    static QString NormalizeDotlessI(const QString &text);
+
+    const DataSet &CARILER() const;
+    QMenu *PopupMenu1() const { return m_PopupMenu1.get(); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormShow();
+    void NEdit1KeyDown();
+    void sBitBtn2Click();
+    void cxGrid1DBTableView1FocusedRecordChanged();
+    void Button2Click();
+    // Opens the connection, runs `call` on a proxy over it with a copy of `bilgim`, and closes
+    // the connection again on every path.
+    template <typename Call> auto sunucudan(Call &&call);
+    void listeYukle(
+        const std::function<DataSet(TServerMethods1Client &, const TSonucBilgisi &)> &call);
+    void aramaKutusunaDon();
+
+    const std::unique_ptr<Ui::Tseccari> m_ui;
+    const std::unique_ptr<DataSetModel> m_model;
+    const std::unique_ptr<QMenu> m_PopupMenu1;
+};

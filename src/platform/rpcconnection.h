@@ -1,0 +1,74 @@
+#pragma once
+
+// The client end of the remote-method wire: one TCP connection to the application server.
+//
+// Blocking: every call waits for its reply, bounded by the connect and read timeouts. A connection
+// belongs to the thread that made it (calls from another thread throw std::logic_error); background
+// work takes a clone(). After any transport or protocol failure the connection is closed, so a late
+// reply to a failed call is never read as the answer to the next one; the caller may open it again.
+
+#include "platform/rpccodec.h"
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class QTcpSocket;
+class QThread;
+
+class RpcConnection {
+public:
+    static constexpr std::chrono::milliseconds kDefaultTimeout { 30000 };
+
+    RpcConnection();
+    ~RpcConnection();
+    RpcConnection(const RpcConnection &) = delete;
+    RpcConnection &operator=(const RpcConnection &) = delete;
+
+    QString host() const { return m_host; }
+    void setHost(const QString &host) { m_host = host; }
+    // The port as text, as the connection settings hold it; "9090" unless set.
+    QString port() const { return m_port; }
+    void setPort(const QString &port) { m_port = port; }
+    std::chrono::milliseconds connectTimeout() const { return m_connectTimeout; }
+    void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+    // The longest wait for the next piece of a reply (and for a request to be taken).
+    std::chrono::milliseconds readTimeout() const { return m_readTimeout; }
+    void setReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
+
+    // Connects; does nothing when already open. Throws ConnectionError (the connection stays
+    // closed).
+    void open();
+    void close();
+    bool isOpen() const;
+
+    // A closed connection with the same host, port and timeouts, for use on another thread. The
+    // clone's owning thread is the one that first opens it.
+    std::unique_ptr<RpcConnection> clone() const;
+
+    struct Result {
+        QMap<int, RpcValue> outs;
+        RpcValue result;
+    };
+
+    // Runs one command. `params` in ordinal order, out parameters as RpcValue::out placeholders.
+    // The reply is checked against the request: its id, an out value of the placeholder's kind for
+    // every out parameter (and no other), and a result of `resultKind`.
+    // Throws ConnectionError (closed afterwards), ServerError (the server's text unchanged; the
+    // connection stays open) or ProtocolError (closed afterwards).
+    Result call(const QString &command, const QList<RpcValue> &params, RpcKind resultKind);
+
+private:
+    void checkThread();
+    // Called inside a catch block: closes, then rethrows the exception being handled.
+    [[noreturn]] void closeAndRethrow();
+
+    QString m_host;
+    QString m_port = QStringLiteral("9090");
+    std::chrono::milliseconds m_connectTimeout = kDefaultTimeout;
+    std::chrono::milliseconds m_readTimeout = kDefaultTimeout;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QThread *m_thread = nullptr; // the owning thread, fixed at the first open
+    quint64 m_nextId = 1;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+class QStyleOptionViewItem;
+class DataSet;
+
+// How a column shows its value.
+enum class ColumnKind {
+    Text, // the value as text (floats "#,###,##0.00", see DataSetModel::displayText)
+    Status, // stock status 0..5 as its picture, no text; exported as the description
+    CheckBox, // 1 ticked, anything else not ticked; ticks change only through the window's code
+    Picture, // the cell holds a picture's bytes, drawn scaled into the cell
+    ImageCombo, // a value list: each listed value shows its picture and, if asked, its description
+};
+
+enum class SummaryKind { None, Count, Sum, Average };
+
+// One entry of an image-combo column's value list. Values compare by their text form, so the
+// integer 1 of one server and the text "1" of another find the same entry.
+struct ImageComboItem {
+    QVariant value;
+    QPixmap picture; // may be null: the description alone
+    QString description;
+};
+
+// Draws one cell of a custom-drawn column in place of the grid. `dataRow` is the row of the data
+// set (not of the view), so the hook reads any field of that row.
+using CellPainter = std::function<void(
+    QPainter &painter, const QStyleOptionViewItem &option, const DataSet &data, int dataRow)>;
+
+// The description of one grid column. A window declares its grid as a list of these:
+//     { u"BARKOD"_s, u"Barkod"_s, 2 },
+//     GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status),
+//     GridColumn(u"STOK_STOKNO"_s).hide().notOffered(),
+// The chained setters work on temporaries; on a named column, set the members directly.
+struct GridColumn {
+    GridColumn(QString fieldName = {}, QString headerCaption = {}, int widthWeight = 1)
+        : field(std::move(fieldName))
+        , caption(std::move(headerCaption))
+        , weight(widthWeight)
+    {
+    }
+
+    QString field; // the data set's field; empty for an unbound (custom-drawn) column
+    QString caption; // empty: the header shows the field name
+    int weight = 1; // width weight for fitColumnsByWeight (0 or more)
+    bool visible = true;
+    bool customizable = true; // offered in the quick column customisation
+    ColumnKind kind = ColumnKind::Text;
+    std::optional<Qt::Alignment> alignment; // default: numbers right, pictures centred, else left
+    std::function<QString(const QVariant &)>
+        format; // display text of a stored value, if not default
+    bool wrap = false; // text over several lines
+    SummaryKind summary = SummaryKind::None; // footer and group rows
+    QList<ImageComboItem> items; // ImageCombo only
+    bool showDescription = true; // ImageCombo: the description next to the picture
+    CellPainter painter; // custom drawing; the grid draws nothing else in the cell
+
+    QString headerText() const { return caption.isEmpty() ? field : caption; }
+
+    GridColumn &&hide() && { return visible = false, std::move(*this); }
+    GridColumn &&notOffered() && { return customizable = false, std::move(*this); }
+    GridColumn &&as(ColumnKind k) && { return kind = k, std::move(*this); }
+    GridColumn &&align(Qt::Alignment a) && { return alignment = a, std::move(*this); }
+    GridColumn &&wrapped() && { return wrap = true, std::move(*this); }
+    GridColumn &&total(SummaryKind s) && { return summary = s, std::move(*this); }
+    GridColumn &&formatted(std::function<QString(const QVariant &)> f) &&
+    {
+        return format = std::move(f), std::move(*this);
+    }
+    GridColumn &&imageCombo(QList<ImageComboItem> list, bool withDescription = true) &&
+    {
+        kind = ColumnKind::ImageCombo;
+        items = std::move(list);
+        showDescription = withDescription;
+        return std::move(*this);
+    }
+    GridColumn &&drawnBy(CellPainter p) && { return painter = std::move(p), std::move(*this); }
+};
+
+// Stock status: the descriptions of 0..5 and pictures of our own; empty/null for anything else.
+// The legend of the main window uses the same pictures.
+QString statusDescription(const QVariant &status);
+QPixmap statusPicture(const QVariant &status, int size = 20);
+
+// Column fitting by weights: every visible column gets its weight times the unit, where the unit
+// is the whole part of (gridWidth - 30) / (sum of visible weights). A column of weight 0 gets 0.
+// Returns nothing when the visible weights sum to 0 (the caller then best-fits instead, so the
+// grid never divides by zero nor turns blank); a grid narrower than 30 pixels gives the unit 0.
+// `weights` holds one entry per visible column; negative weights count as 0.
+std::optional<QList<int>> columnWidthsByWeight(const QList<int> &weights, int gridWidth);

@@ -1,0 +1,718 @@
+#include "platform/widgets/gridview.h"
+
+#include "platform/datasetmodel.h"
+#include "platform/widgets/gridmodel.h"
+
+#include <QApplication>
+#include <QCache>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool hasFilterButton(const GridColumn &column)
+{
+    return !column.field.isEmpty() && column.kind != ColumnKind::Picture;
+}
+
+} // namespace
+
+// The column header with a filter button at the right of each filterable section. A press on the
+// button opens the value list and does not sort.
+class GridView::Header : public QHeaderView {
+public:
+    Header(GridView *grid)
+        : QHeaderView(Qt::Horizontal)
+        , m_grid(grid)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(false);
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    bool filterButtons = true;
+
+    QRect buttonRect(int logical) const
+    {
+        const int x = sectionViewportPosition(logical) + sectionSize(logical);
+        const int size = 14;
+        return QRect(x - size - 3, (height() - size) / 2, size, size);
+    }
+
+    bool showsButton(int logical) const
+    {
+        const GridModel *model = m_grid->model();
+        return filterButtons && logical >= 0 && logical < model->columnCount()
+            && hasFilterButton(model->column(logical)) && sectionSize(logical) > 30;
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logical) const override
+    {
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logical);
+        painter->restore();
+        if (!showsButton(logical))
+            return;
+        const QRect button = buttonRect(logical);
+        const bool filtered = m_grid->model()->filter(logical).has_value();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(filtered ? QColor(40, 110, 210) : palette().color(QPalette::ButtonText));
+        const QPointF c = QRectF(button).center();
+        painter->drawPolygon(QPolygonF({ QPointF(c.x() - 4, c.y() - 2),
+            QPointF(c.x() + 4, c.y() - 2), QPointF(c.x(), c.y() + 3) }));
+        painter->restore();
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        // The popup takes the release of the press that opened it; the next press starts afresh.
+        m_buttonPressed = false;
+        const int logical = logicalIndexAt(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && showsButton(logical)
+            && buttonRect(logical).contains(event->position().toPoint())) {
+            m_buttonPressed = true;
+            m_grid->showFilterList(logical);
+            event->accept();
+            return;
+        }
+        QHeaderView::mousePressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (m_buttonPressed) {
+            m_buttonPressed = false;
+            event->accept();
+            return;
+        }
+        QHeaderView::mouseReleaseEvent(event);
+    }
+
+private:
+    GridView *m_grid;
+    bool m_buttonPressed = false;
+};
+
+// The summaries under their columns, following the header's sizes and scrolling.
+class GridView::Footer : public QWidget {
+public:
+    Footer(GridView *grid)
+        : QWidget(grid)
+        , m_grid(grid)
+    {
+        setObjectName(u"gridFooter"_s);
+        setFixedHeight(fontMetrics().height() + 10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawLine(0, 0, width(), 0);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QTableView *view = m_grid->view();
+        const QHeaderView *header = view->horizontalHeader();
+        const int originX = view->viewport()->mapTo(m_grid, QPoint(0, 0)).x() - x();
+        const GridModel *model = m_grid->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const QString text = model->summaryText(column);
+            if (text.isEmpty())
+                continue;
+            const QRect cell(originX + header->sectionViewportPosition(column) + 4, 0,
+                header->sectionSize(column) - 8, height());
+            painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter,
+                fontMetrics().elidedText(text, Qt::ElideRight, cell.width()));
+        }
+    }
+
+private:
+    GridView *m_grid;
+};
+
+// Draws the cells that are pictures rather than text, and the custom-drawn columns.
+class GridView::Delegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    mutable QCache<qint64, QPixmap> pictures { 64 * 1024 * 1024 }; // by cell, cost in bytes
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
+    {
+        const auto *model = static_cast<const GridModel *>(index.model());
+        const int dataRow = index.data(GridModel::DataRowRole).toInt();
+        if (dataRow < 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const GridColumn &column = model->column(index.column());
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (column.painter) {
+            painter->save();
+            column.painter(*painter, opt, model->data(), dataRow);
+            painter->restore();
+            return;
+        }
+        const bool centred = column.kind == ColumnKind::Status
+            || column.kind == ColumnKind::CheckBox || column.kind == ColumnKind::Picture
+            || (column.kind == ColumnKind::ImageCombo && !column.showDescription);
+        if (!centred) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The background and selection as the style draws them, then the picture centred.
+        QStyleOptionViewItem background = opt;
+        background.text.clear();
+        background.icon = QIcon();
+        background.features &= ~(QStyleOptionViewItem::HasCheckIndicator
+            | QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay);
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+        const QRect area = option.rect.adjusted(2, 2, -2, -2);
+        if (column.kind == ColumnKind::CheckBox) {
+            QStyleOptionViewItem check = opt;
+            const int size = style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, widget);
+            check.rect = QStyle::alignedRect(
+                opt.direction, Qt::AlignCenter, QSize(size, size), option.rect);
+            check.state = (check.state & ~QStyle::State_HasFocus)
+                | (opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+            style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
+            return;
+        }
+        QPixmap pixmap;
+        if (column.kind == ColumnKind::Picture)
+            pixmap = picture(model, dataRow, index.column());
+        else
+            pixmap = qvariant_cast<QPixmap>(index.data(Qt::DecorationRole));
+        if (pixmap.isNull() || area.width() <= 0 || area.height() <= 0)
+            return;
+        QSize size = pixmap.deviceIndependentSize().toSize();
+        if (size.width() > area.width() || size.height() > area.height())
+            size.scale(area.size(), Qt::KeepAspectRatio);
+        painter->drawPixmap(
+            QStyle::alignedRect(opt.direction, Qt::AlignCenter, size, area), pixmap);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *model = static_cast<const GridModel *>(index.model());
+        if (index.data(GridModel::DataRowRole).toInt() >= 0
+            && model->column(index.column()).kind == ColumnKind::Status)
+            return { 28, 24 };
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto *model = static_cast<const GridModel *>(index.model());
+        if (index.data(GridModel::DataRowRole).toInt() >= 0 && model->column(index.column()).wrap)
+            option->features |= QStyleOptionViewItem::WrapText;
+    }
+
+private:
+    QPixmap picture(const GridModel *model, int dataRow, int column) const
+    {
+        const qint64 key = qint64(dataRow) * model->columnCount() + column;
+        if (QPixmap *cached = pictures.object(key))
+            return *cached;
+        auto pixmap = std::make_unique<QPixmap>();
+        // Bad bytes give an empty picture, never an error.
+        pixmap->loadFromData(model->value(dataRow, column).toByteArray());
+        const QPixmap result = *pixmap;
+        const qsizetype cost = qsizetype(result.width()) * result.height() * 4;
+        pictures.insert(key, pixmap.release(), std::max<qsizetype>(1, cost));
+        return result;
+    }
+};
+
+GridView::GridView(QWidget *parent)
+    : QWidget(parent)
+    , m_model(std::make_unique<GridModel>())
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_view = new QTableView(this);
+    m_view->setObjectName(u"gridTable"_s);
+    m_header = new Header(this);
+    m_view->setHorizontalHeader(m_header);
+    m_delegate = new Delegate(this);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setModel(m_model.get());
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setWordWrap(false);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QHeaderView *rows = m_view->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed); // no per-row measuring
+    rows->setMinimumSectionSize(1);
+    rows->setHidden(true);
+    m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_view->setSortingEnabled(true);
+    layout->addWidget(m_view);
+
+    m_footer = new Footer(this);
+    m_footer->setHidden(true);
+    layout->addWidget(m_footer);
+
+    connect(m_header, &QWidget::customContextMenuRequested, this, &GridView::headerContextMenu);
+    const auto repaintFooter = [this] { m_footer->update(); };
+    connect(m_header, &QHeaderView::sectionResized, m_footer, repaintFooter);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
+    connect(m_model.get(), &GridModel::summariesChanged, m_footer, repaintFooter);
+    connect(m_model.get(), &QAbstractItemModel::dataChanged, this,
+        [this] { m_delegate->pictures.clear(); });
+    connect(m_model.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = m_view->currentIndex();
+        m_savedGeneration = m_model->dataGeneration();
+        m_savedDataRow = current.isValid() ? m_model->dataRow(current.row()) : -1;
+        m_savedColumn = current.isValid() ? current.column() : 0;
+    });
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
+        m_delegate->pictures.clear();
+        applyColumnState();
+        const bool sameRows = m_savedGeneration == m_model->dataGeneration();
+        m_restoringCurrent = true;
+        if (sameRows && m_savedDataRow >= 0) {
+            const int row = m_model->rowOfDataRow(m_savedDataRow);
+            if (row >= 0)
+                m_view->setCurrentIndex(m_model->index(row, m_savedColumn));
+        }
+        m_restoringCurrent = false;
+        // A reset fires no currentChanged of its own: new rows always tell the window what is
+        // focused now; a filter, sort or collapse only when the focused line changed.
+        const int now = currentDataRow();
+        if (!sameRows || now != m_savedDataRow)
+            Q_EMIT currentDataRowChanged(now);
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex &current) {
+            if (!m_restoringCurrent)
+                Q_EMIT currentDataRowChanged(
+                    current.isValid() ? m_model->dataRow(current.row()) : -1);
+        });
+    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (!m_model->isGroupRow(index.row()))
+            return;
+        // Opening or closing a group moves only the lines below it: the focus stays on its row.
+        m_model->setExpanded(index.row(), !m_model->isExpanded(index.row()));
+        m_view->setCurrentIndex(m_model->index(index.row(), index.column()));
+    });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        const int dataRow = m_model->dataRow(index.row());
+        if (dataRow >= 0)
+            Q_EMIT rowDoubleClicked(dataRow, index.column());
+    });
+}
+
+GridView::~GridView()
+{
+    m_view->setModel(nullptr);
+}
+
+void GridView::setColumns(QList<GridColumn> columns)
+{
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_model->setColumns(std::move(columns));
+}
+
+const QList<GridColumn> &GridView::columns() const
+{
+    return m_model->columns();
+}
+
+int GridView::columnOf(QStringView field) const
+{
+    return m_model->columnOf(field);
+}
+
+void GridView::setDataSetModel(DataSetModel *model)
+{
+    m_dataSource = model;
+    attach();
+}
+
+void GridView::detach()
+{
+    m_attached = false;
+    m_model->setSource(nullptr);
+}
+
+void GridView::attach()
+{
+    m_attached = m_dataSource != nullptr;
+    m_model->setSource(m_dataSource);
+}
+
+bool GridView::isAttached() const
+{
+    return m_attached;
+}
+
+void GridView::beginUpdate()
+{
+    if (m_updateDepth++ == 0)
+        setUpdatesEnabled(false);
+}
+
+void GridView::endUpdate()
+{
+    if (m_updateDepth == 0 || --m_updateDepth > 0)
+        return;
+    setUpdatesEnabled(true);
+    m_footer->update();
+}
+
+void GridView::setRowHeight(int height)
+{
+    m_view->verticalHeader()->setDefaultSectionSize(std::max(1, height));
+}
+
+int GridView::rowHeight() const
+{
+    return m_view->verticalHeader()->defaultSectionSize();
+}
+
+void GridView::setHeaderHeight(int height)
+{
+    m_header->setFixedHeight(height);
+}
+
+void GridView::setIndicatorWidth(int width)
+{
+    QHeaderView *rows = m_view->verticalHeader();
+    rows->setHidden(width <= 0);
+    rows->setFixedWidth(std::max(0, width));
+}
+
+void GridView::setWholeRowSelection(bool on)
+{
+    m_view->setSelectionBehavior(
+        on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void GridView::setFooterVisible(bool on)
+{
+    m_footer->setVisible(on);
+}
+
+bool GridView::isFooterVisible() const
+{
+    return !m_footer->isHidden();
+}
+
+void GridView::setFilterButtons(bool on)
+{
+    m_header->filterButtons = on;
+    m_header->viewport()->update();
+}
+
+void GridView::setColumnCustomisation(bool on)
+{
+    m_columnCustomisation = on;
+}
+
+void GridView::setGroupingAllowed(bool on)
+{
+    m_groupingAllowed = on;
+}
+
+void GridView::setSortingAllowed(bool on)
+{
+    m_view->setSortingEnabled(on);
+    m_header->setSortIndicatorShown(on);
+    if (!on && m_model->sortColumn() >= 0)
+        m_model->sort(-1);
+}
+
+void GridView::setColumnVisible(QStringView field, bool visible)
+{
+    const int column = columnOf(field);
+    if (column < 0)
+        return;
+    m_model->columnRef(column).visible = visible;
+    applyColumnState();
+}
+
+bool GridView::isColumnVisible(QStringView field) const
+{
+    const int column = columnOf(field);
+    return column >= 0 && m_model->column(column).visible;
+}
+
+void GridView::setColumnCustomizable(QStringView field, bool offered)
+{
+    const int column = columnOf(field);
+    if (column >= 0)
+        m_model->columnRef(column).customizable = offered;
+}
+
+void GridView::setColumnWidth(QStringView field, int width)
+{
+    const int column = columnOf(field);
+    if (column >= 0)
+        m_header->resizeSection(column, std::max(0, width));
+}
+
+int GridView::columnWidth(QStringView field) const
+{
+    const int column = columnOf(field);
+    return column < 0 ? 0 : m_header->sectionSize(column);
+}
+
+void GridView::bestFit()
+{
+    beginUpdate();
+    m_view->resizeColumnsToContents();
+    endUpdate();
+}
+
+void GridView::fitColumnsByWeight()
+{
+    fitColumnsByWeight(width());
+}
+
+void GridView::fitColumnsByWeight(int gridWidth)
+{
+    QList<int> visible;
+    QList<int> weights;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (m_model->column(column).visible) {
+            visible.append(column);
+            weights.append(m_model->column(column).weight);
+        }
+    }
+    const std::optional<QList<int>> widths = columnWidthsByWeight(weights, gridWidth);
+    if (!widths) {
+        bestFit();
+        return;
+    }
+    beginUpdate();
+    for (int i = 0; i < visible.size(); ++i)
+        m_header->resizeSection(visible.at(i), widths->at(i));
+    endUpdate();
+}
+
+void GridView::setFilter(QStringView field, const std::optional<QString> &text)
+{
+    m_model->setFilter(columnOf(field), text);
+}
+
+void GridView::clearFilter()
+{
+    m_model->clearFilter();
+}
+
+void GridView::sortBy(QStringView field, Qt::SortOrder order)
+{
+    const int column = columnOf(field);
+    if (m_view->isSortingEnabled() && column >= 0)
+        m_header->setSortIndicator(column, order); // sorts through the view
+    else
+        m_model->sort(column, order);
+}
+
+void GridView::setGroupFields(const QStringList &fields)
+{
+    QList<int> columns;
+    for (const QString &field : fields)
+        columns.append(columnOf(field));
+    m_model->setGroupColumns(columns);
+}
+
+void GridView::collapseAll()
+{
+    m_model->setAllExpanded(false);
+}
+
+void GridView::expandAll()
+{
+    m_model->setAllExpanded(true);
+}
+
+QListWidget *GridView::showFilterList(int column)
+{
+    if (column < 0 || column >= m_model->columnCount())
+        return nullptr;
+    auto *list = new QListWidget(this);
+    list->setObjectName(u"filterList"_s);
+    list->setWindowFlags(Qt::Popup);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->setUniformItemSizes(true);
+    list->addItem(u"(Tümü)"_s);
+    list->addItems(m_model->filterValues(column));
+    const std::optional<QString> current = m_model->filter(column);
+    const QList<QListWidgetItem *> selected
+        = list->findItems(current.value_or(u"(Tümü)"_s), Qt::MatchExactly);
+    if (!selected.isEmpty())
+        list->setCurrentItem(selected.first());
+    connect(list, &QListWidget::itemClicked, this, [this, list, column](QListWidgetItem *item) {
+        const bool all = list->row(item) == 0;
+        list->close();
+        m_model->setFilter(column, all ? std::nullopt : std::optional<QString>(item->text()));
+        m_header->viewport()->update();
+    });
+    const QRect button = m_header->buttonRect(column);
+    list->resize(std::max(220, m_header->sectionSize(column)), 300);
+    list->move(m_header->viewport()->mapToGlobal(
+        QPoint(button.right() - list->width(), m_header->height())));
+    list->show();
+    list->setFocus();
+    return list;
+}
+
+QMenu *GridView::showColumnMenu(int column, const QPoint &globalPos)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"columnMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_columnCustomisation) {
+        for (int i = 0; i < m_model->columnCount(); ++i) {
+            const GridColumn &col = m_model->column(i);
+            if (!col.customizable)
+                continue;
+            QAction *action = menu->addAction(col.headerText());
+            action->setCheckable(true);
+            action->setChecked(col.visible);
+            connect(action, &QAction::toggled, this, [this, i](bool on) {
+                m_model->columnRef(i).visible = on;
+                applyColumnState();
+            });
+        }
+    }
+    if (m_groupingAllowed && column >= 0 && column < m_model->columnCount()) {
+        if (!menu->isEmpty())
+            menu->addSeparator();
+        connect(
+            menu->addAction(u"Bu Sütuna Göre Grupla"_s), &QAction::triggered, this, [this, column] {
+                QList<int> groups = m_model->groupColumns();
+                groups.append(column);
+                m_model->setGroupColumns(groups);
+            });
+        QAction *ungroup = menu->addAction(u"Gruplamayı Kaldır"_s);
+        ungroup->setEnabled(!m_model->groupColumns().isEmpty());
+        connect(ungroup, &QAction::triggered, this, [this] { m_model->setGroupColumns({}); });
+    }
+    if (menu->isEmpty()) {
+        menu->deleteLater();
+        return nullptr;
+    }
+    menu->popup(globalPos);
+    return menu;
+}
+
+void GridView::headerContextMenu(const QPoint &pos)
+{
+    showColumnMenu(m_header->logicalIndexAt(pos), m_header->viewport()->mapToGlobal(pos));
+}
+
+void GridView::applyColumnState()
+{
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        m_header->setSectionHidden(column, !m_model->column(column).visible);
+    applyGroupSpans();
+    m_footer->update();
+}
+
+void GridView::applyGroupSpans()
+{
+    m_view->clearSpans();
+    if (m_model->groupColumns().isEmpty())
+        return;
+    // The group's caption runs over the columns up to the first one with a summary.
+    int first = -1;
+    int span = 0;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const GridColumn &col = m_model->column(column);
+        if (first < 0) {
+            if (col.visible)
+                first = column;
+            else
+                continue;
+        } else if (col.visible && col.summary != SummaryKind::None) {
+            break;
+        }
+        ++span;
+    }
+    if (first < 0 || span < 2)
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->isGroupRow(row))
+            m_view->setSpan(row, first, 1, span);
+    }
+}
+
+int GridView::currentDataRow() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? m_model->dataRow(current.row()) : -1;
+}
+
+void GridView::setCurrentDataRow(int dataRow)
+{
+    const int row = m_model->rowOfDataRow(dataRow);
+    if (row < 0)
+        return;
+    const QModelIndex current = m_view->currentIndex();
+    m_view->setCurrentIndex(m_model->index(row, current.isValid() ? current.column() : 0));
+}
+
+int GridView::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+QVariant GridView::value(int dataRow, QStringView field) const
+{
+    return m_model->data().value(dataRow, field);
+}
+
+const DataSet &GridView::data() const
+{
+    return m_model->data();
+}
+
+QString GridView::footerText(QStringView field) const
+{
+    return m_model->summaryText(columnOf(field));
+}
+
+QTableView *GridView::view() const
+{
+    return m_view;
+}
+
+GridModel *GridView::model() const
+{
+    return m_model.get();
+}
+
+void GridView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Q_EMIT resized();
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "platform/datasetmodel.h"
+#include "platform/widgets/gridcolumn.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class GridModel;
+class QListWidget;
+class QMenu;
+class QTableView;
+
+// A data grid over a DataSetModel: the grid of every list window.
+//
+// The window declares its columns (GridColumn) and options once, then attaches the page's
+// DataSetModel. The grid is read-only; the user filters by the header's filter buttons, sorts by
+// clicking a header, searches by typing, shows and hides the offered columns from the header's
+// context menu and, where allowed, groups by a column there. Ticks, double clicks and the focused
+// row are the window's business: it reads them through currentDataRow and the signals.
+// UI thread only.
+class GridView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit GridView(QWidget *parent = nullptr);
+    ~GridView() override;
+
+    // Columns. No columns: one column per field of whatever data set is attached.
+    void setColumns(QList<GridColumn> columns);
+    const QList<GridColumn> &columns() const;
+    int columnOf(QStringView field) const; // -1 when the grid has no such column
+
+    // The data source. detach() leaves the grid empty and deaf to the source while a page loads
+    // into it; attach() shows it again. begin/endUpdate nest and repaint once at the end.
+    void setDataSetModel(DataSetModel *model);
+    void detach();
+    void attach();
+    bool isAttached() const;
+    void beginUpdate();
+    void endUpdate();
+
+    // View options.
+    void setRowHeight(int height);
+    int rowHeight() const;
+    void setHeaderHeight(int height);
+    void setIndicatorWidth(int width); // 0: no row indicator
+    void setWholeRowSelection(bool on);
+    void setFooterVisible(bool on);
+    bool isFooterVisible() const;
+    void setFilterButtons(bool on);
+    void setColumnCustomisation(bool on);
+    void setGroupingAllowed(bool on);
+    void setSortingAllowed(bool on);
+
+    // Columns by field name; a name the grid lacks is ignored.
+    void setColumnVisible(QStringView field, bool visible);
+    bool isColumnVisible(QStringView field) const;
+    void setColumnCustomizable(QStringView field, bool offered);
+    void setColumnWidth(QStringView field, int width);
+    int columnWidth(QStringView field) const;
+    void bestFit();
+    // The weight rule (see columnWidthsByWeight) with the grid's own width, or the given one;
+    // a grid whose visible weights sum to 0 is best-fitted instead.
+    void fitColumnsByWeight();
+    void fitColumnsByWeight(int gridWidth);
+
+    // Filter, sort, grouping.
+    void setFilter(QStringView field, const std::optional<QString> &text);
+    void clearFilter();
+    void sortBy(QStringView field, Qt::SortOrder order = Qt::AscendingOrder);
+    void setGroupFields(const QStringList &fields);
+    void collapseAll();
+    void expandAll();
+
+    // The header's popups, shown without blocking (the header opens them on a click).
+    QListWidget *showFilterList(int column);
+    QMenu *showColumnMenu(int column, const QPoint &globalPos);
+
+    // Rows: the data set row of the focused line (-1 on none or on a group row).
+    int currentDataRow() const;
+    void setCurrentDataRow(int dataRow);
+    int rowCount() const; // lines shown, group rows included
+    QVariant value(int dataRow, QStringView field) const;
+    const DataSet &data() const;
+    QString footerText(QStringView field) const;
+
+    QTableView *view() const;
+    GridModel *model() const;
+
+Q_SIGNALS:
+    // The focused line changed, also through new rows (after which it is -1): once per change.
+    void currentDataRowChanged(int dataRow);
+    void rowDoubleClicked(int dataRow, int column);
+    void resized();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    class Header;
+    class Footer;
+    class Delegate;
+
+    void applyColumnState();
+    void applyGroupSpans();
+    void headerContextMenu(const QPoint &pos);
+
+    std::unique_ptr<GridModel> m_model;
+    QTableView *m_view = nullptr; // child
+    Header *m_header = nullptr; // owned by the view
+    Footer *m_footer = nullptr; // child
+    Delegate *m_delegate = nullptr; // child
+    QPointer<DataSetModel> m_dataSource;
+    bool m_attached = false;
+    int m_updateDepth = 0;
+    bool m_columnCustomisation = true;
+    bool m_groupingAllowed = false;
+    // The focused line across a filter, sort or collapse (not across new rows).
+    int m_savedGeneration = -1;
+    int m_savedDataRow = -1;
+    int m_savedColumn = 0;
+    bool m_restoringCurrent = false;
+};

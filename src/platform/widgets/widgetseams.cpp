@@ -1,0 +1,150 @@
+#include "platform/widgets/widgetseams.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHash>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QWidget *ownerWindow(QObject *owner)
+{
+    if (auto *widget = qobject_cast<QWidget *>(owner))
+        return widget->window();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (qobject_cast<QMainWindow *>(window) != nullptr && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+QMessageBox::Icon boxIcon(seams::MessageIcon icon)
+{
+    switch (icon) {
+    case seams::MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case seams::MessageIcon::Error:
+        return QMessageBox::Critical;
+    case seams::MessageIcon::Information:
+        return QMessageBox::Information;
+    case seams::MessageIcon::Question:
+        return QMessageBox::Question;
+    case seams::MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton standardButton(seams::MessageButton button)
+{
+    using B = seams::MessageButton;
+    switch (button) {
+    case B::Ok:
+        return QMessageBox::Ok;
+    case B::Cancel:
+        return QMessageBox::Cancel;
+    case B::Abort:
+        return QMessageBox::Abort;
+    case B::Retry:
+        return QMessageBox::Retry;
+    case B::Ignore:
+        return QMessageBox::Ignore;
+    case B::Yes:
+        return QMessageBox::Yes;
+    case B::No:
+        return QMessageBox::No;
+    case B::Close:
+        return QMessageBox::Close;
+    case B::Help:
+        return QMessageBox::Help;
+    case B::NoToAll:
+        return QMessageBox::NoToAll;
+    case B::YesToAll:
+        return QMessageBox::YesToAll;
+    case B::All:
+    case B::None:
+        break;
+    }
+    return QMessageBox::NoButton;
+}
+
+QString saveFileName(const seams::FileDialogRequest &request)
+{
+    QFileDialog dialog(ownerWindow(request.owner), request.caption, request.directory);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(fileDialogFilters(request.filter));
+    dialog.setDefaultSuffix(request.defaultExtension);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+seams::MessageButton showMessageDialog(const seams::MessageRequest &request)
+{
+    QMessageBox box(ownerWindow(request.owner));
+    box.setWindowTitle(request.caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(request.text);
+    box.setIcon(boxIcon(request.icon));
+
+    QHash<QAbstractButton *, seams::MessageButton> pressed;
+    QList<QPushButton *> inOrder;
+    for (seams::MessageButton button : request.buttons) {
+        const QMessageBox::StandardButton standard = standardButton(button);
+        QPushButton *added = standard != QMessageBox::NoButton
+            ? box.addButton(standard)
+            : box.addButton(u"All"_s, QMessageBox::YesRole);
+        if (request.buttonTexts.contains(button))
+            added->setText(request.buttonTexts.value(button));
+        pressed.insert(added, button);
+        inOrder.append(added);
+        if (button == request.defaultButton)
+            box.setDefaultButton(added);
+    }
+    // The default button leads the tab order, the others follow in the order asked for.
+    QWidget *previous = box.defaultButton();
+    for (QPushButton *button : std::as_const(inOrder)) {
+        if (previous != nullptr && button != previous) {
+            QWidget::setTabOrder(previous, button);
+            previous = button;
+        }
+    }
+    if (request.beep)
+        QApplication::beep();
+    box.exec();
+    return pressed.value(box.clickedButton(), seams::MessageButton::None);
+}
+
+QStringList fileDialogFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts.at(i + 1).split(u';', Qt::SkipEmptyParts);
+        for (QString &pattern : patterns)
+            pattern = pattern.trimmed();
+        result.append(parts.at(i) + u" ("_s + patterns.join(u' ') + u')');
+    }
+    return result;
+}
+
+void installWidgetSeams()
+{
+    seams::Seams &s = seams::current();
+    s.messageBox = &showMessageDialog;
+    s.saveFileName = &saveFileName;
+    s.screenWidth = [] {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        return screen != nullptr ? screen->geometry().width() : 0;
+    };
+    s.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// The last stop of an exception on the UI thread: a handler's or a completion's failure is shown
+// in the application's error box (a critical box with the application title and the exception's
+// text) instead of crossing the event loop.
+
+#include <exception>
+#include <utility>
+
+// Shows the exception in the error box. From any thread (a worker waits for the box).
+void reportException(std::exception_ptr failure);
+
+// Runs a UI handler and reports whatever it throws.
+template <class Handler> void guarded(Handler &&handler)
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (...) {
+        reportException(std::current_exception());
+    }
+}

@@ -1,0 +1,486 @@
+#include "platform/rpcconnection.h"
+#include "platform/rpcerrors.h"
+#include "platform/rpcserver.h"
+#include "support/scriptedserver.h"
+
+#include <QBuffer>
+#include <QCborArray>
+#include <QCborMap>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+
+#include <functional>
+#include <future>
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(std::function<QByteArray(quint64)>)
+
+namespace {
+
+using Respond = std::function<QByteArray(quint64)>;
+
+QByteArray cbor(const QCborMap &map)
+{
+    return QCborValue(map).toCbor();
+}
+
+QByteArray header(quint32 length)
+{
+    QByteArray h(4, Qt::Uninitialized);
+    qToBigEndian(length, h.data());
+    return h;
+}
+
+// A well-formed reply around a given result value ([kind, value]).
+QByteArray replyWith(quint64 id, const QCborValue &result)
+{
+    return rpc::frame(
+        cbor({ { u"id"_s, qint64(id) }, { u"outs"_s, QCborMap() }, { u"result"_s, result } }));
+}
+
+// A peer that accepts one connection, reads one request and answers with scripted bytes, then
+// either closes or stays silent until the test ends.
+class RawPeer {
+public:
+    RawPeer(Respond respond, bool closeAfter)
+    {
+        std::promise<quint16> bound;
+        auto port = bound.get_future();
+        m_thread.reset(QThread::create([this, respond, closeAfter, &bound] {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost);
+            bound.set_value(server.serverPort());
+            while (!m_stop && !server.waitForNewConnection(20)) { }
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            if (!socket)
+                return;
+            try {
+                const auto request
+                    = rpc::decodeRequest(rpc::readFrame(*socket, std::chrono::seconds(5)));
+                socket->write(respond(request.id));
+                socket->waitForBytesWritten(5000);
+            } catch (const RpcError &) {
+                return;
+            }
+            if (closeAfter) {
+                socket->disconnectFromHost();
+                if (socket->state() != QAbstractSocket::UnconnectedState)
+                    socket->waitForDisconnected(1000);
+                return;
+            }
+            while (!m_stop)
+                socket->waitForReadyRead(20);
+        }));
+        m_thread->start();
+        m_port = port.get();
+    }
+
+    ~RawPeer()
+    {
+        m_stop = true;
+        m_thread->wait();
+    }
+
+    quint16 port() const { return m_port; }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_stop { false };
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+class TestRpc : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void requestRoundTripsEveryParameterKind();
+    void messagesOfAnotherEncoderDecode();
+    void documentedExampleByteForByte();
+    void frameReaderOverAnyDevice_data();
+    void frameReaderOverAnyDevice();
+    void connectionSettings();
+    void openFailures();
+    void callOnClosedConnection();
+    void connectionBelongsToItsThread();
+    void badRepliesAreRefusedAndClose_data();
+    void badRepliesAreRefusedAndClose();
+    void serverDropsPeersThatSendGarbage_data();
+    void serverDropsPeersThatSendGarbage();
+    void severalConnectionsAtOnce();
+    void outPlaceholdersAreFilled();
+    void outValuesAreChecked_data();
+    void outValuesAreChecked();
+};
+
+void TestRpc::requestRoundTripsEveryParameterKind()
+{
+    rpc::Request request;
+    request.id = 0xFFFFFFFFFFull;
+    request.command = u"TServerMethods1.Deneme"_s;
+    request.params = { RpcValue::text(u"İğş"_s), RpcValue::integer(-2147483647 - 1),
+        RpcValue::real(-0.5), RpcValue::boolean(true), RpcValue::record(std::nullopt),
+        RpcValue::record(QByteArray(R"({"type":"a.B","id":1,"fields":{}})")),
+        RpcValue::callback(u"cb"_s), RpcValue::out(RpcKind::Int64), RpcValue::out(RpcKind::Text) };
+    const rpc::Request back = rpc::decodeRequest(rpc::encodeRequest(request));
+    QCOMPARE(back.id, request.id);
+    QCOMPARE(back.command, request.command);
+    QVERIFY(back.params == request.params);
+}
+
+void TestRpc::messagesOfAnotherEncoderDecode()
+{
+    const QDir dir(QStringLiteral(TOVRANE_SEED_DIR));
+    const QStringList replies = dir.entryList({ u"reply_*"_s }, QDir::Files);
+    QVERIFY(replies.size() >= 8);
+    for (const QString &name : replies) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const rpc::Reply reply = rpc::decodeReply(f.readAll().mid(1));
+        QVERIFY(reply.id > 0);
+        if (name == u"reply_table"_s) {
+            const DataSet rows = reply.result.toDataSet();
+            QCOMPARE(rows.rowCount(), 2);
+            QCOMPARE(rows.value(0, u"TARIH"),
+                QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 250))));
+            QCOMPARE(rows.value(0, u"RESIM"), QVariant(QByteArray("\xff\xd8")));
+            QVERIFY(rows.isNull(1, 0));
+        }
+    }
+    QFile f(dir.filePath(u"request"_s));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const rpc::Request request = rpc::decodeRequest(f.readAll().mid(1));
+    QCOMPARE(request.command, u"TServerMethods1.SepetEkle2"_s);
+    QCOMPARE(request.params.size(), qsizetype(8));
+    QCOMPARE(request.params[6].outKind(), RpcKind::Int64);
+}
+
+void TestRpc::documentedExampleByteForByte()
+{
+    rpc::Request request { 1, u"TServerMethods1.SepetSecimGuncelle"_s,
+        { RpcValue::integer(55), RpcValue::integer(1) } };
+    QCOMPARE(rpc::frame(rpc::encodeRequest(request)).toHex(' '),
+        QByteArray("00 00 00 4e a3 62 69 64 01 67 63 6f 6d 6d 61 6e 64 78 22 54 53 65 72 76 65 72 "
+                   "4d 65 74 68 6f 64 73 31 2e 53 65 70 65 74 53 65 63 69 6d 47 75 6e 63 65 6c 6c "
+                   "65 66 70 61 72 61 6d 73 82 82 67 69 6e 74 65 67 65 72 18 37 82 67 69 6e 74 65 "
+                   "67 65 72 01"));
+    rpc::Reply reply;
+    reply.id = 1;
+    QCOMPARE(rpc::frame(rpc::encodeReply(reply)).toHex(' '),
+        QByteArray("00 00 00 19 a3 62 69 64 01 64 6f 75 74 73 a0 66 72 65 73 75 6c 74 82 64 6e 6f "
+                   "6e 65 f6"));
+
+    // A date and time without milliseconds is read too.
+    const QByteArray table = QCborValue(
+        QCborMap { { u"id"_s, 3 }, { u"outs"_s, QCborMap() },
+            { u"result"_s,
+                QCborArray { u"table"_s,
+                    QCborMap {
+                        { u"columns"_s, QCborArray { QCborArray { u"T"_s, u"datetime"_s, 0 } } },
+                        { u"rows"_s,
+                            QCborArray { QCborArray { u"2024-01-02T03:04:05"_s } } } } } } })
+                                 .toCbor();
+    QCOMPARE(rpc::decodeReply(table).result.toDataSet().value(0, 0),
+        QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))));
+}
+
+void TestRpc::frameReaderOverAnyDevice_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error"); // empty: the payload "abc" is read
+    QTest::newRow("whole") << header(3) + "abc" << QString();
+    QTest::newRow("header cut") << QByteArray("\0\0", 2) << u"ConnectionError"_s;
+    QTest::newRow("payload cut") << header(10) + "abc" << u"ConnectionError"_s;
+    QTest::newRow("nothing") << QByteArray() << u"ConnectionError"_s;
+    QTest::newRow("empty frame") << header(0) << u"ProtocolError"_s;
+    QTest::newRow("one over the cap") << header(quint32(rpc::kFrameCap + 1)) << u"ProtocolError"_s;
+    QTest::newRow("largest length") << header(0xFFFFFFFFu) << u"ProtocolError"_s;
+}
+
+void TestRpc::frameReaderOverAnyDevice()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        const QByteArray payload = rpc::readFrame(buffer, std::chrono::milliseconds(10));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(payload, QByteArray("abc"));
+    } catch (const ConnectionError &) {
+        QCOMPARE(error, u"ConnectionError"_s);
+    } catch (const ProtocolError &) {
+        QCOMPARE(error, u"ProtocolError"_s);
+    }
+}
+
+void TestRpc::connectionSettings()
+{
+    RpcConnection c;
+    QCOMPARE(c.port(), u"9090"_s);
+    QCOMPARE(c.connectTimeout(), std::chrono::milliseconds(30000));
+    QCOMPARE(c.readTimeout(), std::chrono::milliseconds(30000));
+    QVERIFY(!c.isOpen());
+    c.setHost(u"b2b.example"_s);
+    c.setPort(u"9191"_s);
+    c.setReadTimeout(std::chrono::milliseconds(5));
+    const auto copy = c.clone();
+    QCOMPARE(copy->host(), u"b2b.example"_s);
+    QCOMPARE(copy->port(), u"9191"_s);
+    QCOMPARE(copy->readTimeout(), std::chrono::milliseconds(5));
+    QVERIFY(!copy->isOpen());
+}
+
+void TestRpc::openFailures()
+{
+    quint16 freePort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        freePort = probe.serverPort();
+    }
+    RpcConnection c;
+    c.setHost(u"127.0.0.1"_s);
+    c.setPort(QString::number(freePort));
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, c.open());
+    QVERIFY(!c.isOpen());
+    c.setPort(u"90x"_s);
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, c.open());
+    c.setPort(u"70000"_s);
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, c.open());
+}
+
+void TestRpc::callOnClosedConnection()
+{
+    ScriptedServer s;
+    auto c = s.connection();
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, c->call(u"TServerMethods1.X"_s, {}, RpcKind::None));
+    c->open();
+    c->call(u"TServerMethods1.X"_s, {}, RpcKind::None);
+    c->close();
+    QVERIFY(!c->isOpen());
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, c->call(u"TServerMethods1.X"_s, {}, RpcKind::None));
+    QCOMPARE(s.dispatcher.calls().size(), qsizetype(1));
+}
+
+void TestRpc::connectionBelongsToItsThread()
+{
+    ScriptedServer s;
+    auto c = s.openConnection();
+    bool refused = false;
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        try {
+            c->call(u"TServerMethods1.X"_s, {}, RpcKind::None);
+        } catch (const std::logic_error &) {
+            refused = true;
+        }
+    }));
+    other->start();
+    other->wait();
+    QVERIFY(refused);
+    QVERIFY(c->isOpen());
+}
+
+void TestRpc::badRepliesAreRefusedAndClose_data()
+{
+    QTest::addColumn<Respond>("respond");
+    QTest::addColumn<bool>("closeAfter");
+    QTest::addColumn<QString>("error");
+
+    const QString protocol = u"ProtocolError"_s, connection = u"ConnectionError"_s;
+    const auto integer = [](qint64 v) { return QCborArray { u"integer"_s, v }; };
+
+    QTest::newRow("good") << Respond([=](quint64 id) { return replyWith(id, integer(7)); }) << false
+                          << QString();
+    QTest::newRow("frame over the cap")
+        << Respond([](quint64) { return header(quint32(rpc::kFrameCap + 1)); }) << false
+        << protocol;
+    QTest::newRow("truncated frame")
+        << Respond([=](quint64 id) { return replyWith(id, integer(7)).chopped(3); }) << true
+        << connection;
+    QTest::newRow("not CBOR") << Respond([](quint64) {
+        return rpc::frame("\xff\xfe not cbor at all");
+    }) << false << protocol;
+    QTest::newRow("CBOR but not a map") << Respond([](quint64) {
+        return rpc::frame(QCborValue(QCborArray { 1, 2 }).toCbor());
+    }) << false << protocol;
+    QTest::newRow("another request id")
+        << Respond([=](quint64 id) { return replyWith(id + 1, integer(7)); }) << false << protocol;
+    QTest::newRow("a value of the wrong kind") << Respond([](quint64 id) {
+        return replyWith(id, QCborArray { u"text"_s, u"7"_s });
+    }) << false << protocol;
+    QTest::newRow("kind and value disagree") << Respond([](quint64 id) {
+        return replyWith(id, QCborArray { u"integer"_s, u"7"_s });
+    }) << false << protocol;
+    QTest::newRow("an unknown kind") << Respond([](quint64 id) {
+        return replyWith(id, QCborArray { u"decimal"_s, 7 });
+    }) << false << protocol;
+    QTest::newRow("an Integer out of range")
+        << Respond([=](quint64 id) { return replyWith(id, integer(qint64(1) << 40)); }) << false
+        << protocol;
+    QTest::newRow("error and result together") << Respond([=](quint64 id) {
+        return rpc::frame(cbor({ { u"id"_s, qint64(id) }, { u"error"_s, u"x"_s },
+            { u"outs"_s, QCborMap() }, { u"result"_s, integer(1) } }));
+    }) << false << protocol;
+    QTest::newRow("trailing bytes") << Respond([=](quint64 id) {
+        QByteArray payload = replyWith(id, integer(7)).mid(4) + '\x01';
+        return rpc::frame(payload);
+    }) << false << protocol;
+    QTest::newRow("a count larger than the frame") << Respond([](quint64) {
+        return rpc::frame(QByteArray("\xbb\x00\x00\x00\x7f\xff\xff\xff\xff", 9));
+    }) << false << protocol;
+    QTest::newRow("nested too deeply") << Respond([](quint64 id) {
+        // An unknown member is skipped, but not one nested without end.
+        return rpc::frame(QByteArray("\xa2\x62id", 4) + QCborValue(qint64(id)).toCbor() + "\x61x"
+            + QByteArray(5000, '\x81') + '\x01');
+    }) << false << protocol;
+    QTest::newRow("closed mid-reply")
+        << Respond([=](quint64 id) { return replyWith(id, integer(7)).left(9); }) << true
+        << connection;
+    QTest::newRow("closed without a reply")
+        << Respond([](quint64) { return QByteArray(); }) << true << connection;
+    QTest::newRow("never answers")
+        << Respond([](quint64) { return QByteArray(); }) << false << connection;
+}
+
+void TestRpc::badRepliesAreRefusedAndClose()
+{
+    QFETCH(Respond, respond);
+    QFETCH(bool, closeAfter);
+    QFETCH(QString, error);
+    RawPeer peer(respond, closeAfter);
+    RpcConnection c;
+    c.setHost(u"127.0.0.1"_s);
+    c.setPort(QString::number(peer.port()));
+    c.setReadTimeout(std::chrono::milliseconds(300));
+    c.open();
+    try {
+        const auto result = c.call(u"TServerMethods1.SepetSayisi"_s, {}, RpcKind::Integer);
+        QVERIFY2(error.isEmpty(), "accepted a bad reply");
+        QCOMPARE(result.result.toInteger(), 7);
+        QVERIFY(c.isOpen());
+        return;
+    } catch (const ConnectionError &e) {
+        QVERIFY2(error == u"ConnectionError"_s, e.what());
+    } catch (const ProtocolError &e) {
+        QVERIFY2(error == u"ProtocolError"_s, e.what());
+    }
+    QVERIFY(!c.isOpen());
+}
+
+void TestRpc::serverDropsPeersThatSendGarbage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("not CBOR") << rpc::frame("garbage");
+    QTest::newRow("frame over the cap") << header(quint32(rpc::kFrameCap + 1));
+    QTest::newRow("a reply instead of a request") << rpc::frame(cbor({ { u"id"_s, 1 },
+        { u"outs"_s, QCborMap() }, { u"result"_s, QCborArray { u"none"_s, nullptr } } }));
+    QTest::newRow("a table as a parameter")
+        << rpc::frame(cbor({ { u"id"_s, 1 }, { u"command"_s, u"TServerMethods1.X"_s },
+               { u"params"_s, QCborArray { QCborArray { u"table"_s, QCborMap() } } } }));
+}
+
+void TestRpc::serverDropsPeersThatSendGarbage()
+{
+    QFETCH(QByteArray, bytes);
+    ScriptedServer s;
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, s.server.port());
+    QVERIFY(raw.waitForConnected(5000));
+    raw.write(bytes);
+    QVERIFY(raw.waitForBytesWritten(5000));
+    QTRY_COMPARE(raw.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(s.server.connectionCount(), 0);
+    QVERIFY(s.dispatcher.calls().isEmpty());
+
+    // The server keeps serving everyone else.
+    auto c = s.openConnection();
+    c->call(u"TServerMethods1.X"_s, {}, RpcKind::None);
+    QCOMPARE(s.server.connectionCount(), 1);
+}
+
+void TestRpc::severalConnectionsAtOnce()
+{
+    constexpr int kClients = 4;
+    ScriptedServer s;
+    std::mutex mutex;
+    std::condition_variable allIn;
+    int inFlight = 0, most = 0;
+    s.dispatcher.script = [&](const RpcCall &call) {
+        std::unique_lock lock(mutex);
+        most = std::max(most, ++inFlight);
+        allIn.notify_all();
+        // Holds each call until every client is inside one, which only concurrent dispatch allows.
+        allIn.wait_for(lock, std::chrono::seconds(10), [&] { return most >= kClients; });
+        --inFlight;
+        return answerWith(RpcValue::integer(call.params.at(0).toInteger() * 2));
+    };
+    const auto prototype = s.connection();
+    std::vector<std::unique_ptr<QThread>> threads;
+    std::atomic<int> right = 0;
+    for (int i = 0; i < kClients; ++i) {
+        threads.emplace_back(QThread::create([&, i] {
+            auto mine = prototype->clone();
+            mine->setReadTimeout(std::chrono::seconds(20));
+            mine->open();
+            const auto r
+                = mine->call(u"TServerMethods1.X"_s, { RpcValue::integer(i) }, RpcKind::Integer);
+            if (r.result.toInteger() == i * 2)
+                ++right;
+        }));
+        threads.back()->start();
+    }
+    for (auto &t : threads)
+        t->wait();
+    QCOMPARE(most, kClients);
+    QCOMPARE(right.load(), kClients);
+}
+
+void TestRpc::outPlaceholdersAreFilled()
+{
+    ScriptedServer s;
+    s.dispatcher.script = [](const RpcCall &) { return answerWith(RpcValue::stream("12345")); };
+    auto c = s.openConnection();
+    const auto r = c->call(u"TServerMethods1.BelgeIndir"_s,
+        { RpcValue::integer(1), RpcValue::out(RpcKind::Int64), RpcValue::out(RpcKind::Text) },
+        RpcKind::Stream);
+    QCOMPARE(r.outs.value(1).toInt64(), 5);
+    QCOMPARE(r.outs.value(2).toText(), QString());
+    QCOMPARE(r.result.toStream(), QByteArray("12345"));
+}
+
+void TestRpc::outValuesAreChecked_data()
+{
+    QTest::addColumn<int>("ordinal");
+    QTest::addColumn<RpcValue>("value");
+    QTest::newRow("an out of another kind") << 1 << RpcValue::integer(5);
+    QTest::newRow("an out for an input parameter") << 0 << RpcValue::int64(5);
+    QTest::newRow("an out beyond the parameters") << 7 << RpcValue::int64(5);
+}
+
+void TestRpc::outValuesAreChecked()
+{
+    QFETCH(int, ordinal);
+    QFETCH(RpcValue, value);
+    ScriptedServer s;
+    s.dispatcher.script = [&](const RpcCall &) {
+        RpcAnswer a = answerWith(RpcValue::stream("abc"));
+        a.outs.insert(ordinal, value);
+        return a;
+    };
+    auto c = s.openConnection();
+    QVERIFY_THROWS_EXCEPTION(ProtocolError,
+        c->call(u"TServerMethods1.ResimVer5"_s,
+            { RpcValue::integer(1), RpcValue::out(RpcKind::Int64) }, RpcKind::Stream));
+    QVERIFY(!c->isOpen());
+}
+
+QTEST_GUILESS_MAIN(TestRpc)
+#include "tst_rpc.moc"

@@ -1,0 +1,280 @@
+#include "platform/widgets/widgetseams.h"
+#include "server/utils.h"
+#include "server/widgets/asyncresimu.h"
+#include "support/httpresponder.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QImage solid(QColor colour, QSize size = QSize(10, 20))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// Lossy JPEG: compare colours, not bytes.
+bool sameColour(const QImage &picture, QColor colour)
+{
+    if (picture.isNull())
+        return false;
+    const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    return qAbs(centre.red() - colour.red()) < 8 && qAbs(centre.green() - colour.green()) < 8
+        && qAbs(centre.blue() - colour.blue()) < 8;
+}
+
+// Runs `inspect` on the next modal box once it is shown; it must close the box.
+void whenModalShows(std::function<void(QMessageBox *)> inspect)
+{
+    auto timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, inspect] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        inspect(box);
+    });
+    timer->start();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(HttpResponder::Response)
+Q_DECLARE_METATYPE(seams::MessageButton)
+
+class TestServerWidgets : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_http.setResponse("/first.png", { 200, "image/png", encoded(solid(Qt::blue), "PNG") });
+    }
+
+    void pictureFromResponse_data();
+    void pictureFromResponse();
+    void pictureIsDrawnFittedAndCentred();
+    void sameAddressLoadsOnceAndEmptyKeepsPicture();
+    void newerAddressCancelsOlderTransfer();
+    void serverThatNeverAnswersTimesOut();
+    void destroyingControlStopsTransfer();
+
+    void messageDialogShowsTurkishButtonsAndFocusesDefault_data();
+    void messageDialogShowsTurkishButtonsAndFocusesDefault();
+    void fileDialogFilters();
+
+private:
+    // A control that already shows the blue picture, so that a failed load shows it kept.
+    std::unique_ptr<TAsyncResim> controlWithPicture()
+    {
+        auto control = std::make_unique<TAsyncResim>();
+        control->setUrl(m_http.url(u"/first.png"_s).toString());
+        if (!QTest::qWaitFor([&] { return !control->isLoading(); }))
+            return {};
+        return sameColour(control->Picture(), Qt::blue) ? std::move(control) : nullptr;
+    }
+
+    HttpResponder m_http;
+};
+
+void TestServerWidgets::pictureFromResponse_data()
+{
+    using R = HttpResponder::Response;
+    using D = HttpResponder::Delivery;
+    QTest::addColumn<R>("response");
+    QTest::addColumn<bool>("loads");
+    const QByteArray png = encoded(solid(Qt::red), "PNG");
+    const QByteArray jpeg = encoded(solid(Qt::red), "JPEG");
+    const QByteArray bmp = encoded(solid(Qt::red), "BMP");
+
+    QTest::newRow("png") << R { 200, "image/png", png } << true;
+    QTest::newRow("jpeg") << R { 200, "image/jpeg", jpeg } << true;
+    QTest::newRow("JPEG subtype in capitals") << R { 200, "image/JPEG", jpeg } << true;
+    QTest::newRow("jpg subtype") << R { 200, "image/jpg", jpeg } << true;
+    QTest::newRow("bmp") << R { 200, "image/bmp", bmp } << true;
+    QTest::newRow("404 with a picture body") << R { 404, "image/png", png } << false;
+    QTest::newRow("404 page") << R { 404, "text/html", "<html>yok</html>" } << false;
+    QTest::newRow("wrong content type") << R { 200, "text/html", png } << false;
+    QTest::newRow("no content type") << R { 200, {}, png } << false;
+    QTest::newRow("gif") << R { 200, "image/gif", encoded(solid(Qt::red), "GIF") } << false;
+    QTest::newRow("png with a parameter") << R { 200, "image/png; q=1", png } << false;
+    QTest::newRow("png announced as jpeg") << R { 200, "image/jpeg", png } << false;
+    QTest::newRow("empty body") << R { 200, "image/png", {} } << false;
+    QTest::newRow("not a picture") << R { 200, "image/png", "GIF89a garbage" } << false;
+    QTest::newRow("truncated body") << R { 200, "image/png", png, D::Truncated } << false;
+    QTest::newRow("truncated png served whole")
+        << R { 200, "image/png", png.left(png.size() / 2) } << false;
+}
+
+void TestServerWidgets::pictureFromResponse()
+{
+    QFETCH(HttpResponder::Response, response);
+    QFETCH(bool, loads);
+    const QByteArray path = "/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
+    m_http.setResponse(path, response);
+
+    auto control = controlWithPicture();
+    QVERIFY(control);
+    QSignalSpy changed(control.get(), &TAsyncResim::changed);
+    const qsizetype requestsBefore = m_http.requests().size();
+    control->setUrl(m_http.url(QString::fromLatin1(path)).toString());
+    QVERIFY(control->isLoading());
+    QTRY_VERIFY(!control->isLoading());
+
+    QCOMPARE(m_http.requests().size(), requestsBefore + 1);
+    QCOMPARE(changed.size(), loads ? 1 : 0);
+    QVERIFY(sameColour(control->Picture(), loads ? QColor(Qt::red) : QColor(Qt::blue)));
+}
+
+void TestServerWidgets::pictureIsDrawnFittedAndCentred()
+{
+    m_http.setResponse("/tall.png", { 200, "image/png", encoded(solid(Qt::red), "PNG") });
+    TAsyncResim control;
+    control.resize(100, 100);
+    control.setUrl(m_http.url(u"/tall.png"_s).toString());
+    QTRY_VERIFY(!control.Picture().isNull());
+
+    QImage canvas(100, 100, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    control.render(&canvas);
+    // 10x20 fitted into 100x100 is 50x100 from x=25: the sides stay transparent.
+    QCOMPARE(canvas.pixelColor(50, 50), QColor(Qt::red));
+    QCOMPARE(canvas.pixelColor(27, 2), QColor(Qt::red));
+    QCOMPARE(canvas.pixelColor(10, 50).alpha(), 0);
+    QCOMPARE(canvas.pixelColor(90, 50).alpha(), 0);
+}
+
+void TestServerWidgets::sameAddressLoadsOnceAndEmptyKeepsPicture()
+{
+    auto control = controlWithPicture();
+    QVERIFY(control);
+    const qsizetype requests = m_http.requests().size();
+    control->setUrl(m_http.url(u"/first.png"_s).toString());
+    QVERIFY(!control->isLoading());
+    control->setUrl(QString());
+    QVERIFY(!control->isLoading());
+    QCOMPARE(control->Url(), QString());
+    QVERIFY(sameColour(control->Picture(), Qt::blue));
+    QTest::qWait(0);
+    QCOMPARE(m_http.requests().size(), requests);
+}
+
+void TestServerWidgets::newerAddressCancelsOlderTransfer()
+{
+    m_http.setResponse("/slow.png", { 200, "image/png", {}, HttpResponder::Delivery::Never });
+    m_http.setResponse("/green.png", { 200, "image/png", encoded(solid(Qt::green), "PNG") });
+    const int abandoned = m_http.abandoned();
+    TAsyncResim control;
+    control.setUrl(m_http.url(u"/slow.png"_s).toString());
+    QTRY_VERIFY(m_http.requests().contains("/slow.png"));
+
+    control.setUrl(m_http.url(u"/green.png"_s).toString());
+    QTRY_VERIFY(!control.isLoading());
+    QVERIFY(sameColour(control.Picture(), Qt::green));
+    QTRY_COMPARE(m_http.abandoned(), abandoned + 1);
+}
+
+void TestServerWidgets::serverThatNeverAnswersTimesOut()
+{
+    m_http.setResponse("/never.png", { 200, "image/png", {}, HttpResponder::Delivery::Never });
+    auto control = controlWithPicture();
+    QVERIFY(control);
+    control->setTransferTimeout(std::chrono::milliseconds(200));
+    control->setUrl(m_http.url(u"/never.png"_s).toString());
+    QTRY_VERIFY(!control->isLoading());
+    QVERIFY(sameColour(control->Picture(), Qt::blue));
+}
+
+void TestServerWidgets::destroyingControlStopsTransfer()
+{
+    m_http.setResponse("/held.png", { 200, "image/png", {}, HttpResponder::Delivery::Never });
+    const int abandoned = m_http.abandoned();
+    auto control = std::make_unique<TAsyncResim>();
+    control->setUrl(m_http.url(u"/held.png"_s).toString());
+    QTRY_VERIFY(m_http.requests().contains("/held.png"));
+    control.reset();
+    QTRY_COMPARE(m_http.abandoned(), abandoned + 1);
+}
+
+void TestServerWidgets::messageDialogShowsTurkishButtonsAndFocusesDefault_data()
+{
+    using Buttons = QList<seams::MessageButton>;
+    QTest::addColumn<Buttons>("buttons");
+    QTest::addColumn<seams::MessageButton>("defaultButton");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("OK alone") << Buttons { mbOK } << mbOK << QStringList { u"Tamam"_s } << mrOk;
+    QTest::newRow("Yes and No, No default")
+        << Buttons { mbYes, mbNo } << mbNo << QStringList { u"Evet"_s, u"Hayır"_s } << mrNo;
+    QTest::newRow("Yes and No, Yes default")
+        << Buttons { mbYes, mbNo } << mbYes << QStringList { u"Evet"_s, u"Hayır"_s } << mrYes;
+}
+
+void TestServerWidgets::messageDialogShowsTurkishButtonsAndFocusesDefault()
+{
+    using Buttons = QList<seams::MessageButton>;
+    QFETCH(Buttons, buttons);
+    QFETCH(seams::MessageButton, defaultButton);
+    QFETCH(QStringList, texts);
+    QFETCH(int, result);
+
+    seams::ScopedSeams scoped;
+    installWidgetSeams();
+    QString caption;
+    QStringList shown;
+    QString focused;
+    QString message;
+    whenModalShows([&](QMessageBox *box) {
+        caption = box->windowTitle();
+        message = box->text();
+        for (QAbstractButton *button : box->buttons())
+            shown << button->text();
+        if (auto *button = qobject_cast<QPushButton *>(box->focusWidget()))
+            focused = button->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QCOMPARE(MesajGoster(u"Satır silinsin mi?"_s, mtConfirmation, buttons, defaultButton), result);
+    QCOMPARE(caption, u"Soru"_s);
+    QCOMPARE(message, u"Satır silinsin mi?"_s);
+    shown.sort();
+    texts.sort();
+    QCOMPARE(shown, texts);
+    QCOMPARE(focused,
+        texts.value(defaultButton == mbNo
+                ? texts.indexOf(u"Hayır"_s)
+                : (defaultButton == mbYes ? texts.indexOf(u"Evet"_s) : 0)));
+}
+
+void TestServerWidgets::fileDialogFilters()
+{
+    QCOMPARE(::fileDialogFilters(u"Excel|*.xls*"_s), QStringList { u"Excel (*.xls*)"_s });
+    QCOMPARE(::fileDialogFilters(u"Resim|*.png;*.jpg|Tümü|*.*"_s),
+        QStringList({ u"Resim (*.png *.jpg)"_s, u"Tümü (*.*)"_s }));
+}
+
+QTEST_MAIN(TestServerWidgets)
+#include "tst_serverwidgets.moc"
