@@ -39,6 +39,13 @@ double processCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 double percentile(std::vector<double> values, double p)
 {
     if (values.empty())
@@ -150,6 +157,9 @@ int main(int argc, char **argv)
     // machine's scheduler alone adds to the lateness.
     std::atomic<bool> measuring { true };
     std::vector<double> bareLateness;
+    std::atomic<double> bareCpuAtStart { 0 };
+    double bareCpu = 0; // its own CPU time over the measurement, left out of the marquees' share
+    std::atomic<bool> bareMarked { false };
     std::thread bare([&] {
         std::mutex mutex;
         std::condition_variable never;
@@ -161,7 +171,10 @@ int main(int argc, char **argv)
             never.wait_until(lock, deadline, [&] { return steady_clock::now() >= deadline; });
             bareLateness.push_back(
                 duration<double, std::milli>(steady_clock::now() - deadline).count());
+            if (bareMarked.exchange(false))
+                bareCpuAtStart.store(threadCpuSeconds());
         }
+        bareCpu = threadCpuSeconds() - bareCpuAtStart.load();
     });
 
     window.show();
@@ -180,6 +193,7 @@ int main(int argc, char **argv)
         ticker->paintUs.clear();
         banner->paintUs.clear();
         cpuStart = processCpuSeconds();
+        bareMarked.store(true);
         wall.start();
         QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     });
@@ -202,10 +216,11 @@ int main(int argc, char **argv)
         std::lock_guard lock(stats->mutex);
         lateness.insert(lateness.end(), stats->latenessMs.begin(), stats->latenessMs.end());
     }
-    const double share = 100.0 * cpu / elapsed;
+    const double share = 100.0 * (cpu - bareCpu) / elapsed;
     const double p99 = percentile(lateness, 0.99);
-    std::printf("CPU share %.2f%% of one core (target < %.0f%%: ratio %.2f)\n", share, cpuTarget,
-        share / cpuTarget);
+    std::printf("CPU share %.2f%% of one core, the reference thread left out (target < %.0f%%: "
+                "ratio %.2f)\n",
+        share, cpuTarget, share / cpuTarget);
     std::printf("step lateness p50 %.3f ms, p99 %.3f ms (target p99 < %.0f ms: ratio %.2f)\n",
         percentile(lateness, 0.5), p99, jitterTarget, p99 / jitterTarget);
     const double bareP99 = percentile(bareLateness, 0.99);

@@ -45,6 +45,29 @@ QImage blankImage(QSize size, const QColor &color)
 
 } // namespace
 
+// The marquee's lock for the span of a scope, whatever leaves it (an error from a handler or the
+// renderer must never leave the stepping thread holding it).
+class CollectionLock {
+public:
+    enum AdoptTag { Adopt };
+    explicit CollectionLock(const TMarqueeCollection *collection)
+        : m_collection(collection)
+    {
+        m_collection->Lock();
+    }
+    // Takes over a lock the caller already holds.
+    CollectionLock(const TMarqueeCollection *collection, AdoptTag)
+        : m_collection(collection)
+    {
+    }
+    ~CollectionLock() { m_collection->Unlock(); }
+    CollectionLock(const CollectionLock &) = delete;
+    CollectionLock &operator=(const CollectionLock &) = delete;
+
+private:
+    const TMarqueeCollection *m_collection;
+};
+
 // ---------------------------------------------------------------------------------------------
 // TMarqueeItem
 
@@ -57,55 +80,47 @@ TMarqueeItem::~TMarqueeItem() = default;
 
 QString TMarqueeItem::Text() const
 {
-    m_collection->Lock();
-    QString text = fText;
-    m_collection->Unlock();
-    return text;
+    const CollectionLock lock(m_collection);
+    return fText;
 }
 
 void TMarqueeItem::setText(const QString &text)
 {
-    m_collection->Lock();
+    const CollectionLock lock(m_collection);
     const bool changed = text != fText;
     if (changed) {
         fText = text;
         Unprepare();
         reportChange();
     }
-    m_collection->Unlock();
 }
 
 TMarqueeStyle TMarqueeItem::Style() const
 {
-    m_collection->Lock();
-    const TMarqueeStyle style = fStyle;
-    m_collection->Unlock();
-    return style;
+    const CollectionLock lock(m_collection);
+    return fStyle;
 }
 
 void TMarqueeItem::setStyle(TMarqueeStyle style)
 {
-    m_collection->Lock();
+    const CollectionLock lock(m_collection);
     const bool changed = style != fStyle;
     if (changed) {
         fStyle = style;
         Unprepare();
         reportChange();
     }
-    m_collection->Unlock();
 }
 
 TMarqueeAlignment TMarqueeItem::Alignment() const
 {
-    m_collection->Lock();
-    const TMarqueeAlignment alignment = fAlignment;
-    m_collection->Unlock();
-    return alignment;
+    const CollectionLock lock(m_collection);
+    return fAlignment;
 }
 
 void TMarqueeItem::setAlignment(TMarqueeAlignment alignment)
 {
-    m_collection->Lock();
+    const CollectionLock lock(m_collection);
     const bool changed = alignment != fAlignment;
     if (changed) {
         fAlignment = alignment;
@@ -115,17 +130,15 @@ void TMarqueeItem::setAlignment(TMarqueeAlignment alignment)
             Unprepare();
         reportChange();
     }
-    m_collection->Unlock();
 }
 
 void TMarqueeItem::Assign(const TMarqueeItem &source)
 {
     const QString text = source.Text();
     const TMarqueeStyle style = source.Style();
-    m_collection->Lock();
+    const CollectionLock lock(m_collection);
     setText(text);
     setStyle(style);
-    m_collection->Unlock();
 }
 
 QString TMarqueeItem::GetDisplayName() const
@@ -149,11 +162,10 @@ bool TMarqueeItem::Showing() const
     const TRealTimeMarquee *marquee = Marquee();
     if (!marquee)
         return false;
-    marquee->Lock();
+    const CollectionLock lock(m_collection);
     const TRealTimeMarquee::Run run = marquee->CurrentRun();
     const int index = Index();
     const int count = m_collection->Count();
-    marquee->Unlock();
     if (run.visibleCount == 0 || index < 0)
         return false;
     if (run.visibleCount > unsigned(count))
@@ -172,32 +184,26 @@ int TMarqueeItem::GetExtent()
 
 int TMarqueeItem::GetWidth()
 {
-    m_collection->Lock();
+    const CollectionLock lock(m_collection);
     if (!fPrepared)
         Prepare();
-    const int width = fSize.width();
-    m_collection->Unlock();
-    return width;
+    return fSize.width();
 }
 
 int TMarqueeItem::GetHeight()
 {
-    m_collection->Lock();
+    const CollectionLock lock(m_collection);
     if (!fPrepared)
         Prepare();
-    const int height = fSize.height();
-    m_collection->Unlock();
-    return height;
+    return fSize.height();
 }
 
 QImage TMarqueeItem::Bitmap()
 {
-    m_collection->Lock();
+    const CollectionLock lock(m_collection);
     if (!fPrepared)
         Prepare();
-    QImage bitmap = fBitmap;
-    m_collection->Unlock();
-    return bitmap;
+    return fBitmap;
 }
 
 void TMarqueeItem::DrawAt(QPainter &painter, int x, int y)
@@ -210,43 +216,37 @@ void TMarqueeItem::DrawAt(QPainter &painter, int x, int y)
 bool TMarqueeItem::LinkAt(int x, int y, QString &link) const
 {
     link.clear();
-    m_collection->Lock();
+    const CollectionLock lock(m_collection);
     const bool eligible = fPrepared && fStyle == TMarqueeStyle::msHTML && fLinks.Count() > 0;
     if (eligible) {
         const int index = fLinks.IndexOfLinkAt(x, y);
         if (index >= 0)
             link = fLinks.Links(index);
     }
-    m_collection->Unlock();
     return !link.isEmpty();
 }
 
 TSimpleLinks TMarqueeItem::Links() const
 {
-    m_collection->Lock();
-    TSimpleLinks links = fLinks;
-    m_collection->Unlock();
-    return links;
+    const CollectionLock lock(m_collection);
+    return fLinks;
 }
 
 bool TMarqueeItem::Prepared() const
 {
-    m_collection->Lock();
-    const bool prepared = fPrepared;
-    m_collection->Unlock();
-    return prepared;
+    const CollectionLock lock(m_collection);
+    return fPrepared;
 }
 
 void TMarqueeItem::Unprepare()
 {
-    m_collection->Lock();
+    const CollectionLock lock(m_collection);
     if (fPrepared) {
         fPrepared = false;
         fLinks.Clear();
         fBitmap = QImage();
         fSize = QSize(0, 0);
     }
-    m_collection->Unlock();
 }
 
 void TMarqueeItem::Prepare()
@@ -396,48 +396,29 @@ void TMarqueeCollection::checkIndex(int index, int count) const
 
 TMarqueeItem *TMarqueeCollection::Add()
 {
-    Lock();
-    TMarqueeItem *item = nullptr;
-    try {
-        item = m_items.emplace_back(std::make_unique<TMarqueeItem>(this)).get();
-        Changed(nullptr);
-    } catch (...) {
-        Unlock();
-        throw;
-    }
-    Unlock();
+    const CollectionLock lock(this);
+    TMarqueeItem *item = m_items.emplace_back(std::make_unique<TMarqueeItem>(this)).get();
+    Changed(nullptr);
     return item;
 }
 
 TMarqueeItem *TMarqueeCollection::Insert(int index)
 {
-    Lock();
-    TMarqueeItem *item = nullptr;
-    try {
-        checkIndex(index, int(m_items.size()) + 1);
-        item = m_items.insert(m_items.begin() + index, std::make_unique<TMarqueeItem>(this))->get();
-        Changed(nullptr);
-    } catch (...) {
-        Unlock();
-        throw;
-    }
-    Unlock();
+    const CollectionLock lock(this);
+    checkIndex(index, int(m_items.size()) + 1);
+    TMarqueeItem *item
+        = m_items.insert(m_items.begin() + index, std::make_unique<TMarqueeItem>(this))->get();
+    Changed(nullptr);
     return item;
 }
 
 void TMarqueeCollection::Delete(int index)
 {
-    Lock();
-    try {
-        checkIndex(index, int(m_items.size()));
-        const std::unique_ptr<TMarqueeItem> removed = std::move(m_items[size_t(index)]);
-        m_items.erase(m_items.begin() + index);
-        Changed(nullptr);
-    } catch (...) {
-        Unlock();
-        throw;
-    }
-    Unlock();
+    const CollectionLock lock(this);
+    checkIndex(index, int(m_items.size()));
+    const std::unique_ptr<TMarqueeItem> removed = std::move(m_items[size_t(index)]);
+    m_items.erase(m_items.begin() + index);
+    Changed(nullptr);
 }
 
 void TMarqueeCollection::Clear()
@@ -449,38 +430,25 @@ void TMarqueeCollection::Clear()
 
 int TMarqueeCollection::Count() const
 {
-    Lock();
-    const int count = int(m_items.size());
-    Unlock();
-    return count;
+    const CollectionLock lock(this);
+    return int(m_items.size());
 }
 
 TMarqueeItem *TMarqueeCollection::Items(int index) const
 {
-    Lock();
-    try {
-        checkIndex(index, int(m_items.size()));
-    } catch (...) {
-        Unlock();
-        throw;
-    }
-    TMarqueeItem *item = m_items[size_t(index)].get();
-    Unlock();
-    return item;
+    const CollectionLock lock(this);
+    checkIndex(index, int(m_items.size()));
+    return m_items[size_t(index)].get();
 }
 
 int TMarqueeCollection::IndexOf(const TMarqueeItem *item) const
 {
-    Lock();
-    int index = -1;
+    const CollectionLock lock(this);
     for (size_t i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].get() == item) {
-            index = int(i);
-            break;
-        }
+        if (m_items[i].get() == item)
+            return int(i);
     }
-    Unlock();
-    return index;
+    return -1;
 }
 
 void TMarqueeCollection::BeginUpdate()
@@ -491,24 +459,17 @@ void TMarqueeCollection::BeginUpdate()
 
 void TMarqueeCollection::EndUpdate()
 {
-    --m_updateCount;
-    if (m_updateCount == 0) {
-        try {
-            Changed(nullptr);
-        } catch (...) {
-            Unlock();
-            throw;
-        }
-    }
-    Unlock();
+    // Releases the lock BeginUpdate took, also when the change report fails.
+    const CollectionLock release(this, CollectionLock::Adopt);
+    if (--m_updateCount == 0)
+        Changed(nullptr);
 }
 
 void TMarqueeCollection::UnprepareAll()
 {
-    Lock();
+    const CollectionLock lock(this);
     for (const auto &item : m_items)
         item->Unprepare();
-    Unlock();
 }
 
 void TMarqueeCollection::LoadFromStrings(const QStringList &strings, TMarqueeTextStyle textStyle)
@@ -530,11 +491,10 @@ void TMarqueeCollection::LoadFromStrings(const QStringList &strings, TMarqueeTex
 
 void TMarqueeCollection::SaveToStrings(QStringList &strings) const
 {
-    Lock();
+    const CollectionLock lock(this);
     strings.clear();
     for (const auto &item : m_items)
         strings.append(item->Text());
-    Unlock();
 }
 
 void TMarqueeCollection::Assign(const TMarqueeCollection &source)
@@ -543,10 +503,11 @@ void TMarqueeCollection::Assign(const TMarqueeCollection &source)
         return;
     // Copy the source first, under its own lock, so two marquees' locks are never held together.
     std::vector<std::pair<QString, TMarqueeStyle>> copied;
-    source.Lock();
-    for (const auto &item : source.m_items)
-        copied.emplace_back(item->Text(), item->Style());
-    source.Unlock();
+    {
+        const CollectionLock lock(&source);
+        for (const auto &item : source.m_items)
+            copied.emplace_back(item->Text(), item->Style());
+    }
 
     BeginUpdate();
     try {

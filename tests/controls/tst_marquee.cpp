@@ -139,6 +139,7 @@ private Q_SLOTS:
     void resizeAndOrientation();
     void pausesWhileTheUiIsStalled();
     void failingStepStopsUntilRestarted();
+    void failingStepOnTheThreadIsLogged();
     void linksMoveWithTheirItems();
     void clickOpensOnlyWebAndMailLinks_data();
     void clickOpensOnlyWebAndMailLinks();
@@ -391,6 +392,11 @@ void TestMarquee::itemChangesAndRenderings()
     QVERIFY(item->GetWidth() > width);
     item->setStyle(TMarqueeStyle::msHTML);
     QVERIFY(!item->Prepared());
+    f.marquee->setOrientation(TMarqueeOrientation::moVertical);
+    item->GetWidth();
+    item->setAlignment(TMarqueeAlignment::maCenter); // vertical: the lines are aligned anew
+    QVERIFY(!item->Prepared());
+    f.marquee->setOrientation(TMarqueeOrientation::moHorizontal);
 
     TMarqueeItem *copy = f.marquee->Items()->Add();
     copy->Assign(*item);
@@ -541,6 +547,29 @@ void TestMarquee::failingStepStopsUntilRestarted()
     f.marquee->setActive(true);
     f.marquee->TimerTick();
     QCOMPARE(f.marquee->CurrentRun().newestOffset, 2);
+}
+
+void TestMarquee::failingStepOnTheThreadIsLogged()
+{
+    auto marquee = std::make_unique<TRealTimeMarquee>();
+    marquee->setInterval(1);
+    std::atomic<int> calls { 0 };
+    marquee->setOnDrawItem([&](TRealTimeMarquee *, TMarqueeItem *, QImage &) {
+        ++calls;
+        throw std::runtime_error("banner missing");
+    });
+    const QRegularExpression logged(u"marquee step failed.*banner missing"_s);
+    QTest::ignoreMessage(QtCriticalMsg, logged);
+    marquee->Items()->Add()->setStyle(TMarqueeStyle::msOwnerDraw);
+    marquee->setActive(true);
+    QTRY_COMPARE(calls.load(), 1);
+    // Only a restart tries again.
+    QTest::ignoreMessage(QtCriticalMsg, logged);
+    marquee->setActive(false);
+    marquee->setActive(true);
+    QTRY_COMPARE(calls.load(), 2);
+    marquee.reset(); // joined: the second failure has been logged
+    QCOMPARE(calls.load(), 2);
 }
 
 void TestMarquee::linksMoveWithTheirItems()
