@@ -3,6 +3,7 @@
 #include "sampleservice.h"
 
 #include "platform/rpcerrors.h"
+#include "server/servermethods.h"
 
 #include <QThread>
 
@@ -17,43 +18,24 @@ namespace {
     throw ServiceError(what.toStdString());
 }
 
-// The parameters of one call, checked against the method's signature before it runs.
-// Signature letters: T text, I Integer, D Double, R login record, o out Int64.
+// The parameters of one call, checked against the method table before the method runs.
 class Args {
 public:
-    Args(const QString &method, const QList<RpcValue> &params, QLatin1StringView signature)
-        : m_method(method)
+    Args(const ServerMethod &spec, const QList<RpcValue> &params)
+        : m_method(QString::fromLatin1(spec.name))
         , m_params(params)
     {
-        if (params.size() != signature.size())
-            fail(u"%1: %2 parameters expected, %3 given"_s.arg(method)
-                     .arg(signature.size())
+        if (static_cast<std::size_t>(params.size()) != spec.params.size())
+            fail(u"%1: %2 parameters expected, %3 given"_s.arg(m_method)
+                     .arg(spec.params.size())
                      .arg(params.size()));
         for (qsizetype i = 0; i < params.size(); ++i) {
             const RpcValue &p = params[i];
-            bool ok = false;
-            switch (signature[i].toLatin1()) {
-            case 'T':
-                ok = p.kind() == RpcKind::Text;
-                break;
-            case 'I':
-                ok = p.kind() == RpcKind::Integer;
-                break;
-            case 'D':
-                ok = p.kind() == RpcKind::Double;
-                break;
-            case 'R':
-                ok = p.kind() == RpcKind::Record;
-                break;
-            case 'o':
-                ok = p.kind() == RpcKind::Out && p.outKind() == RpcKind::Int64;
-                break;
-            default:
-                break;
-            }
-            if (!ok)
-                fail(u"%1: parameter %2 is of the wrong kind (%3)"_s.arg(method)
+            const ServerMethodParam &expected = spec.params[static_cast<std::size_t>(i)];
+            if (p.kind() != expected.kind || p.outKind() != expected.outKind)
+                fail(u"%1: parameter %2 (%3) is of the wrong kind (%4)"_s.arg(m_method)
                          .arg(i)
+                         .arg(QLatin1StringView(expected.name))
                          .arg(rpcKindName(p.kind())));
         }
     }
@@ -115,7 +97,6 @@ using Handler = std::function<RpcAnswer(SampleService &, const Args &)>;
 
 struct Method {
     QString name;
-    QLatin1StringView signature;
     Handler run;
 };
 
@@ -124,158 +105,148 @@ const QList<Method> &methods()
     using S = SampleService;
     using A = Args;
     static const QList<Method> list = {
-        { u"SepetVer2"_s, "I"_L1, [](S &s, const A &a) { return packet(s.SepetVer2(a.integer(0))); } },
-        { u"OncekiSiparisler"_s, "I"_L1,
+        { u"SepetVer2"_s, [](S &s, const A &a) { return packet(s.SepetVer2(a.integer(0))); } },
+        { u"OncekiSiparisler"_s,
             [](S &s, const A &a) { return table(s.OncekiSiparisler(a.integer(0))); } },
-        { u"CariEkstreVer"_s, "I"_L1,
+        { u"CariEkstreVer"_s,
             [](S &s, const A &a) { return table(s.CariEkstreVer(a.integer(0))); } },
-        { u"KampanyaliVer2"_s, "II"_L1,
+        { u"KampanyaliVer2"_s,
             [](S &s, const A &a) { return packet(s.KampanyaliVer2(a.integer(0), a.integer(1))); } },
-        { u"BakiyelerVer2"_s, "I"_L1,
+        { u"BakiyelerVer2"_s,
             [](S &s, const A &a) { return table(s.BakiyelerVer2(a.integer(0))); } },
-        { u"BuyukGetir"_s, "T"_L1,
+        { u"BuyukGetir"_s,
             [](S &s, const A &a) {
                 const auto record = s.BuyukGetir(a.text(0));
                 return value(record ? recordValue(*record) : RpcValue::record(std::nullopt));
             } },
-        { u"ResimVer5"_s, "Io"_L1, [](S &s, const A &a) { return stream(s.ResimVer5(a.integer(0))); } },
-        { u"SAnalPosPdfVer"_s, "Io"_L1,
+        { u"ResimVer5"_s, [](S &s, const A &a) { return stream(s.ResimVer5(a.integer(0))); } },
+        { u"SAnalPosPdfVer"_s,
             [](S &s, const A &a) { return stream(s.SAnalPosPdfVer(a.integer(0))); } },
-        { u"StokAraGetir"_s, "TR"_L1,
+        { u"StokAraGetir"_s,
             [](S &s, const A &a) { return packet(s.StokAraGetir(a.text(0), a.login(1))); } },
-        { u"YenilerVer2"_s, "I"_L1, [](S &s, const A &a) { return packet(s.YenilerVer2(a.integer(0))); } },
-        { u"TeslimVer"_s, ""_L1, [](S &s, const A &) { return table(s.TeslimVer()); } },
-        { u"KargoVer"_s, ""_L1, [](S &s, const A &) { return table(s.KargoVer()); } },
-        { u"KargolarVer"_s, "I"_L1, [](S &s, const A &a) { return table(s.KargolarVer(a.integer(0))); } },
-        { u"SepetEkle2"_s, "RIITTDDDDIIDDD"_L1,
+        { u"YenilerVer2"_s, [](S &s, const A &a) { return packet(s.YenilerVer2(a.integer(0))); } },
+        { u"TeslimVer"_s, [](S &s, const A &) { return table(s.TeslimVer()); } },
+        { u"KargoVer"_s, [](S &s, const A &) { return table(s.KargoVer()); } },
+        { u"KargolarVer"_s, [](S &s, const A &a) { return table(s.KargolarVer(a.integer(0))); } },
+        { u"SepetEkle2"_s,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.SepetEkle2(a.login(0), a.integer(1), a.integer(2),
                     a.text(3), a.text(4), a.real(5), a.real(6), a.real(7), a.real(8), a.integer(9),
                     a.integer(10), a.real(11), a.real(12), a.real(13))));
             } },
-        { u"SepetGuncelle2"_s, "RIITTDDDDIIDDD"_L1,
+        { u"SepetGuncelle2"_s,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.SepetGuncelle2(a.login(0), a.integer(1),
                     a.integer(2), a.text(3), a.text(4), a.real(5), a.real(6), a.real(7), a.real(8),
                     a.integer(9), a.integer(10), a.real(11), a.real(12), a.real(13))));
             } },
-        { u"SepetHepsiniSil"_s, "R"_L1,
+        { u"SepetHepsiniSil"_s,
             [](S &s, const A &a) { return value(RpcValue::integer(s.SepetHepsiniSil(a.login(0)))); } },
-        { u"SepetSatirSil"_s, "RIT"_L1,
+        { u"SepetSatirSil"_s,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.SepetSatirSil(a.login(0), a.integer(1), a.text(2))));
             } },
-        { u"SiparisKaydet"_s, "RIIITII"_L1,
+        { u"SiparisKaydet"_s,
             [](S &s, const A &a) {
                 return value(RpcValue::boolean(s.SiparisKaydet(a.login(0), a.integer(1),
                     a.integer(2), a.integer(3), a.text(4), a.integer(5), a.integer(6))));
             } },
-        { u"SiparisAyrintisi2"_s, "II"_L1,
+        { u"SiparisAyrintisi2"_s,
             [](S &s, const A &a) { return table(s.SiparisAyrintisi2(a.integer(0), a.integer(1))); } },
-        { u"FaturaGetir"_s, "II"_L1,
+        { u"FaturaGetir"_s,
             [](S &s, const A &a) { return table(s.FaturaGetir(a.integer(0), a.integer(1))); } },
-        { u"FaturaAltGetir"_s, "I"_L1,
+        { u"FaturaAltGetir"_s,
             [](S &s, const A &a) { return table(s.FaturaAltGetir(a.integer(0))); } },
-        { u"Tahsilat"_s, "I"_L1, [](S &s, const A &a) { return table(s.Tahsilat(a.integer(0))); } },
-        { u"SanalposSiranoVer"_s, "I"_L1,
+        { u"Tahsilat"_s, [](S &s, const A &a) { return table(s.Tahsilat(a.integer(0))); } },
+        { u"SanalposSiranoVer"_s,
             [](S &s, const A &a) { return value(RpcValue::integer(s.SanalposSiranoVer(a.integer(0)))); } },
-        { u"BakiyeDuzenle"_s, "RIIIDDT"_L1,
+        { u"BakiyeDuzenle"_s,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.BakiyeDuzenle(a.login(0), a.integer(1),
                     a.integer(2), a.integer(3), a.real(4), a.real(5), a.text(6))));
             } },
-        { u"BakiyeDegistir"_s, "RIIIDDT"_L1,
+        { u"BakiyeDegistir"_s,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.BakiyeDegistir(a.login(0), a.integer(1),
                     a.integer(2), a.integer(3), a.real(4), a.real(5), a.text(6))));
             } },
-        { u"BakiyeFiyatDegistir"_s, "RIIIDDTDD"_L1,
+        { u"BakiyeFiyatDegistir"_s,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.BakiyeFiyatDegistir(a.login(0), a.integer(1),
                     a.integer(2), a.integer(3), a.real(4), a.real(5), a.text(6), a.real(7),
                     a.real(8))));
             } },
-        { u"SiparisAytintisiDip"_s, "II"_L1,
+        { u"SiparisAytintisiDip"_s,
             [](S &s, const A &a) {
                 return value(recordValue(s.SiparisAytintisiDip(a.integer(0), a.integer(1))));
             } },
-        { u"CariAra"_s, "RT"_L1, [](S &s, const A &a) { return table(s.CariAra(a.login(0), a.text(1))); } },
-        { u"SepetSayisi"_s, "R"_L1,
+        { u"CariAra"_s, [](S &s, const A &a) { return table(s.CariAra(a.login(0), a.text(1))); } },
+        { u"SepetSayisi"_s,
             [](S &s, const A &a) { return value(RpcValue::integer(s.SepetSayisi(a.login(0)))); } },
-        { u"TusSonuclariVer"_s, "R"_L1,
+        { u"TusSonuclariVer"_s,
             [](S &s, const A &a) { return value(recordValue(s.TusSonuclariVer(a.login(0)))); } },
-        { u"CariSepetVer"_s, "RI"_L1,
+        { u"CariSepetVer"_s,
             [](S &s, const A &a) { return table(s.CariSepetVer(a.login(0), a.integer(1))); } },
-        { u"KayanYaziGetir"_s, ""_L1,
+        { u"KayanYaziGetir"_s,
             [](S &s, const A &) { return value(RpcValue::text(s.KayanYaziGetir())); } },
-        { u"BannerResimVer"_s, "o"_L1, [](S &s, const A &) { return stream(s.BannerResimVer()); } },
-        { u"BannerResimVer2"_s, "o"_L1, [](S &s, const A &) { return stream(s.BannerResimVer2()); } },
-        { u"BannerResimVer3"_s, "o"_L1, [](S &s, const A &) { return stream(s.BannerResimVer3()); } },
-        { u"RaporGetir"_s, "IIIITDDo"_L1,
+        { u"BannerResimVer"_s, [](S &s, const A &) { return stream(s.BannerResimVer()); } },
+        { u"BannerResimVer2"_s, [](S &s, const A &) { return stream(s.BannerResimVer2()); } },
+        { u"BannerResimVer3"_s, [](S &s, const A &) { return stream(s.BannerResimVer3()); } },
+        { u"RaporGetir"_s,
             [](S &s, const A &a) {
                 return stream(s.RaporGetir(a.integer(0), a.integer(1), a.integer(2), a.integer(3),
                     a.text(4), a.real(5), a.real(6)));
             } },
-        { u"BalonGetir"_s, "R"_L1, [](S &s, const A &a) { return table(s.BalonGetir(a.login(0))); } },
-        { u"TumSiparislerVer"_s, "II"_L1,
+        { u"BalonGetir"_s, [](S &s, const A &a) { return table(s.BalonGetir(a.login(0))); } },
+        { u"TumSiparislerVer"_s,
             [](S &s, const A &a) { return table(s.TumSiparislerVer(a.integer(0), a.integer(1))); } },
-        { u"SepetSecimGuncelle"_s, "II"_L1,
+        { u"SepetSecimGuncelle"_s,
             [](S &s, const A &a) {
                 s.SepetSecimGuncelle(a.integer(0), a.integer(1));
                 return RpcAnswer {};
             } },
-        { u"MailGonserCari"_s, "TTTTTTTTTTTTTTTT"_L1,
+        { u"MailGonserCari"_s,
             [](S &s, const A &a) { return value(RpcValue::integer(s.MailGonserCari(a.texts(0, 16)))); } },
-        { u"MailGonserCariNormal"_s, "TTTTTTTTTTTTTTTTT"_L1,
+        { u"MailGonserCariNormal"_s,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.MailGonserCariNormal(a.texts(0, 16), a.text(16))));
             } },
-        { u"MobilCariBilgisiGetir"_s, "IT"_L1,
+        { u"MobilCariBilgisiGetir"_s,
             [](S &s, const A &a) {
                 return value(recordValue(s.MobilCariBilgisiGetir(a.integer(0), a.text(1))));
             } },
-        { u"AcilisReklamAdet"_s, ""_L1,
+        { u"AcilisReklamAdet"_s,
             [](S &s, const A &) { return value(RpcValue::integer(s.AcilisReklamAdet())); } },
-        { u"AcilisREklamVer"_s, "I"_L1,
+        { u"AcilisREklamVer"_s,
             [](S &s, const A &a) { return value(recordValue(s.AcilisREklamVer(a.integer(0)))); } },
-        { u"AcilisEkranlarVer2"_s, ""_L1,
+        { u"AcilisEkranlarVer2"_s,
             [](S &s, const A &) { return value(recordValue(s.AcilisEkranlarVer2())); } },
-        { u"RaporAlinanSiparisler"_s, "RDD"_L1,
+        { u"RaporAlinanSiparisler"_s,
             [](S &s, const A &a) {
                 return table(s.RaporAlinanSiparisler(a.login(0), a.real(1), a.real(2)));
             } },
-        { u"RaporEnCokSatilanStoklar"_s, "RDD"_L1,
+        { u"RaporEnCokSatilanStoklar"_s,
             [](S &s, const A &a) {
                 return table(s.RaporEnCokSatilanStoklar(a.login(0), a.real(1), a.real(2)));
             } },
-        { u"CariDurumVer"_s, "I"_L1,
+        { u"CariDurumVer"_s,
             [](S &s, const A &a) { return value(RpcValue::text(s.CariDurumVer(a.integer(0)))); } },
-        { u"CariVadeGunGecmismiBul"_s, "I"_L1,
+        { u"CariVadeGunGecmismiBul"_s,
             [](S &s, const A &a) { return value(RpcValue::text(s.CariVadeGunGecmismiBul(a.integer(0)))); } },
-        { u"StokHareketVer"_s, "II"_L1,
+        { u"StokHareketVer"_s,
             [](S &s, const A &a) { return packet(s.StokHareketVer(a.integer(0), a.integer(1))); } },
     };
     return list;
 }
 
-// The rest of the method set: part of the interface, not served by this sample server.
-const QStringList kUnavailable = { u"DSServerModuleCreate"_s, u"EchoString"_s, u"ReverseString"_s,
-    u"StokAra"_s, u"SepetVer"_s, u"SepetVerMorva"_s, u"OncekiSiparisler2"_s, u"CariEkstreVer2"_s,
-    u"CariEkstreVer2Baslik"_s, u"YenilerVer"_s, u"DinqYenilerVer"_s, u"YenilerVerMobile"_s,
-    u"KampanyaliVer"_s, u"KampanyaliVer2Morva"_s, u"DinqKampanyaliVer"_s, u"KampanyaliVermMobil"_s,
-    u"DuyuruVer"_s, u"DuyuruVer2"_s, u"BakiyelerVer"_s, u"ResimVer6"_s, u"StokAraPivra"_s,
-    u"StokAraGetirGostel"_s, u"StokAraGetirTuvq"_s, u"StokAraGetirVaskoMirel"_s,
-    u"StokAraGetirMorva"_s, u"StokAraGetirVunt"_s, u"StokAraGetirKolvi"_s, u"StokAraGetirYsmar"_s,
-    u"StokAraBrenvik2"_s, u"YenilerVer2Morva"_s, u"TilvoRask"_s, u"StokAraDinq"_s,
-    u"StokAraBrenvik"_s, u"SepetEkle"_s, u"SepetGuncelle"_s, u"CikisGonder"_s, u"Oncekiler"_s,
-    u"SiparisAyrintisi"_s, u"DosyaIndir"_s, u"BelgeIndir"_s, u"BelgeIndir2"_s, u"KurlariAl"_s,
-    u"MobilStokara"_s, u"MobilStokNoAra"_s, u"SepetMobilVer"_s, u"AcilisEkranlarVer"_s,
-    u"MobilStokaraGeri"_s, u"MobilStokaraAdimli"_s, u"DepartmanlariGetir"_s, u"DinqdeAra"_s,
-    u"DosyaListesi"_s, u"DosyaListesi2"_s, u"AcilisEkranlariVerData"_s, u"BuyukResimVer"_s,
-    u"HttpResimVer"_s, u"KucukResimVer"_s, u"SifremiUnuttum"_s, u"BalonGetir2"_s,
-    u"MobilSiparisKaydet"_s, u"AramaGonderAl"_s, u"CarileriVer"_s, u"QuelsandorixVer"_s,
-    u"SiparisAlinirmi"_s, u"DepartmanlariVer"_s, u"AnaGrupVer"_s, u"AltGrupVer"_s,
-    u"StokAraGetirQov"_s, u"BelgoStokAraGetir"_s, u"EkfiyatIndirimVer"_s, u"SiparisKaydetKolvi"_s };
+const ServerMethod *findSpec(const QString &name)
+{
+    for (const ServerMethod &m : serverMethods()) {
+        if (name == QLatin1StringView(m.name))
+            return &m;
+    }
+    return nullptr;
+}
 
 const Method *findMethod(const QString &name)
 {
@@ -303,7 +274,13 @@ QStringList SampleDispatcher::availableMethods()
 
 QStringList SampleDispatcher::unavailableMethods()
 {
-    return kUnavailable;
+    QStringList names;
+    for (const ServerMethod &m : serverMethods()) {
+        const QString name = QString::fromLatin1(m.name);
+        if (!findMethod(name))
+            names.append(name);
+    }
+    return names;
 }
 
 void SampleDispatcher::setFault(const QString &method, const InjectedFault &fault)
@@ -364,13 +341,13 @@ RpcAnswer SampleDispatcher::dispatch(const RpcCall &call)
         }
     }
 
-    const Method *method = findMethod(call.method);
-    if (!method) {
-        if (kUnavailable.contains(call.method))
-            fail(u"TServerMethods1.%1 is not available on this server"_s.arg(call.method));
+    const ServerMethod *spec = findSpec(call.method);
+    if (!spec)
         fail(u"unknown method %1"_s.arg(call.method.left(200)));
-    }
-    const Args args(call.method, call.params, method->signature);
+    const Method *method = findMethod(call.method);
+    if (!method)
+        fail(u"TServerMethods1.%1 is not available on this server"_s.arg(call.method));
+    const Args args(*spec, call.params);
     RpcAnswer answer;
     try {
         answer = method->run(m_service, args);

@@ -168,7 +168,8 @@ DataSet SampleService::select(const QList<Column> &columns, const char *tail,
     return rows;
 }
 
-bool SampleService::registerMachine(const QString &machineId, const QString &userName)
+std::optional<SampleService::SampleUser> SampleService::registerMachine(const QString &machineId,
+    const QString &userName)
 {
     std::lock_guard lock(m_mutex);
     const QString id = QString(machineId).remove(u' ');
@@ -180,9 +181,14 @@ bool SampleService::registerMachine(const QString &machineId, const QString &use
     Statement assign(*m_db, "UPDATE kullanici SET bilgisayarid = ? WHERE upper(adi) = upper(?)");
     assign.bind(1, id).bind(2, userName).exec();
     if (m_db->changes() != 1)
-        return false;
+        return std::nullopt;
+    Statement user(*m_db, "SELECT adi, sifre, musteritipi FROM kullanici WHERE bilgisayarid = ?");
+    user.bind(1, id);
+    user.step();
+    SampleUser registered { user.text(0), user.text(1), user.integer(2) };
+    user.reset();
     transaction.commit();
-    return true;
+    return registered;
 }
 
 bool SampleService::accountExists(qint32 carino)

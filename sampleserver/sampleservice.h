@@ -38,9 +38,14 @@ public:
     SampleService(const SampleService &) = delete;
     SampleService &operator=(const SampleService &) = delete;
 
+    struct SampleUser {
+        QString name;
+        QString password;
+        qint32 customerType = 0;
+    };
     // Gives the user named `userName` (its login name, any case) the machine identifier `machineId`,
-    // taking it from any other user. False when there is no such user.
-    bool registerMachine(const QString &machineId, const QString &userName);
+    // taking it from any other user. No value when there is no such user.
+    std::optional<SampleUser> registerMachine(const QString &machineId, const QString &userName);
 
     // Basket
     DataSet SepetVer2(qint32 carino);
