@@ -251,6 +251,24 @@ void DataSet::setValue(int row, int column, const QVariant &value)
     d->cells[static_cast<qsizetype>(row) * columnCount() + column] = std::move(converted);
 }
 
+void DataSet::appendRows(QList<QVariant> &&cells)
+{
+    const int columns = columnCount();
+    if (columns == 0 ? !cells.isEmpty() : cells.size() % columns != 0)
+        fail("cells do not make whole rows");
+    static constexpr int kStored[] = { QMetaType::Int, QMetaType::LongLong, QMetaType::Double,
+        QMetaType::Bool, QMetaType::QString, QMetaType::QDateTime, QMetaType::QByteArray };
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const QVariant &cell = cells.at(i);
+        if (cell.isValid() && cell.typeId() != kStored[int(d->fields[i % columns].type)])
+            fail("a cell does not hold its column's type");
+    }
+    if (d->cells.isEmpty())
+        d->cells = std::move(cells);
+    else
+        d->cells.append(cells);
+}
+
 void DataSet::removeRow(int row)
 {
     if (row < 0 || row >= rowCount())

@@ -68,6 +68,11 @@ public:
     // fits, QDate into date-time. Throws std::invalid_argument (and changes nothing) for a value of
     // another kind or a bad row or column.
     void setValue(int row, int column, const QVariant &value);
+    // Appends whole rows given as cells in row-major order, each null or already of the type its
+    // column stores (int, qlonglong, double, bool, QString, QDateTime, QByteArray); nothing is
+    // converted. For decoders of large tables. Throws std::invalid_argument, changing nothing,
+    // when the count is not a whole number of rows or a cell has another type.
+    void appendRows(QList<QVariant> &&cells);
     void removeRow(int row);
     void clearRows();
     void reserveRows(int rows);

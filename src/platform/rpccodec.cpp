@@ -4,11 +4,12 @@
 
 #include <QAbstractSocket>
 #include <QCborStreamReader>
-#include <QCborStreamWriter>
 #include <QDateTime>
 #include <QIODevice>
 #include <QtEndian>
 
+#include <array>
+#include <cstring>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,12 +29,95 @@ constexpr Qt::DateFormat kDateFormat = Qt::ISODateWithMs;
 // ---------------------------------------------------------------------------------------------
 // Encoding
 
-void writeText(QCborStreamWriter &w, QStringView text)
+// A minimal CBOR writer straight into a byte array: definite lengths only, integers in their
+// shortest form, every floating-point number as a 64-bit double. QCborStreamWriter would route
+// each item through a QBuffer, which dominates the cost of a small message.
+class CborWriter {
+public:
+    explicit CborWriter(QByteArray *out)
+        : m_out(*out)
+    {
+        m_out.reserve(256);
+    }
+
+    void startMap(quint64 pairs) { head(5, pairs); }
+    void startArray(quint64 items) { head(4, items); }
+    void endMap() { }
+    void endArray() { }
+    void append(quint64 v) { head(0, v); }
+    void append(qint64 v)
+    {
+        if (v >= 0)
+            head(0, quint64(v));
+        else
+            head(1, quint64(-1 - v));
+    }
+    void append(double v)
+    {
+        char bytes[9];
+        bytes[0] = char(0xfb);
+        qToBigEndian(v, bytes + 1);
+        m_out.append(bytes, sizeof bytes);
+    }
+    void append(bool v) { m_out.append(char(v ? 0xf5 : 0xf4)); }
+    void append(std::nullptr_t) { m_out.append(char(0xf6)); }
+    void append(const QByteArray &bytes)
+    {
+        head(2, quint64(bytes.size()));
+        m_out.append(bytes);
+    }
+    void append(QLatin1StringView text)
+    {
+        // Every Latin-1 text we write (keys, kind and type names) is ASCII, hence UTF-8 as is.
+        head(3, quint64(text.size()));
+        m_out.append(text.data(), text.size());
+    }
+    void append(QStringView text) { appendUtf8(text.toUtf8()); }
+    void appendUtf8(const QByteArray &utf8)
+    {
+        head(3, quint64(utf8.size()));
+        m_out.append(utf8);
+    }
+
+private:
+    void head(int major, quint64 n)
+    {
+        char bytes[9];
+        const char type = char(major << 5);
+        if (n < 24) {
+            m_out.append(char(type | char(n)));
+            return;
+        }
+        qsizetype size = 0;
+        if (n <= 0xff) {
+            bytes[0] = char(type | 24);
+            bytes[1] = char(n);
+            size = 2;
+        } else if (n <= 0xffff) {
+            bytes[0] = char(type | 25);
+            qToBigEndian(quint16(n), bytes + 1);
+            size = 3;
+        } else if (n <= 0xffffffffu) {
+            bytes[0] = char(type | 26);
+            qToBigEndian(quint32(n), bytes + 1);
+            size = 5;
+        } else {
+            bytes[0] = char(type | 27);
+            qToBigEndian(n, bytes + 1);
+            size = 9;
+        }
+        m_out.append(bytes, size);
+    }
+
+    QByteArray &m_out;
+};
+
+void writeText(CborWriter &w, QStringView text)
 {
     w.append(text);
 }
 
-void writeDataSet(QCborStreamWriter &w, const DataSet &rows)
+void writeDataSet(CborWriter &w, const DataSet &rows)
 {
     const QList<Field> &fields = rows.fields();
     w.startMap(2);
@@ -87,7 +171,7 @@ void writeDataSet(QCborStreamWriter &w, const DataSet &rows)
     w.endMap();
 }
 
-void writeValue(QCborStreamWriter &w, const RpcValue &v)
+void writeValue(CborWriter &w, const RpcValue &v)
 {
     w.startArray(2);
     w.append(rpcKindName(v.kind()));
@@ -112,7 +196,7 @@ void writeValue(QCborStreamWriter &w, const RpcValue &v)
         break;
     case RpcKind::Record:
         if (const auto json = v.toRecord())
-            writeText(w, QString::fromUtf8(*json));
+            w.appendUtf8(*json);
         else
             w.append(nullptr);
         break;
@@ -127,7 +211,7 @@ void writeValue(QCborStreamWriter &w, const RpcValue &v)
         w.append(v.toStream());
         break;
     case RpcKind::JsonArray:
-        writeText(w, QString::fromUtf8(v.toJsonArray()));
+        w.appendUtf8(v.toJsonArray());
         break;
     case RpcKind::Out:
         w.append(rpcKindName(v.outKind()));
@@ -215,21 +299,46 @@ public:
         m_reader.next();
     }
 
-    QString text(const char *what)
+    // Reads a text's UTF-8 bytes, checked, into a buffer of the decoder (a fixed one for short
+    // texts); the view is valid until the next read. Keys and names are compared in this form
+    // without allocating, and a text cell is converted once, where QCborStreamReader::readString
+    // reallocates while it decodes.
+    QByteArrayView utf8(const char *what)
     {
         check();
         if (!m_reader.isString())
             fail(std::string(what) + " is not a text");
-        QString out;
-        auto chunk = m_reader.readString();
-        while (chunk.status == QCborStreamReader::Ok) {
-            out += chunk.data;
-            chunk = m_reader.readString();
+        qsizetype used = 0;
+        bool spilled = false;
+        for (;;) {
+            const qsizetype size = std::max<qsizetype>(m_reader.currentStringChunkSize(), 0);
+            if (size > remaining())
+                fail(std::string(what) + " claims more bytes than the frame holds");
+            char *into = m_local + used;
+            if (spilled || used + size > qsizetype(sizeof m_local)) {
+                if (!spilled) {
+                    m_utf8.resize(used);
+                    std::memcpy(m_utf8.data(), m_local, size_t(used));
+                    spilled = true;
+                }
+                m_utf8.resize(used + size);
+                into = m_utf8.data() + used;
+            }
+            const auto chunk = m_reader.readStringChunk(into, size);
+            if (chunk.status == QCborStreamReader::Error)
+                fail(std::string("bad text in ") + what);
+            used += std::max<qsizetype>(chunk.data, 0);
+            if (chunk.status == QCborStreamReader::EndOfString)
+                break;
         }
-        if (chunk.status == QCborStreamReader::Error)
-            fail(std::string("bad text in ") + what);
-        return out;
+        check();
+        const QByteArrayView view(spilled ? m_utf8.constData() : m_local, used);
+        if (!view.isValidUtf8())
+            fail(std::string(what) + " is not valid UTF-8");
+        return view;
     }
+
+    QString text(const char *what) { return QString::fromUtf8(utf8(what)); }
 
     QByteArray bytes(const char *what)
     {
@@ -239,7 +348,10 @@ public:
         QByteArray out;
         auto chunk = m_reader.readByteArray();
         while (chunk.status == QCborStreamReader::Ok) {
-            out += chunk.data;
+            if (out.isEmpty())
+                out = std::move(chunk.data);
+            else
+                out += chunk.data;
             chunk = m_reader.readByteArray();
         }
         if (chunk.status == QCborStreamReader::Error)
@@ -317,15 +429,18 @@ public:
 
     QCborStreamReader m_reader;
     qint64 m_size = 0;
+    char m_local[256];
+    QByteArray m_utf8;
 };
 
 RpcKind readKind(Decoder &d)
 {
-    const QString name = d.text("a value's kind");
-    const auto kind = rpcKindFromName(name);
-    if (!kind)
-        fail("unknown kind \"" + name.toStdString() + "\"");
-    return *kind;
+    const QByteArrayView name = d.utf8("a value's kind");
+    for (int k = 0; k <= int(RpcKind::Out); ++k) {
+        if (rpcKindName(RpcKind(k)) == QLatin1StringView(name))
+            return RpcKind(k);
+    }
+    fail("unknown kind \"" + name.toByteArray().toStdString() + "\"");
 }
 
 QVariant readCell(Decoder &d, FieldType type)
@@ -363,7 +478,7 @@ QVariant readCell(Decoder &d, FieldType type)
 DataSet readDataSet(Decoder &d, DataSetKind kind, int depth)
 {
     d.enter(true, "a data set", depth);
-    if (!d.hasNext() || d.text("a data set key") != "columns"_L1)
+    if (!d.hasNext() || d.utf8("a data set key") != "columns")
         fail("a data set does not start with its columns");
     QList<Field> fields;
     d.enter(false, "the columns", depth + 1);
@@ -387,28 +502,31 @@ DataSet readDataSet(Decoder &d, DataSetKind kind, int depth)
         fields.append(std::move(f));
     }
     d.leave();
-    if (!d.hasNext() || d.text("a data set key") != "rows"_L1)
+    if (!d.hasNext() || d.utf8("a data set key") != "rows")
         fail("a data set has no rows after its columns");
 
     DataSet rows(fields, kind);
     const int columns = static_cast<int>(fields.size());
     const qsizetype rowCount = d.enter(false, "the rows", depth + 1);
-    if (rowCount > 0)
-        rows.reserveRows(static_cast<int>(rowCount));
-    QVariantList cells;
-    cells.reserve(columns);
+    QList<QVariant> cells;
+    // Every cell takes at least one byte, which bounds what a lying count can make us reserve.
+    if (rowCount > 0 && columns > 0)
+        cells.reserve(std::min<qint64>(qint64(rowCount) * columns, d.remaining()));
     while (d.hasNext()) {
         const qsizetype cellCount = d.enter(false, "a row", depth + 2);
         if (cellCount >= 0 && cellCount != columns)
             fail("a row has another number of cells than the data set has columns");
-        cells.clear();
         for (int c = 0; c < columns; ++c) {
             if (!d.hasNext())
                 fail("a row has fewer cells than the data set has columns");
-            cells.append(readCell(d, fields[c].type));
+            cells.emplaceBack(readCell(d, fields[c].type));
         }
         d.leave();
-        rows.appendRow(cells);
+    }
+    try {
+        rows.appendRows(std::move(cells));
+    } catch (const std::invalid_argument &e) {
+        fail(e.what());
     }
     d.leave();
     d.leave();
@@ -483,24 +601,53 @@ RpcValue readValue(Decoder &d, const char *what, int depth, bool allowOut)
 }
 
 // Walks the top-level map, handing each known key to `onKey`; unknown keys are skipped so that a
-// newer peer may add members. A key given twice is refused.
+// newer peer may add members. A known key given twice is refused.
 template <class OnKey> void readTopMap(Decoder &d, OnKey &&onKey)
 {
     d.enter(true, "the message", 0);
-    QStringList seen;
+    quint32 seen = 0;
     while (d.hasNext()) {
-        const QString key = d.text("a message key");
-        if (seen.contains(key))
-            fail("the message repeats the key \"" + key.toStdString() + "\"");
-        seen.append(key);
+        const int key = onKey.index(d.utf8("a message key"));
+        if (key >= 0) {
+            if (seen & (1u << key))
+                fail("the message repeats a key");
+            seen |= 1u << key;
+        }
         if (!d.hasNext())
             fail("a message key has no value");
-        if (!onKey(key))
+        if (key < 0)
             d.skip();
+        else
+            onKey(key);
     }
     d.leave(true);
     d.finish();
 }
+
+// The known keys of a message and what to do with each, by its index in the list.
+template <class Handle> class Keys {
+public:
+    Keys(std::array<const char *, 4> names, Handle handle)
+        : m_names(names)
+        , m_handle(std::move(handle))
+    {
+    }
+    int index(QByteArrayView key) const
+    {
+        int i = 0;
+        for (const char *name : m_names) {
+            if (name && key == name)
+                return i;
+            ++i;
+        }
+        return -1;
+    }
+    void operator()(int key) { m_handle(key); }
+
+private:
+    std::array<const char *, 4> m_names; // unused places are null
+    Handle m_handle;
+};
 
 Decoder makeDecoder(QByteArrayView payload)
 {
@@ -516,7 +663,7 @@ Decoder makeDecoder(QByteArrayView payload)
 QByteArray encodeRequest(const Request &request)
 {
     QByteArray out;
-    QCborStreamWriter w(&out);
+    CborWriter w(&out);
     w.startMap(3);
     w.append("id"_L1);
     w.append(request.id);
@@ -536,24 +683,24 @@ Request decodeRequest(QByteArrayView payload)
     Decoder d = makeDecoder(payload);
     Request request;
     bool hasId = false, hasCommand = false, hasParams = false;
-    readTopMap(d, [&](const QString &key) {
-        if (key == "id"_L1) {
+    readTopMap(d, Keys({ "id", "command", "params" }, [&](int key) {
+        switch (key) {
+        case 0:
             request.id = d.unsignedInteger("the request id");
             hasId = true;
-        } else if (key == "command"_L1) {
+            break;
+        case 1:
             request.command = d.text("the command");
             hasCommand = true;
-        } else if (key == "params"_L1) {
+            break;
+        default:
             d.enter(false, "the parameters", 1);
             while (d.hasNext())
                 request.params.append(readValue(d, "a parameter", 2, true));
             d.leave();
             hasParams = true;
-        } else {
-            return false;
         }
-        return true;
-    });
+    }));
     if (!hasId || !hasCommand || !hasParams)
         fail("a request lacks its id, command or parameters");
     for (const RpcValue &p : request.params) {
@@ -568,7 +715,7 @@ Request decodeRequest(QByteArrayView payload)
 QByteArray encodeReply(const Reply &reply)
 {
     QByteArray out;
-    QCborStreamWriter w(&out);
+    CborWriter w(&out);
     if (reply.error) {
         w.startMap(2);
         w.append("id"_L1);
@@ -599,13 +746,16 @@ Reply decodeReply(QByteArrayView payload)
     Decoder d = makeDecoder(payload);
     Reply reply;
     bool hasId = false, hasResult = false, hasOuts = false;
-    readTopMap(d, [&](const QString &key) {
-        if (key == "id"_L1) {
+    readTopMap(d, Keys({ "id", "error", "outs", "result" }, [&](int key) {
+        switch (key) {
+        case 0:
             reply.id = d.unsignedInteger("the reply id");
             hasId = true;
-        } else if (key == "error"_L1) {
+            break;
+        case 1:
             reply.error = d.text("the error");
-        } else if (key == "outs"_L1) {
+            break;
+        case 2:
             d.enter(true, "the out values", 1);
             while (d.hasNext()) {
                 const auto ordinal = static_cast<int>(d.integer("an out ordinal", 0, 65535));
@@ -617,14 +767,12 @@ Reply decodeReply(QByteArrayView payload)
             }
             d.leave();
             hasOuts = true;
-        } else if (key == "result"_L1) {
+            break;
+        default:
             reply.result = readValue(d, "the result", 1, false);
             hasResult = true;
-        } else {
-            return false;
         }
-        return true;
-    });
+    }));
     if (!hasId)
         fail("a reply lacks its id");
     if (reply.error ? (hasResult || hasOuts) : !(hasResult && hasOuts))
