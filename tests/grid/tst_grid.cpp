@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -386,6 +387,7 @@ void TestGrid::sortByHeader()
     QHeaderView *header = grid.view()->horizontalHeader();
     const int adi = grid.columnOf(u"ADI");
     grid.setCurrentDataRow(2); // DİŞLİ
+    QSignalSpy focus(&grid, &GridView::currentDataRowChanged);
     const QPoint caption(header->sectionViewportPosition(adi) + 20, header->height() / 2);
 
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, caption);
@@ -394,6 +396,7 @@ void TestGrid::sortByHeader()
         (QStringList {
             u"AMORTİSÖR"_s, u"CIVATA"_s, u"ÇAMURLUK"_s, u"DİŞLİ"_s, u"YAĞ FİLTRESİ"_s }));
     QCOMPARE(grid.currentDataRow(), 2); // the focus stays on its line
+    QCOMPARE(focus.size(), 0); // and the window is not told of a change
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, caption);
     QCOMPARE(f.cell(0, u"ADI"), u"YAĞ FİLTRESİ"_s);
 
@@ -406,6 +409,16 @@ void TestGrid::sortByHeader()
     QCOMPARE(f.column(u"BARKOD"), (QStringList { u"B1"_s, u"B2"_s, u"B3"_s, u"B4"_s, u"B5"_s }));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, caption);
     QCOMPARE(f.cell(0, u"BARKOD"), u"B1"_s);
+    QCOMPARE(focus.size(), 0);
+
+    // Filtering the focused line out is a change; new rows are one too, even with none focused.
+    grid.setFilter(u"MARKA", u"OPEL"_s);
+    QCOMPARE(focus.size(), 1);
+    QCOMPARE(focus.takeFirst().at(0).toInt(), -1);
+    grid.clearFilter();
+    QCOMPARE(focus.size(), 0);
+    f.source.setDataSet(stockRows());
+    QCOMPARE(focus.size(), 1);
 }
 
 void TestGrid::grouping()
@@ -433,6 +446,8 @@ void TestGrid::grouping()
     QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(grid.rowCount(), 5);
     QCOMPARE(f.cell(2, u"BARKOD"), u"B1"_s);
+    QCOMPARE(grid.view()->currentIndex().row(), 1);
+    QCOMPARE(grid.currentDataRow(), -1); // a group row is no data row
 
     // Two levels, sorted inside the groups; a filter applies before grouping.
     grid.sortBy(u"FIYAT", Qt::DescendingOrder);
@@ -530,6 +545,17 @@ void TestGrid::detachAndUpdate()
     grid.clearFilter();
     QCOMPARE(grid.rowCount(), 4);
     QCOMPARE(grid.footerText(u"ADI"), u"4"_s);
+
+    // A page model that goes before its grid leaves the grid empty.
+    auto gone = std::make_unique<DataSetModel>();
+    gone->setDataSet(stockRows());
+    grid.setDataSetModel(gone.get());
+    QCOMPARE(grid.rowCount(), 5);
+    gone.reset();
+    QCOMPARE(grid.rowCount(), 0);
+    grid.attach();
+    QVERIFY(!grid.isAttached());
+    QVERIFY(!grid.grab().isNull());
 }
 
 void TestGrid::tickFollowsSource()
@@ -592,6 +618,7 @@ void TestGrid::picturesAndCustomCells()
     QCOMPARE(shot.pixelColor(centre * shot.devicePixelRatio()), QColor(Qt::red));
 
     const GridModel *model = grid.model();
+    QCOMPARE(grid.columnOf(u""), -1); // an unbound column has no name
     QCOMPARE(model->index(0, 1).data().toString(), u"Evet"_s);
     QCOMPARE(
         qvariant_cast<QPixmap>(model->index(0, 1).data(Qt::DecorationRole)).size(), QSize(10, 10));
@@ -663,6 +690,7 @@ void TestGrid::exportFailures_data()
     QTest::newRow("missing folder") << u"yok/sepet.xlsx"_s << u"Klasör bulunamadı."_s;
     QTest::newRow("folder is a file") << u"dosya/sepet.xlsx"_s << u"Klasör bulunamadı."_s;
     QTest::newRow("name of a folder") << u"klasor"_s << u"Bu adda bir klasör var."_s;
+    QTest::newRow("read-only folder") << u"salt/sepet.xlsx"_s << u"Klasöre yazma izni yok."_s;
 }
 
 void TestGrid::exportFailures()
@@ -675,12 +703,24 @@ void TestGrid::exportFailures()
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
     QVERIFY(QDir(dir.path()).mkdir(u"klasor"_s));
+    QStringList expected { u"dosya"_s, u"klasor"_s };
+    if (target.startsWith(u"salt/")) {
+        QVERIFY(QDir(dir.path()).mkdir(u"salt"_s));
+        QFile::setPermissions(dir.filePath(u"salt"_s), QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(dir.filePath(u"salt"_s)).isWritable())
+            QSKIP("the folder stays writable for this user (root)");
+        expected.append(u"salt"_s);
+    }
     const QString file = dir.filePath(target);
     const QString message = ExcelExport::write(f.grid, file);
     QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-        (QStringList { u"dosya"_s, u"klasor"_s })); // nothing half-written
+        expected); // nothing half-written
+    QCOMPARE(QDir(dir.filePath(u"klasor"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QStringList());
+    QFile::setPermissions(
+        dir.filePath(u"salt"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestGrid::saveThroughSeams()
@@ -705,7 +745,8 @@ void TestGrid::saveThroughSeams()
     QCOMPARE(asked.first().filter, u"Excel|*.xls*"_s);
     QVERIFY(QFile::exists(dir.filePath(u"rapor.xlsx"_s)));
 
-    // An old file stays untouched when the export fails... and a cancel does nothing.
+    // A failure is reported, naming the file as written (.xls becomes .xlsx); a cancel does
+    // nothing.
     answer = dir.filePath(u"yok/rapor.xls"_s);
     QVERIFY(!ExcelExport::save(f.grid));
     QCOMPARE(shown.size(), 1);

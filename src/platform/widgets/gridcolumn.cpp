@@ -1,8 +1,8 @@
 #include "platform/widgets/gridcolumn.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include <cmath>
 
@@ -98,12 +98,14 @@ QPixmap statusPicture(const QVariant &status, int size)
     const std::optional<int> value = statusValue(status);
     if (!value || size <= 0)
         return {};
-    static QHash<int, QPixmap> cache; // UI thread only, like every pixmap
-    const int key = size * 8 + *value;
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.insert(key, drawStatus(*value, size));
-    return *it;
+    // Qt's cache, so that no pixmap outlives the application object.
+    const QString key = u"tovrane-status-%1-%2"_s.arg(*value).arg(size);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = drawStatus(*value, size);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
 }
 
 std::optional<QList<int>> columnWidthsByWeight(const QList<int> &weights, int gridWidth)

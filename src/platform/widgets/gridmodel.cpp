@@ -8,7 +8,7 @@
 #include <QFont>
 
 #include <algorithm>
-#include <memory>
+#include <numeric>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -70,12 +70,14 @@ void GridModel::setColumns(QList<GridColumn> columns)
 
 int GridModel::columnOf(QStringView field) const
 {
+    if (field.isEmpty())
+        return -1; // unbound columns have no name to find them by
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns.at(i).field == field)
             return i;
     }
     for (int i = 0; i < m_columns.size(); ++i) {
-        if (!field.isEmpty() && m_columns.at(i).field.compare(field, Qt::CaseInsensitive) == 0)
+        if (m_columns.at(i).field.compare(field, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -96,6 +98,8 @@ void GridModel::setSource(DataSetModel *source)
         m_sourceConnections = {
             connect(source, &QAbstractItemModel::modelReset, this, &GridModel::sourceReset),
             connect(source, &QAbstractItemModel::dataChanged, this, &GridModel::sourceDataChanged),
+            // A page that goes away before its grid leaves the grid empty, not dangling.
+            connect(source, &QObject::destroyed, this, &GridModel::sourceReset),
         };
     }
     sourceReset();
@@ -257,13 +261,42 @@ bool GridModel::passes(int dataRow, int skipColumn) const
     return true;
 }
 
+// The values of one column over some rows (by position in that list), taken once so that sorting
+// compares plain numbers and collation keys instead of cells.
+struct GridModel::SortKeys {
+    enum class Kind { None, Whole, Real, Text } kind = Kind::None;
+    std::vector<char> isNull;
+    std::vector<qint64> whole;
+    std::vector<double> real;
+    std::vector<QCollatorSortKey> text;
+
+    int compare(int a, int b) const
+    {
+        if (kind == Kind::None)
+            return 0;
+        if (isNull[a] || isNull[b])
+            return threeWay(!isNull[a], !isNull[b]); // nulls first
+        switch (kind) {
+        case Kind::Whole:
+            return threeWay(whole[a], whole[b]);
+        case Kind::Real:
+            return threeWay(real[a], real[b]);
+        case Kind::Text:
+            return text[a].compare(text[b]);
+        case Kind::None:
+            break;
+        }
+        return 0;
+    }
+};
+
 QStringList GridModel::filterValues(int column) const
 {
     if (column < 0 || column >= m_columns.size())
         return {};
     QHash<QString, int> firstRow; // text -> a data row that shows it
-    const int rows = data().rowCount();
-    for (int r = 0; r < rows; ++r) {
+    const int rowCount = data().rowCount();
+    for (int r = 0; r < rowCount; ++r) {
         if (!passes(r, column))
             continue;
         QString text = filterText(r, column);
@@ -272,44 +305,23 @@ QStringList GridModel::filterValues(int column) const
         if (!firstRow.contains(text))
             firstRow.insert(text, r);
     }
-    std::vector<std::pair<QString, int>> entries;
-    for (auto it = firstRow.cbegin(); it != firstRow.cend(); ++it)
-        entries.emplace_back(it.key(), it.value());
-    std::sort(entries.begin(), entries.end(), [&](const auto &a, const auto &b) {
-        const int c = compareRows(a.second, b.second, column);
-        return c != 0 ? c < 0 : a.first < b.first;
+    QStringList texts;
+    std::vector<int> rows;
+    for (auto it = firstRow.cbegin(); it != firstRow.cend(); ++it) {
+        texts.append(it.key());
+        rows.push_back(it.value());
+    }
+    const SortKeys keys = sortKeys(column, rows);
+    std::vector<int> positions(rows.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    std::sort(positions.begin(), positions.end(), [&](int a, int b) {
+        const int c = keys.compare(a, b);
+        return c != 0 ? c < 0 : texts.at(a) < texts.at(b);
     });
     QStringList values;
-    for (const auto &entry : entries)
-        values.append(entry.first);
+    for (int p : positions)
+        values.append(texts.at(p));
     return values;
-}
-
-int GridModel::compareRows(int a, int b, int column) const
-{
-    const int field = column >= 0 && column < m_fieldIndex.size() ? m_fieldIndex.at(column) : -1;
-    if (field < 0)
-        return 0;
-    const QVariant va = data().value(a, field);
-    const QVariant vb = data().value(b, field);
-    if (!va.isValid() || !vb.isValid())
-        return threeWay(va.isValid(), vb.isValid()); // nulls first
-    switch (data().fields().at(field).type) {
-    case FieldType::Integer:
-    case FieldType::Int64:
-        return threeWay(va.toLongLong(), vb.toLongLong());
-    case FieldType::Float:
-        return threeWay(va.toDouble(), vb.toDouble());
-    case FieldType::Boolean:
-        return threeWay(va.toBool(), vb.toBool());
-    case FieldType::DateTime:
-        return threeWay(va.toDateTime(), vb.toDateTime());
-    case FieldType::Text:
-        return textCollator().compare(va.toString(), vb.toString());
-    case FieldType::Bytes:
-        return 0;
-    }
-    return 0;
 }
 
 void GridModel::sort(int column, Qt::SortOrder order)
@@ -349,32 +361,102 @@ void GridModel::rebuild()
             if (m_filters.isEmpty() || passes(r, -1))
                 m_order.push_back(r);
         }
-        if (m_sortColumn >= 0 || !m_groupColumns.isEmpty()) {
-            std::stable_sort(m_order.begin(), m_order.end(), [this](int a, int b) {
-                for (int column : std::as_const(m_groupColumns)) {
-                    if (const int c = compareRows(a, b, column))
-                        return c < 0;
-                }
-                if (m_sortColumn < 0)
-                    return false;
-                const int c = compareRows(a, b, m_sortColumn);
-                return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
-            });
-        }
-        if (!m_groupColumns.isEmpty()) {
-            buildGroups(0, 0, int(m_order.size()), m_topGroups);
-            m_lines = lines(true);
-        }
+        if (m_sortColumn >= 0 || !m_groupColumns.isEmpty())
+            sortAndGroup();
     }
     m_summaries = summariesOver(0, passingCount());
 }
 
-void GridModel::buildGroups(int level, int begin, int end, std::vector<int> &siblings)
+GridModel::SortKeys GridModel::sortKeys(int column, const std::vector<int> &rows) const
 {
-    const int column = m_groupColumns.at(level);
+    SortKeys keys;
+    const int field = m_fieldIndex.at(column);
+    if (field < 0)
+        return keys;
+    const FieldType type = data().fields().at(field).type;
+    const size_t count = rows.size();
+    keys.isNull.resize(count);
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::Int64:
+    case FieldType::Boolean:
+    case FieldType::DateTime:
+        keys.kind = SortKeys::Kind::Whole;
+        keys.whole.resize(count);
+        break;
+    case FieldType::Float:
+        keys.kind = SortKeys::Kind::Real;
+        keys.real.resize(count);
+        break;
+    case FieldType::Text:
+        keys.kind = SortKeys::Kind::Text;
+        keys.text.reserve(count);
+        break;
+    case FieldType::Bytes:
+        keys.kind = SortKeys::Kind::None;
+        return keys;
+    }
+    for (size_t p = 0; p < count; ++p) {
+        const QVariant v = data().value(rows[p], field);
+        keys.isNull[p] = !v.isValid();
+        switch (type) {
+        case FieldType::Integer:
+        case FieldType::Int64:
+        case FieldType::Boolean:
+            keys.whole[p] = v.toLongLong();
+            break;
+        case FieldType::DateTime:
+            keys.whole[p] = v.toDateTime().toMSecsSinceEpoch();
+            break;
+        case FieldType::Float:
+            keys.real[p] = v.toDouble();
+            break;
+        case FieldType::Text:
+            keys.text.push_back(textCollator().sortKey(v.toString()));
+            break;
+        case FieldType::Bytes:
+            break;
+        }
+    }
+    return keys;
+}
+
+void GridModel::sortAndGroup()
+{
+    std::vector<SortKeys> keys;
+    for (int column : std::as_const(m_groupColumns))
+        keys.push_back(sortKeys(column, m_order));
+    if (m_sortColumn >= 0)
+        keys.push_back(sortKeys(m_sortColumn, m_order));
+    const size_t groupKeys = m_groupColumns.size();
+    std::vector<int> positions(m_order.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
+        for (size_t k = 0; k < groupKeys; ++k) {
+            if (const int c = keys[k].compare(a, b))
+                return c < 0; // groups ascending whatever the sort order
+        }
+        if (m_sortColumn < 0)
+            return false;
+        const int c = keys.back().compare(a, b);
+        return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    std::vector<int> sorted(m_order.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = m_order[positions[i]];
+    m_order = std::move(sorted);
+    if (!m_groupColumns.isEmpty()) {
+        buildGroups(0, 0, int(m_order.size()), m_topGroups, keys, positions);
+        m_lines = lines(true);
+    }
+}
+
+void GridModel::buildGroups(int level, int begin, int end, std::vector<int> &siblings,
+    const std::vector<SortKeys> &keys, const std::vector<int> &positions)
+{
     for (int i = begin; i < end;) {
         int j = i + 1;
-        while (j < end && compareRows(m_order[i], m_order[j], column) == 0)
+        while (j < end && keys[level].compare(positions[i], positions[j]) == 0)
             ++j;
         const int group = int(m_groups.size());
         m_groups.emplace_back(level, i, j);
@@ -382,7 +464,7 @@ void GridModel::buildGroups(int level, int begin, int end, std::vector<int> &sib
         siblings.push_back(group);
         if (level + 1 < m_groupColumns.size()) {
             std::vector<int> children;
-            buildGroups(level + 1, i, j, children);
+            buildGroups(level + 1, i, j, children, keys, positions);
             m_groups[group].children = std::move(children);
         }
         i = j;

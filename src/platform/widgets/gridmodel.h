@@ -119,8 +119,11 @@ private:
     void resolveFields();
     void rebuild(); // filter, sort, group, lines, summaries; inside a model reset
     bool passes(int dataRow, int skipColumn) const;
-    int compareRows(int a, int b, int column) const;
-    void buildGroups(int level, int begin, int end, std::vector<int> &siblings);
+    struct SortKeys;
+    SortKeys sortKeys(int column, const std::vector<int> &rows) const;
+    void sortAndGroup();
+    void buildGroups(int level, int begin, int end, std::vector<int> &siblings,
+        const std::vector<SortKeys> &keys, const std::vector<int> &positions);
     void emitLines(int group, bool honourCollapse, std::vector<int> &out) const;
     std::vector<int> lines(bool honourCollapse) const;
     QHash<int, QVariant> summariesOver(int begin, int end) const;

@@ -78,6 +78,8 @@ protected:
 
     void mousePressEvent(QMouseEvent *event) override
     {
+        // The popup takes the release of the press that opened it; the next press starts afresh.
+        m_buttonPressed = false;
         const int logical = logicalIndexAt(event->position().toPoint());
         if (event->button() == Qt::LeftButton && showsButton(logical)
             && buttonRect(logical).contains(event->position().toPoint())) {
@@ -149,7 +151,7 @@ class GridView::Delegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    mutable QCache<int, QPixmap> pictures { 64 * 1024 * 1024 }; // by data row, cost in bytes
+    mutable QCache<qint64, QPixmap> pictures { 64 * 1024 * 1024 }; // by cell, cost in bytes
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override
@@ -231,14 +233,15 @@ protected:
 private:
     QPixmap picture(const GridModel *model, int dataRow, int column) const
     {
-        if (QPixmap *cached = pictures.object(dataRow))
+        const qint64 key = qint64(dataRow) * model->columnCount() + column;
+        if (QPixmap *cached = pictures.object(key))
             return *cached;
         auto pixmap = std::make_unique<QPixmap>();
         // Bad bytes give an empty picture, never an error.
         pixmap->loadFromData(model->value(dataRow, column).toByteArray());
         const QPixmap result = *pixmap;
         const qsizetype cost = qsizetype(result.width()) * result.height() * 4;
-        pictures.insert(dataRow, pixmap.release(), std::max<qsizetype>(1, cost));
+        pictures.insert(key, pixmap.release(), std::max<qsizetype>(1, cost));
         return result;
     }
 };
@@ -281,6 +284,8 @@ GridView::GridView(QWidget *parent)
     connect(m_header, &QHeaderView::sectionResized, m_footer, repaintFooter);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
     connect(m_model.get(), &GridModel::summariesChanged, m_footer, repaintFooter);
+    connect(m_model.get(), &QAbstractItemModel::dataChanged, this,
+        [this] { m_delegate->pictures.clear(); });
     connect(m_model.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const QModelIndex current = m_view->currentIndex();
         m_savedGeneration = m_model->dataGeneration();
@@ -290,21 +295,32 @@ GridView::GridView(QWidget *parent)
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
         m_delegate->pictures.clear();
         applyColumnState();
-        if (m_savedGeneration == m_model->dataGeneration() && m_savedDataRow >= 0) {
+        const bool sameRows = m_savedGeneration == m_model->dataGeneration();
+        m_restoringCurrent = true;
+        if (sameRows && m_savedDataRow >= 0) {
             const int row = m_model->rowOfDataRow(m_savedDataRow);
             if (row >= 0)
                 m_view->setCurrentIndex(m_model->index(row, m_savedColumn));
         }
-        // A reset fires no currentChanged: tell the window what is focused now.
-        Q_EMIT currentDataRowChanged(currentDataRow());
+        m_restoringCurrent = false;
+        // A reset fires no currentChanged of its own: new rows always tell the window what is
+        // focused now; a filter, sort or collapse only when the focused line changed.
+        const int now = currentDataRow();
+        if (!sameRows || now != m_savedDataRow)
+            Q_EMIT currentDataRowChanged(now);
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &current) {
-            Q_EMIT currentDataRowChanged(current.isValid() ? m_model->dataRow(current.row()) : -1);
+            if (!m_restoringCurrent)
+                Q_EMIT currentDataRowChanged(
+                    current.isValid() ? m_model->dataRow(current.row()) : -1);
         });
     connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (m_model->isGroupRow(index.row()))
-            m_model->setExpanded(index.row(), !m_model->isExpanded(index.row()));
+        if (!m_model->isGroupRow(index.row()))
+            return;
+        // Opening or closing a group moves only the lines below it: the focus stays on its row.
+        m_model->setExpanded(index.row(), !m_model->isExpanded(index.row()));
+        m_view->setCurrentIndex(m_model->index(index.row(), index.column()));
     });
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         const int dataRow = m_model->dataRow(index.row());
@@ -320,6 +336,7 @@ GridView::~GridView()
 
 void GridView::setColumns(QList<GridColumn> columns)
 {
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
     m_model->setColumns(std::move(columns));
 }
 
@@ -426,8 +443,8 @@ void GridView::setGroupingAllowed(bool on)
 
 void GridView::setSortingAllowed(bool on)
 {
-    m_sortingAllowed = on;
     m_view->setSortingEnabled(on);
+    m_header->setSortIndicatorShown(on);
     if (!on && m_model->sortColumn() >= 0)
         m_model->sort(-1);
 }

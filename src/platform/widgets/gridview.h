@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/datasetmodel.h"
 #include "platform/widgets/gridcolumn.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
-class DataSet;
-class DataSetModel;
 class GridModel;
 class QListWidget;
 class QMenu;
@@ -91,6 +91,7 @@ public:
     GridModel *model() const;
 
 Q_SIGNALS:
+    // The focused line changed, also through new rows (after which it is -1): once per change.
     void currentDataRowChanged(int dataRow);
     void rowDoubleClicked(int dataRow, int column);
     void resized();
@@ -112,14 +113,14 @@ private:
     Header *m_header = nullptr; // owned by the view
     Footer *m_footer = nullptr; // child
     Delegate *m_delegate = nullptr; // child
-    DataSetModel *m_dataSource = nullptr;
+    QPointer<DataSetModel> m_dataSource;
     bool m_attached = false;
     int m_updateDepth = 0;
     bool m_columnCustomisation = true;
     bool m_groupingAllowed = false;
-    bool m_sortingAllowed = true;
     // The focused line across a filter, sort or collapse (not across new rows).
     int m_savedGeneration = -1;
     int m_savedDataRow = -1;
     int m_savedColumn = 0;
+    bool m_restoringCurrent = false;
 };
