@@ -209,7 +209,7 @@ void TForm1::sepetSayfasiniKur()
     altLayout->addLayout(dugmeler);
     layout->addWidget(Panel4);
 
-    m_PopupMenu1 = std::make_unique<QMenu>();
+    m_PopupMenu1 = std::make_unique<QMenu>(this); // deleted before the window: it leaves it then
     m_PopupMenu1->setObjectName(u"PopupMenu1"_s);
     gridMenusuKur(*m_cxGrid2, *m_PopupMenu1,
         { { u"Deitir1", u"Satır Değiştir" }, { u"SatrSil1", u"Satır Sil" },

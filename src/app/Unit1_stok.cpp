@@ -191,7 +191,7 @@ void TForm1::stokSayfasiniKur()
     m_cxGrid1->setGroupingAllowed(false);
     m_cxGrid1->setDataSetModel(m_stok.get());
 
-    m_popstok = std::make_unique<QMenu>();
+    m_popstok = std::make_unique<QMenu>(this); // deleted before the window: it leaves it then
     m_popstok->setObjectName(u"popstok"_s);
     gridMenusuKur(*m_cxGrid1, *m_popstok,
         { { u"S2", u"Sepete Ekle" }, { u"B1", u"Sipariş Bakiyeleriniz" },
