@@ -120,7 +120,8 @@ int main(int argc, char **argv)
     const QString aranan; // the empty search: every item
 
     DataSet rows;
-    const double serverMs = timeMs([&] { rows = server.service().StokAraGetir(aranan, bilgi); });
+    const double serverMs = timeMs(
+        [&] { rows = server.service().StokAraGetir(aranan, bilgi); }, [&] { rows = DataSet(); });
     if (rows.rowCount() != kRows) {
         std::fprintf(stderr, "expected %d rows, got %d\n", kRows, rows.rowCount());
         return 1;
@@ -131,7 +132,9 @@ int main(int argc, char **argv)
     connection.setPort(QString::number(server.rpcPort()));
     connection.open();
     TServerMethods1Client proxy(connection);
-    const double callMs = timeMs([&] { rows = proxy.StokAraGetir(aranan, bilgi); });
+    DataSet called;
+    const double callMs
+        = timeMs([&] { called = proxy.StokAraGetir(aranan, bilgi); }, [&] { called = DataSet(); });
 
     rpc::Reply reply;
     reply.id = 1;
@@ -156,7 +159,10 @@ int main(int argc, char **argv)
             grid->view()->viewport()->repaint();
         },
         [&] {
-            model.clear();
+            // The list holds the previous search's rows, as it does when the user searches again.
+            DataSet previous = rows;
+            previous.setValue(0, 0, 0); // a copy of its own, freed when it is replaced
+            model.setDataSet(std::move(previous));
             QCoreApplication::processEvents();
         });
 
