@@ -275,8 +275,7 @@ void TForm1::aramaBaslat()
                 index, QString::number(m_stok->dataSet().rowCount()) + stokBasligi);
         } else if (outcome == PageLoadOutcome::Failed) {
             m_stok->clear();
-            MesajGoster(
-                u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s, mtError, { mbOK }, mbOK);
+            PageLoader::showFailure();
             m_ui->sPageControl1->setTabText(index, u"Stok Listesi"_s);
         }
         // The window changed size while the list was frozen.

@@ -4,6 +4,9 @@
 #include "platform/widgets/gridview.h"
 #include "server/beklesinu.h"
 #include "server/guarded.h"
+#include "server/utils.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 PageLoadSource::PageLoadSource(const RpcConnection &connection, const TSonucBilgisi &login)
     : m_connection(connection)
@@ -121,4 +124,9 @@ void PageLoader::endLoading()
         m_controls.disabled->setEnabled(true);
     if (m_controls.busy != nullptr)
         m_controls.busy->stop();
+}
+
+void PageLoader::showFailure()
+{
+    MesajGoster(u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s, mtError, { mbOK }, mbOK);
 }

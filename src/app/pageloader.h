@@ -100,6 +100,9 @@ public:
     }
 
     bool isLoading() const { return m_running; }
+    // The failure message of the pages that report their own failure ("Bağlantı Kurulamıyor
+    // Lütfen Tekrar Deneyin ...!"), for their `finished`.
+    static void showFailure();
     // A newer result reached the page by another road (a reload on the UI thread): the running
     // load's result is dropped.
     void invalidate() { ++m_generation; }

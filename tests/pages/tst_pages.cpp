@@ -599,6 +599,26 @@ void TestPages::loaderDropsStaleResults()
     QCOMPARE(installed, QList<int> { 3 });
     QCOMPARE(seenAccounts, (QList<int> { 7, 8, 8 }));
     QVERIFY(!loader.isLoading());
+
+    // A work that throws: the page comes back first, then the error box; not for a dropped load.
+    m_boxes->clear();
+    auto failing = job(4);
+    failing.work = [&release](PageLoadInput &) -> std::optional<int> {
+        release.acquire();
+        throw std::runtime_error("sunucu hatası");
+    };
+    loader.start(failing);
+    source.accountChanged();
+    release.release();
+    QTRY_COMPARE(outcomes.size(), 3);
+    QCOMPARE(outcomes.at(2), PageLoadOutcome::Dropped);
+    loader.start(failing);
+    release.release();
+    QTRY_COMPARE(outcomes.size(), 4);
+    QCOMPARE(outcomes.at(3), PageLoadOutcome::Raised);
+    QTRY_COMPARE(m_boxes->count(), 1);
+    QVERIFY(m_boxes->texts().at(0).contains(u"sunucu hatası"_s));
+    QCOMPARE(installed, QList<int> { 3 });
 }
 
 QTEST_MAIN(TestPages)
