@@ -9,13 +9,13 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kSearchLimit = 1000;
 constexpr double kMaxQuantity = 1000000.0;
 constexpr double kMaxPrice = 100000000.0;
 
@@ -526,6 +526,12 @@ DataSet SampleService::stockList(
     return select(columns, tail.constData(), all, DataSetKind::DataPacket);
 }
 
+void SampleService::setSearchLimit(int rows)
+{
+    std::lock_guard lock(m_mutex);
+    m_searchLimit = std::max(0, rows);
+}
+
 DataSet SampleService::StokAraGetir(const QString &kod, const TSonucBilgisi &bilgi)
 {
     static const QRegularExpression blanks(u"\\s+"_s);
@@ -539,20 +545,20 @@ DataSet SampleService::StokAraGetir(const QString &kod, const TSonucBilgisi &bil
         where += " AND instr(st.arama, ?" + QByteArray::number(params.size()) + ") > 0";
     }
     std::lock_guard lock(m_mutex);
-    return stockList(where.constData(), params, bilgi.CARINO(), kSearchLimit);
+    return stockList(where.constData(), params, bilgi.CARINO(), m_searchLimit);
 }
 
 DataSet SampleService::YenilerVer2(qint32 carino)
 {
     std::lock_guard lock(m_mutex);
-    return stockList("st.yeni = 1", {}, carino, kSearchLimit);
+    return stockList("st.yeni = 1", {}, carino, m_searchLimit);
 }
 
 DataSet SampleService::KampanyaliVer2(qint32 cario, qint32 satici)
 {
     requireRange(satici, 1, 4, "satici");
     std::lock_guard lock(m_mutex);
-    return stockList("st.kampanya > 0", {}, cario, kSearchLimit);
+    return stockList("st.kampanya > 0", {}, cario, m_searchLimit);
 }
 
 QByteArray SampleService::stockPicture(qint32 stokno)

@@ -119,6 +119,9 @@ public:
     DataSet RaporAlinanSiparisler(const TSonucBilgisi &bilgi, double tarih1, double tarih2);
     DataSet RaporEnCokSatilanStoklar(const TSonucBilgisi &bilgi, double tarih1, double tarih2);
 
+    // The most rows a stock search answers (1000 unless set); benchmarks ask for whole tables.
+    void setSearchLimit(int rows);
+
     // For the portal: a stock item's picture (empty when it has none).
     QByteArray stockPicture(qint32 stokno);
 
@@ -136,5 +139,6 @@ private:
     DataSet accountList(const char *where, const QVariantList &params);
 
     std::mutex m_mutex;
+    int m_searchLimit = 1000;
     std::unique_ptr<SqliteDb> m_db;
 };

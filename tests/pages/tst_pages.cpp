@@ -1,0 +1,625 @@
+// The stock list search and the basket page of the main window, driven offscreen against the
+// sample server in-process; and the page loader's rule that stale results are dropped.
+
+#include "app/Unit1.h"
+#include "app/pagecontrol.h"
+#include "app/pageloader.h"
+#include "app/sepettoplam.h"
+#include "dialogs/seccariu.h"
+#include "platform/numberformat.h"
+#include "platform/widgets/gridmodel.h"
+#include "platform/widgets/gridview.h"
+#include "support/messageboxanswers.h"
+#include "support/testserver.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString baglantiMesaji = u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s;
+
+// Amount in whole cents, so that sums of server amounts compare exactly.
+qint64 kurus(double amount)
+{
+    return std::llround(amount * 100.0);
+}
+
+// A double click as a mouse gives it: the first press and release, then the second press that
+// the view reads as the double click (QTest's own double click lacks the first press).
+void doubleClick(GridView *grid, const QRect &cell)
+{
+    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+} // namespace
+
+class TestPages : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void searchShowsServerRows_data();
+    void searchShowsServerRows();
+    void searchFailureEmptiesList();
+    void clearEmptiesListAndBox();
+    void typedLettersFold();
+    void priceLayoutByWindowWidth_data();
+    void priceLayoutByWindowWidth();
+    void resizeDuringSearchLaysOutAfterIt();
+
+    void basketShowLoadsCountAndTotals();
+    void doubleClickOnSecTogglesTickOnServer();
+    void failedTickIsPutBack();
+    void untickAllStopsAtFirstFailedLine();
+    void deleteLine_data();
+    void deleteLine();
+    void deleteAll();
+    void addAndChangeLine();
+    void exportWritesWorkbook();
+    void totals_data();
+    void totals();
+
+    void accountChangeDropsRunningBasketLoad();
+    void loaderDropsStaleResults();
+
+private:
+    TForm1 &form() { return *m_form; }
+    PageControl *pages() { return m_form->sPageControl1(); }
+    QString caption(const char *page)
+    {
+        return pages()->tabText(
+            pages()->indexOf(m_form->findChild<QWidget *>(QLatin1StringView(page))));
+    }
+    QLineEdit *araedit() { return m_form->findChild<QLineEdit *>(u"araedit"_s); }
+    QString label(const char *name)
+    {
+        return m_form->findChild<QLabel *>(QLatin1StringView(name))->text();
+    }
+    void login(const QString &user);
+    void search(const QString &text);
+    void showBasket();
+    // A basket of three fresh lines for the logged-in account, all ticked on the server.
+    QList<int> threeLineBasket();
+    QRect cellRect(GridView *grid, int dataRow, const QString &field);
+
+    std::unique_ptr<TestServer> m_server;
+    std::unique_ptr<MessageBoxAnswers> m_boxes;
+    std::unique_ptr<TForm1> m_form;
+};
+
+void TestPages::initTestCase()
+{
+    m_server = std::make_unique<TestServer>(400, false);
+    QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
+}
+
+void TestPages::init()
+{
+    m_boxes = std::make_unique<MessageBoxAnswers>();
+    m_form = std::make_unique<TForm1>();
+    form().bagc().setHost(u"127.0.0.1"_s);
+    form().bagc().setPort(QString::number(m_server->port()));
+    form().resize(1300, 800);
+    form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestPages::cleanup()
+{
+    // Let background loads come back before the window goes.
+    QTRY_VERIFY(araedit()->isEnabled());
+    QTRY_VERIFY(form().cxGrid2()->isEnabled());
+    m_form.reset();
+    m_boxes.reset();
+    m_server->dispatcher().clearFaults();
+}
+
+void TestPages::login(const QString &user)
+{
+    form().sbilgi() = m_server->loginRecord(user);
+}
+
+void TestPages::search(const QString &text)
+{
+    araedit()->setText(text);
+    QTest::keyClick(araedit(), Qt::Key_Return);
+    QTRY_VERIFY(araedit()->isEnabled());
+}
+
+void TestPages::showBasket()
+{
+    const int before = m_server->dispatcher().callCount(u"SepetVer2"_s);
+    pages()->setCurrentWidget(form().findChild<QWidget *>(u"ssepet"_s));
+    QTRY_COMPARE(m_server->dispatcher().callCount(u"SepetVer2"_s), before + 1);
+    QTRY_VERIFY(form().cxGrid2()->isEnabled());
+}
+
+QList<int> TestPages::threeLineBasket()
+{
+    SampleService &service = m_server->service();
+    const TSonucBilgisi &bilgi = form().sbilgi();
+    service.SepetHepsiniSil(bilgi);
+    for (int stokno : { 1, 2, 3 })
+        service.SepetEkle2(
+            bilgi, bilgi.CARINO(), stokno, {}, {}, 2, 20, 100.5, 10, bilgi.Sirano(), 0, 0, 0, 0);
+    QList<int> lines;
+    const DataSet rows = service.SepetVer2(bilgi.CARINO());
+    for (int row = 0; row < rows.rowCount(); ++row)
+        lines.append(rows.value(row, u"SIRANO").toInt());
+    return lines;
+}
+
+QRect TestPages::cellRect(GridView *grid, int dataRow, const QString &field)
+{
+    grid->setCurrentDataRow(dataRow);
+    const QModelIndex current = grid->view()->currentIndex();
+    const QModelIndex cell = current.siblingAtColumn(grid->columnOf(field));
+    grid->view()->scrollTo(cell);
+    return grid->view()->visualRect(cell);
+}
+
+// ---- Stock list -------------------------------------------------------------------------------
+
+void TestPages::searchShowsServerRows_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("word") << u"FİLTRE"_s;
+    QTest::newRow("empty box") << QString();
+    QTest::newRow("blanks kept") << u"  FREN "_s;
+    QTest::newRow("nothing found") << u"YOKBOYLEBIRSEY"_s;
+}
+
+void TestPages::searchShowsServerRows()
+{
+    QFETCH(QString, text);
+    login(u"BAYI"_s);
+    QAbstractItemModelTester tester(form().cxGrid1()->model());
+    search(text);
+
+    const DataSet expected = m_server->service().StokAraGetir(text, form().sbilgi());
+    QCOMPARE(m_server->dispatcher().lastArguments(u"StokAraGetir"_s).value(0).toText(), text);
+    QCOMPARE(form().stok().rowCount(), expected.rowCount());
+    QCOMPARE(form().cxGrid1()->rowCount(), expected.rowCount());
+    QCOMPARE(caption("sstoklistesi"), QString::number(expected.rowCount()) + u"=Stok Listesi"_s);
+    QVERIFY(m_boxes->texts().isEmpty());
+    QVERIFY(!form().findChild<QWidget *>(u"gifstokara"_s)->isVisible());
+    QCOMPARE(QApplication::focusWidget(), araedit());
+    if (expected.rowCount() > 0) {
+        QCOMPARE(form().stok().value(0, u"STOK_STOKNO"), expected.value(0, u"STOK_STOKNO"));
+        QCOMPARE(form().stok().value(0, u"KDVDAHIL"), expected.value(0, u"KDVDAHIL"));
+    }
+}
+
+void TestPages::searchFailureEmptiesList()
+{
+    login(u"BAYI"_s);
+    search(u"FREN"_s);
+    QVERIFY(form().stok().rowCount() > 0);
+    m_server->dispatcher().setFault(u"StokAraGetir"_s, {});
+    search(u"FREN"_s);
+    QCOMPARE(m_boxes->texts(), QStringList { baglantiMesaji });
+    QCOMPARE(form().stok().rowCount(), 0);
+    QCOMPARE(form().cxGrid1()->rowCount(), 0);
+    QCOMPARE(caption("sstoklistesi"), u"Stok Listesi"_s);
+}
+
+void TestPages::clearEmptiesListAndBox()
+{
+    login(u"BAYI"_s);
+    search(u"FREN"_s);
+    QVERIFY(form().stok().rowCount() > 0);
+    form().findChild<QToolButton *>(u"SpeedButton1"_s)->click();
+    QCOMPARE(form().stok().rowCount(), 0);
+    QCOMPARE(araedit()->text(), QString());
+    QCOMPARE(caption("sstoklistesi"), u"Stok Listesi"_s);
+}
+
+void TestPages::typedLettersFold()
+{
+    araedit()->setFocus();
+    // QTest cannot type these letters: their key events are sent as they arrive from a keyboard.
+    for (const QString &letter :
+        { u"ğ"_s, u"ü"_s, u"ş"_s, u"ö"_s, u"ç"_s, u"ı"_s, u"İ"_s, u"a"_s }) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, letter);
+        QApplication::sendEvent(araedit(), &press);
+    }
+    QCOMPARE(araedit()->text(), u"GUSOCIIA"_s);
+}
+
+void TestPages::priceLayoutByWindowWidth_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<bool>("campaignPrice");
+    QTest::newRow("1152 composed") << u"BAYI"_s << 1152 << false << false;
+    QTest::newRow("1153 separate") << u"BAYI"_s << 1153 << true << true;
+    QTest::newRow("type 4 wide, no campaign") << u"MUSTERI"_s << 1400 << true << false;
+}
+
+void TestPages::priceLayoutByWindowWidth()
+{
+    QFETCH(QString, user);
+    QFETCH(int, width);
+    QFETCH(bool, wide);
+    QFETCH(bool, campaignPrice);
+    login(user);
+    search(u"FREN"_s);
+    form().resize(width, 800);
+    QTRY_COMPARE(form().width(), width);
+    GridView *grid = form().cxGrid1();
+    QTRY_COMPARE(grid->isColumnVisible(u"FiyatBilgisi"), !wide);
+    for (const char16_t *field : { u"KDVDAHIL", u"NETFIYAT", u"LISTEFIYAT1" })
+        QCOMPARE(grid->isColumnVisible(QString::fromUtf16(field)), wide);
+    QCOMPARE(grid->isColumnVisible(u"KAMPFIYAT"), campaignPrice);
+    QCOMPARE(grid->rowHeight(), wide ? 60 : 100);
+    if (!wide) {
+        QCOMPARE(grid->columnWidth(u"FiyatBilgisi"), 150);
+    } else {
+        // Weight rule: KDVDAHIL weighs 3, BARKOD 2.
+        QCOMPARE(grid->columnWidth(u"KDVDAHIL") * 2, grid->columnWidth(u"BARKOD") * 3);
+    }
+}
+
+void TestPages::resizeDuringSearchLaysOutAfterIt()
+{
+    login(u"BAYI"_s);
+    search(u"FREN"_s);
+    GridView *grid = form().cxGrid1();
+    QVERIFY(grid->isColumnVisible(u"KDVDAHIL"));
+    InjectedFault slow;
+    slow.kind = InjectedFault::Kind::Delay;
+    slow.delay = std::chrono::milliseconds(300);
+    m_server->dispatcher().setFault(u"StokAraGetir"_s, slow);
+    araedit()->setText(u"FREN"_s);
+    QTest::keyClick(araedit(), Qt::Key_Return);
+    QVERIFY(!araedit()->isEnabled());
+    form().resize(1000, 800);
+    QTRY_COMPARE(form().width(), 1000);
+    QVERIFY(grid->isColumnVisible(u"KDVDAHIL")); // frozen while the search runs
+    QTRY_VERIFY(araedit()->isEnabled());
+    QVERIFY(!grid->isColumnVisible(u"KDVDAHIL"));
+    QVERIFY(grid->isColumnVisible(u"FiyatBilgisi"));
+}
+
+// ---- Basket -----------------------------------------------------------------------------------
+
+void TestPages::basketShowLoadsCountAndTotals()
+{
+    login(u"BAYI"_s);
+    QAbstractItemModelTester tester(form().cxGrid2()->model());
+    showBasket();
+    const DataSet server = m_server->service().SepetVer2(form().sbilgi().CARINO());
+    QVERIFY(server.rowCount() > 0);
+    QCOMPARE(form().sepet().rowCount(), server.rowCount());
+    QCOMPARE(caption("ssepet"), QString::number(server.rowCount()) + u"=Sepet"_s);
+    qint64 toplam = 0, indirim = 0, vergi = 0;
+    for (int row = 0; row < server.rowCount(); ++row) {
+        if (server.value(row, u"SEC").toInt() != 1)
+            continue;
+        toplam += kurus(server.value(row, u"TUTAR").toDouble());
+        indirim += kurus(server.value(row, u"INDIRIMTUTAR").toDouble());
+        vergi += kurus(server.value(row, u"VERGITUTARI").toDouble());
+    }
+    QCOMPARE(label("aratoplaml"), formatAmount(toplam / 100.0));
+    QCOMPARE(label("geneltoplaml"), formatAmount((toplam - indirim + vergi) / 100.0));
+    QVERIFY(!form().findChild<QWidget *>(u"gifsepet"_s)->isVisible());
+    QVERIFY(m_boxes->texts().isEmpty());
+}
+
+void TestPages::doubleClickOnSecTogglesTickOnServer()
+{
+    login(u"BAYI"_s);
+    const QList<int> lines = threeLineBasket();
+    showBasket();
+    GridView *grid = form().cxGrid2();
+    QCOMPARE(label("geneltoplaml"), formatAmount(3 * (201.0 - 20.1 + 36.18)));
+
+    for (int expected : { 0, 1 }) {
+        const QRect cell = cellRect(grid, 1, u"SEC"_s);
+        doubleClick(grid, cell);
+        QTRY_COMPARE(form().sepet().value(1, u"SEC").toInt(), expected);
+        const DataSet server = m_server->service().SepetVer2(form().sbilgi().CARINO());
+        QCOMPARE(server.value(1, u"SIRANO").toInt(), lines.at(1));
+        QCOMPARE(server.value(1, u"SEC").toInt(), expected);
+        QCOMPARE(label("geneltoplaml"), formatAmount((expected + 2) * (201.0 - 20.1 + 36.18)));
+    }
+
+    // Any other cell opens the change dialog, never the tick.
+    const QRect other = cellRect(grid, 0, u"STOKADI"_s);
+    doubleClick(grid, other);
+    QCOMPARE(form().sepet().value(0, u"SEC").toInt(), 1);
+    QCOMPARE(m_server->dispatcher().callCount(u"SepetSecimGuncelle"_s) % 2, 0);
+}
+
+void TestPages::failedTickIsPutBack()
+{
+    login(u"BAYI"_s);
+    threeLineBasket();
+    showBasket();
+    m_server->dispatcher().setFault(u"SepetSecimGuncelle"_s, {});
+    GridView *grid = form().cxGrid2();
+    const QRect cell = cellRect(grid, 0, u"SEC"_s);
+    doubleClick(grid, cell);
+    QTRY_COMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->requests().at(0).icon, seams::MessageIcon::Error);
+    QCOMPARE(form().sepet().value(0, u"SEC").toInt(), 1);
+    QCOMPARE(m_server->service().SepetVer2(form().sbilgi().CARINO()).value(0, u"SEC").toInt(), 1);
+    QCOMPARE(label("geneltoplaml"), formatAmount(3 * (201.0 - 20.1 + 36.18)));
+}
+
+void TestPages::untickAllStopsAtFirstFailedLine()
+{
+    login(u"BAYI"_s);
+    const QList<int> lines = threeLineBasket();
+    showBasket();
+    // The second line goes from the server behind the window's back: its untick fails.
+    m_server->service().SepetSatirSil(form().sbilgi(), lines.at(1), {});
+    form().findChild<QPushButton *>(u"Button5"_s)->click();
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(form().sepet().value(0, u"SEC").toInt(), 0);
+    QCOMPARE(form().sepet().value(1, u"SEC").toInt(), 1); // put back
+    QCOMPARE(form().sepet().value(2, u"SEC").toInt(), 1); // never tried
+    const DataSet server = m_server->service().SepetVer2(form().sbilgi().CARINO());
+    QCOMPARE(server.value(0, u"SEC").toInt(), 0);
+    QCOMPARE(server.value(1, u"SEC").toInt(), 1);
+    QCOMPARE(label("geneltoplaml"), formatAmount(2 * (201.0 - 20.1 + 36.18)));
+
+    form().findChild<QPushButton *>(u"Button4"_s)->click(); // "Hepsini Seç" stops the same way
+    QCOMPARE(m_boxes->count(), 2);
+    QCOMPARE(form().sepet().value(0, u"SEC").toInt(), 1);
+}
+
+void TestPages::deleteLine_data()
+{
+    QTest::addColumn<seams::MessageButton>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("Evet") << seams::MessageButton::Yes << true;
+    QTest::newRow("Hayır") << seams::MessageButton::No << false;
+    QTest::newRow("closed") << seams::MessageButton::None << false;
+}
+
+void TestPages::deleteLine()
+{
+    QFETCH(seams::MessageButton, answer);
+    QFETCH(bool, deleted);
+    login(u"BAYI"_s);
+    const QList<int> lines = threeLineBasket();
+    showBasket();
+    form().cxGrid2()->setCurrentDataRow(1);
+    m_boxes->enqueue(answer);
+    form().findChild<QAction *>(u"SatrSil1"_s)->trigger();
+    const DataSet server = m_server->service().SepetVer2(form().sbilgi().CARINO());
+    QCOMPARE(server.rowCount(), deleted ? 2 : 3);
+    QCOMPARE(form().sepet().rowCount(), server.rowCount());
+    QCOMPARE(caption("ssepet"), QString::number(server.rowCount()) + u"=Sepet"_s);
+    QCOMPARE(m_boxes->texts().first(), u"Satırı silmek istiyor musunuz "_s);
+    if (deleted) {
+        QCOMPARE(m_boxes->texts().last(), u"Satır silindi !"_s);
+        QVERIFY(server.value(1, u"SIRANO").toInt() != lines.at(1));
+    }
+}
+
+void TestPages::deleteAll()
+{
+    login(u"BAYI"_s);
+    threeLineBasket();
+    showBasket();
+    m_boxes->enqueue(seams::MessageButton::Yes);
+    form().findChild<QAction *>(u"HepsiniSil1"_s)->trigger();
+    QCOMPARE(m_boxes->texts(),
+        (QStringList { u"Tüm Sepeti Silmek İstiyor musunuz "_s, u"Sepet Silindi !"_s }));
+    QCOMPARE(m_server->service().SepetVer2(form().sbilgi().CARINO()).rowCount(), 0);
+    QCOMPARE(form().sepet().rowCount(), 0);
+    QCOMPARE(caption("ssepet"), u"0=Sepet"_s);
+    QCOMPARE(label("geneltoplaml"), u"0,00"_s);
+
+    // An empty basket asks nothing.
+    form().findChild<QAction *>(u"HepsiniSil1"_s)->trigger();
+    QCOMPARE(m_boxes->count(), 2);
+}
+
+void TestPages::addAndChangeLine()
+{
+    login(u"BAYI"_s);
+    m_server->service().SepetHepsiniSil(form().sbilgi());
+    search(u"FREN"_s);
+    const DataSet &stok = form().stok();
+    QVERIFY(stok.rowCount() > 0);
+    QCOMPARE(form().SepeteEkle(stok, 0, 3, 250.0, 5, 0, 0, 0), 1);
+    QCOMPARE(form().sepet().rowCount(), 1);
+    QCOMPARE(caption("ssepet"), u"1=Sepet"_s);
+    const DataSet added = m_server->service().SepetVer2(form().sbilgi().CARINO());
+    QCOMPARE(added.value(0, u"STOKNO"), stok.value(0, u"STOK_STOKNO"));
+    QCOMPARE(added.value(0, u"MIKTAR").toDouble(), 3.0);
+    QCOMPARE(added.value(0, u"BIRIMFIYAT").toDouble(), 250.0);
+    QCOMPARE(added.value(0, u"INDIRIMORANI1").toDouble(), 5.0);
+
+    const int sirano = added.value(0, u"SIRANO").toInt();
+    QCOMPARE(form().SepetSatiriGuncelle(sirano, 7, 240.0), 1);
+    const DataSet changed = m_server->service().SepetVer2(form().sbilgi().CARINO());
+    QCOMPARE(changed.value(0, u"MIKTAR").toDouble(), 7.0);
+    QCOMPARE(changed.value(0, u"BIRIMFIYAT").toDouble(), 240.0);
+    QCOMPARE(changed.value(0, u"INDIRIMORANI1").toDouble(), 5.0); // the line's own rate kept
+    QCOMPARE(form().sepet().value(0, u"MIKTAR").toDouble(), 7.0);
+    QCOMPARE(form().SepetSatiriGuncelle(-5, 1, 1.0), 0); // no such line: nothing sent
+    QVERIFY(m_boxes->texts().isEmpty());
+}
+
+void TestPages::exportWritesWorkbook()
+{
+    login(u"BAYI"_s);
+    showBasket();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"sepet.xlsx"_s);
+    seams::current().saveFileName = [&](const seams::FileDialogRequest &request) {
+        return request.filter == u"Excel|*.xls*" ? file : QString();
+    };
+    form().findChild<QPushButton *>(u"Button2"_s)->click();
+    QVERIFY(QFileInfo(file).size() > 0);
+}
+
+void TestPages::totals_data()
+{
+    QTest::addColumn<QList<QList<double>>>("lines"); // SEC, TUTAR, INDIRIMTUTAR, VERGITUTARI
+    QTest::addColumn<QList<double>>("expected"); // toplam, indirim, ara toplam, vergi, genel
+    QTest::newRow("two of three ticked") << QList<QList<double>> { { 1, 100.50, 10.05, 18.09 },
+        { 1, 50.25, 0, 10.05 }, { 0, 999, 99, 9 } }
+                                         << QList<double> { 150.75, 10.05, 140.70, 28.14, 168.84 };
+    QTest::newRow("none ticked") << QList<QList<double>> { { 0, 10, 1, 2 } }
+                                 << QList<double> { 0, 0, 0, 0, 0 };
+    // 1.005 lies just below its decimal: each addition rounds, so the sum is 2.00, not 2.01.
+    QTest::newRow("rounded after every addition") << QList<QList<double>> { { 1, 1.005, 0.125, 0 },
+        { 1, 1.005, 0.125, 0 } } << QList<double> { 2.00, 0.26, 1.74, 0, 1.74 };
+    QTest::newRow("tick other than 1 is not ticked") << QList<QList<double>> { { 2, 10, 0, 0 },
+        { 1, 5, 0, 1 } } << QList<double> { 5, 0, 5, 1, 6 };
+}
+
+void TestPages::totals()
+{
+    QFETCH(QList<QList<double>>, lines);
+    QFETCH(QList<double>, expected);
+    DataSet sepet({ { u"SEC"_s, FieldType::Integer }, { u"TUTAR"_s, FieldType::Float },
+        { u"INDIRIMTUTAR"_s, FieldType::Float }, { u"VERGITUTARI"_s, FieldType::Float } });
+    for (const QList<double> &line : lines)
+        sepet.appendRow({ int(line[0]), line[1], line[2], line[3] });
+    const SepetToplamlari t = sepetToplamlari(sepet);
+    QCOMPARE(t.toplam, expected[0]);
+    QCOMPARE(t.indirim, expected[1]);
+    QCOMPARE(t.aratoplam, expected[2]);
+    QCOMPARE(t.vergi, expected[3]);
+    QCOMPARE(t.geneltoplam, expected[4]);
+}
+
+// ---- Stale loads ------------------------------------------------------------------------------
+
+void TestPages::accountChangeDropsRunningBasketLoad()
+{
+    login(u"YONETICI"_s);
+    form().sbilgi().setCARINO(1);
+    InjectedFault slow;
+    slow.kind = InjectedFault::Kind::Delay;
+    slow.delay = std::chrono::milliseconds(600);
+    slow.times = 1;
+    m_server->dispatcher().setFault(u"SepetVer2"_s, slow);
+    pages()->setCurrentWidget(form().findChild<QWidget *>(u"ssepet"_s));
+    QVERIFY(!form().cxGrid2()->isEnabled());
+
+    // The customer selection: list every account and take account 2.
+    bool chosen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *seccari = qobject_cast<Tseccari *>(QApplication::activeModalWidget());
+        QVERIFY(seccari != nullptr);
+        auto *edit = seccari->findChild<QLineEdit *>(u"NEdit1"_s);
+        QTest::keyClick(edit, Qt::Key_Return);
+        const DataSet &cariler = seccari->CARILER();
+        for (int row = 0; row < cariler.rowCount(); ++row) {
+            if (cariler.value(row, u"CARINO").toInt() == 2)
+                seccari->findChild<GridView *>(u"cxGrid1"_s)->setCurrentDataRow(row);
+        }
+        seccari->findChild<QPushButton *>(u"Button1"_s)->click();
+        chosen = true;
+    });
+    form().BaskaCariSec();
+    QVERIFY(chosen);
+    QCOMPARE(form().sbilgi().CARINO(), 2);
+    const DataSet account2 = m_server->service().SepetVer2(2);
+    QCOMPARE(form().sepet().rowCount(), account2.rowCount());
+
+    // The first load (account 1) comes back late and must not replace account 2's basket.
+    QTRY_VERIFY(form().cxGrid2()->isEnabled());
+    QCOMPARE(form().sepet().rowCount(), account2.rowCount());
+    for (int row = 0; row < form().sepet().rowCount(); ++row)
+        QCOMPARE(form().sepet().value(row, u"CARINO").toInt(), 2);
+    QCOMPARE(caption("ssepet"), QString::number(account2.rowCount()) + u"=Sepet"_s);
+    QCOMPARE(caption("sstoklistesi"), u"0=Stok Listesi"_s);
+}
+
+void TestPages::loaderDropsStaleResults()
+{
+    RpcConnection connection;
+    TSonucBilgisi bilgi;
+    bilgi.setCARINO(7);
+    PageLoadSource source(connection, bilgi);
+    QObject context;
+    PageLoader loader(source, {}, &context);
+
+    // Each work waits for its release, so the test decides what happens while it runs.
+    QSemaphore release;
+    QList<int> installed;
+    QList<PageLoadOutcome> outcomes;
+    QList<int> seenAccounts;
+    auto job = [&](int value) {
+        PageLoader::Job<int> j;
+        j.work = [&release, &seenAccounts, value](PageLoadInput &in) -> std::optional<int> {
+            seenAccounts.append(in.carino);
+            release.acquire();
+            return value;
+        };
+        j.install = [&](int &&v) { installed.append(v); };
+        j.finished = [&](PageLoadOutcome o) { outcomes.append(o); };
+        return j;
+    };
+
+    // An account change while the load runs: its result is dropped.
+    loader.start(job(1));
+    bilgi.setCARINO(8);
+    source.accountChanged();
+    release.release();
+    QTRY_COMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes.at(0), PageLoadOutcome::Dropped);
+    QVERIFY(installed.isEmpty());
+
+    // A second start while one runs: one load at a time, the older result dropped, the newer
+    // installed; the newer load saw the account as it was when it started.
+    loader.start(job(2));
+    loader.start(job(3));
+    QVERIFY(loader.isLoading());
+    release.release(2);
+    QTRY_COMPARE(outcomes.size(), 2);
+    QCOMPARE(outcomes.at(1), PageLoadOutcome::Loaded);
+    QCOMPARE(installed, QList<int> { 3 });
+    QCOMPARE(seenAccounts, (QList<int> { 7, 8, 8 }));
+    QVERIFY(!loader.isLoading());
+
+    // A work that throws: the page comes back first, then the error box; not for a dropped load.
+    m_boxes->clear();
+    auto failing = job(4);
+    failing.work = [&release](PageLoadInput &) -> std::optional<int> {
+        release.acquire();
+        throw std::runtime_error("sunucu hatası");
+    };
+    loader.start(failing);
+    source.accountChanged();
+    release.release();
+    QTRY_COMPARE(outcomes.size(), 3);
+    QCOMPARE(outcomes.at(2), PageLoadOutcome::Dropped);
+    loader.start(failing);
+    release.release();
+    QTRY_COMPARE(outcomes.size(), 4);
+    QCOMPARE(outcomes.at(3), PageLoadOutcome::Raised);
+    QTRY_COMPARE(m_boxes->count(), 1);
+    QVERIFY(m_boxes->texts().at(0).contains(u"sunucu hatası"_s));
+    QCOMPARE(installed, QList<int> { 3 });
+}
+
+QTEST_MAIN(TestPages)
+#include "tst_pages.moc"
