@@ -2,8 +2,10 @@
 
 #include "app/girisformu.h"
 #include "app/pagecontrol.h"
+#include "app/pageloader.h"
 #include "app/resimler.h"
 #include "dialogs/seccariu.h"
+#include "platform/datasetmodel.h"
 #include "platform/processend.h"
 #include "platform/seams.h"
 #include "server/adresler.h"
@@ -101,6 +103,7 @@ TForm1::TForm1(QWidget *parent)
     m_bagc.setHost(adresler::sunucuHost());
     m_bagc.setPort(adresler::sunucuPort());
     m_WebSitesi1->setText(adresler::webSitesiAdresi());
+    sayfalariKur();
 }
 
 TForm1::~TForm1() = default;
@@ -138,6 +141,7 @@ void TForm1::musteriTipineGoreDuzenle()
     m_R1->setVisible(m_duzen.reportsMenu);
     m_ui->sPageControl1->setTabVisible(
         m_ui->sPageControl1->indexOf(m_ui->skampanyali), m_duzen.campaignPage);
+    sayfalarMusteriTipineGore();
 }
 
 void TForm1::basliklariYaz()
@@ -150,6 +154,7 @@ void TForm1::basliklariYaz()
 
 void TForm1::stokListesiniBosalt()
 {
+    stokBosalt();
     m_ui->sPageControl1->setTabText(
         m_ui->sPageControl1->indexOf(m_ui->sstoklistesi), u"0=Stok Listesi"_s);
 }
@@ -165,7 +170,9 @@ void TForm1::BaskaCariSec()
         seccari.exec();
     }
     basliklariYaz();
-    // The basket of the new account is loaded here once the basket page exists.
+    // Loads still running fetch the previous account's rows.
+    m_yuklemeKaynagi->accountChanged();
+    SepetAl();
     stokListesiniBosalt();
     if (m_ui->sPageControl1->currentWidget() != m_ui->sstoklistesi)
         m_ui->sPageControl1->setCurrentWidget(m_ui->sstoklistesi);

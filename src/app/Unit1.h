@@ -15,8 +15,14 @@
 namespace Ui {
 class Form1;
 }
+class DataSet;
+class DataSetModel;
+class GridView;
 class PageControl;
+class PageLoadSource;
+class PageLoader;
 class QAction;
+class QKeyEvent;
 class QMenu;
 
 class TForm1 : public QWidget {
@@ -45,6 +51,32 @@ public:
     // the new account.
     void BaskaCariSec();
 
+    // ---- Stock list (Unit1_stok.cpp) and basket (Unit1_sepet.cpp) ----------------------------
+    // "Ara": searches the search box's text when no search runs.
+    void SpeedButton2Click();
+    void SpeedButton1Click();
+    const DataSet &stok() const;
+    GridView *cxGrid1() const;
+    // The basket as last loaded, with the user's ticks; no columns until first loaded.
+    const DataSet &sepet() const;
+    bool sepetAcik() const;
+    GridView *cxGrid2() const;
+    // Reloads the basket on the UI thread, then its count caption and totals. Connection failures
+    // are reported by the retry routine; a failing server call throws.
+    void SepetAl();
+    // Puts row `satir` of `kaynak` (a stock, new or campaign items list) into the basket and
+    // reloads it when the server took it. Returns the server's answer (1 added), 0 when the
+    // connection could not be opened.
+    int SepeteEkle(const DataSet &kaynak, int satir, double miktar, double birimfiyat, double oran1,
+        double oran2, double oran3, double oran4);
+    // Changes quantity and unit price of the basket line `sirano`, keeping its discount rates,
+    // and reloads the basket when the server took it. Returns the server's answer (1 changed).
+    int SepetSatiriGuncelle(int sirano, double miktar, double birimfiyat);
+    void SepetToplamHesapla();
+    bool SepetSecimKaydet(int sirano, int secim);
+    // The basket line the change dialog opens on (double click or "Satır Değiştir" off "Seç").
+    void SepetSatirDegistir();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -67,4 +99,38 @@ private:
     TSonucBilgisi m_sbilgi;
     int _acilisadet = 0;
     CustomerLayout m_duzen;
+
+    // Stock list and basket.
+    void sayfalariKur();
+    void sayfalarMusteriTipineGore();
+    void stokSayfasiniKur();
+    void sepetSayfasiniKur();
+    bool araeditKeyPress(QKeyEvent *event);
+    void aramaBaslat();
+    void StokKolonlariniAyarla();
+    void cxGrid1Resize();
+    void stokBosalt();
+    void ssepetShow();
+    void CariBakiyeUyariBak();
+    void SepetKolonlariniAyarla();
+    void sepetBaslikVeToplam();
+    int odakliSepetSatiri();
+    void Deitir1Click();
+    void secimleriAyarla(int secim);
+    void SatrSil1Click();
+    void HepsiniSil1Click();
+    void Button2Click();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    std::unique_ptr<PageLoadSource> m_yuklemeKaynagi;
+    std::unique_ptr<DataSetModel> m_stok;
+    std::unique_ptr<DataSetModel> m_sepet;
+    std::unique_ptr<PageLoader> m_stokYukleyici;
+    std::unique_ptr<PageLoader> m_sepetYukleyici;
+    std::unique_ptr<QMenu> m_popstok;
+    std::unique_ptr<QMenu> m_PopupMenu1;
+    GridView *m_cxGrid1 = nullptr; // children of their pages
+    GridView *m_cxGrid2 = nullptr;
+    bool m_stokDuzeniBekliyor = false; // the window was resized during a search
+    quint64 m_uyariNesli = 0; // the newest overdue-balance check
 };
