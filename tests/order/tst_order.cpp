@@ -3,10 +3,14 @@
 // sample server in-process or a scripted one where the sample data has no such case.
 
 #include "app/ONAYSIPU.h"
+#include "app/Unit1.h"
+#include "app/pagecontrol.h"
 #include "app/siparisyolu.h"
 #include "app/stokayarintiU.h"
 #include "platform/rpcerrors.h"
 #include "platform/widgets/currencyedit.h"
+#include "platform/widgets/gridcolumn.h"
+#include "platform/widgets/gridview.h"
 #include "server/adresler.h"
 #include "server/proxim.h"
 #include "server/utils.h"
@@ -24,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -142,6 +147,23 @@ struct Road {
     DataSet orders() { return server.service().OncekiSiparisler(login.CARINO()); }
 };
 
+// Double-clicks the cell of `field` in data row `row` of a grid that is neither sorted nor grouped.
+void doubleClickCell(GridView *grid, int row, const QString &field)
+{
+    int column = -1;
+    for (int i = 0; i < grid->columns().size(); ++i) {
+        if (grid->columns().at(i).field == field)
+            column = i;
+    }
+    QVERIFY2(column >= 0, qPrintable(field));
+    QTableView *view = grid->view();
+    const QModelIndex index = view->model()->index(row, column);
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
 } // namespace
 
 class TestOrder : public QObject {
@@ -169,6 +191,8 @@ private Q_SLOTS:
     void sendFailures_data();
     void sendFailures();
     void secondClickSendsNothingMore();
+    void mainWindowRoad_data();
+    void mainWindowRoad();
 };
 
 void TestOrder::amounts_data()
@@ -781,6 +805,95 @@ void TestOrder::secondClickSendsNothingMore()
         &gonder));
     QCOMPARE(road.server.dispatcher().callCount(u"SiparisKaydet"_s), 1);
     QCOMPARE(road.sepet().rowCount(), 0);
+}
+
+void TestOrder::mainWindowRoad_data()
+{
+    orderRoad_data();
+}
+
+void TestOrder::mainWindowRoad()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, price);
+    Road road(user);
+    MessageBoxAnswers answers;
+    qputenv("TOVRANE_SERVER_HOST", "127.0.0.1");
+    qputenv("TOVRANE_SERVER_PORT", QByteArray::number(road.server.port()));
+    TForm1 form;
+    form.sbilgi() = road.login;
+    form.resize(1300, 800);
+    form.show();
+    auto &dispatcher = road.server.dispatcher();
+    const int ordersBefore = road.orders().rowCount();
+
+    // Search everything; add the first two rows not on campaign.
+    auto *araedit = form.findChild<QLineEdit *>(u"araedit"_s);
+    araedit->setFocus();
+    QTest::keyClick(araedit, Qt::Key_Return);
+    QTRY_VERIFY(form.stok().rowCount() > 0);
+    QList<int> rows;
+    for (int row = 0; row < form.stok().rowCount() && rows.size() < 2; ++row) {
+        if (form.stok().value(row, u"K").toInt() == 0)
+            rows.append(row);
+    }
+    QCOMPARE(rows.size(), 2);
+    const int first = form.stok().value(rows[0], u"STOK_STOKNO").toInt();
+    const int second = form.stok().value(rows[1], u"STOK_STOKNO").toInt();
+    for (int i = 0; i < 2; ++i) {
+        bool shown = false;
+        whenModal<Tstokayarinti>([&, i](Tstokayarinti *dialog) {
+            shown = true;
+            if (!price.isEmpty() && i == 0)
+                typeInto(dialog->birimfiyat(), price);
+            typeInto(dialog->adet(), QString::number(i == 0 ? 3 : 2));
+            QTest::keyClick(dialog->adet(), Qt::Key_Return);
+        });
+        doubleClickCell(form.cxGrid1(), rows[i], u"ADI"_s);
+        QTRY_VERIFY(shown);
+        QTRY_COMPARE(form.sepet().rowCount(), i + 1);
+    }
+    QCOMPARE(dispatcher.callCount(u"SepetEkle2"_s), 2);
+
+    // The item already in the basket opens its line: the change reaches the server.
+    whenModal<Tstokayarinti>([&](Tstokayarinti *dialog) {
+        QCOMPARE(dialog->adet()->value(), 3);
+        typeInto(dialog->adet(), u"4"_s);
+        QTest::keyClick(dialog->adet(), Qt::Key_Return);
+    });
+    doubleClickCell(form.cxGrid1(), rows[0], u"ADI"_s);
+    QTRY_COMPARE(dispatcher.callCount(u"SepetGuncelle2"_s), 1);
+    QCOMPARE(dispatcher.callCount(u"SepetEkle2"_s), 2);
+    QCOMPARE(road.sepet().value(0, u"MIKTAR").toDouble(), 4.0);
+
+    // Untick the second line on the basket page, then send.
+    form.sPageControl1()->setCurrentWidget(form.findChild<QWidget *>(u"ssepet"_s));
+    QTRY_COMPARE(form.cxGrid2()->rowCount(), 2);
+    QTRY_VERIFY(form.cxGrid2()->isEnabled());
+    doubleClickCell(form.cxGrid2(), 1, u"SEC"_s);
+    QTRY_COMPARE(form.sepet().value(1, u"SEC").toInt(), 0);
+    QCOMPARE(road.sepet().value(1, u"SEC").toInt(), 0);
+
+    whenModal<TONAYSIP>([&](TONAYSIP *dialog) { confirmOrder(dialog, 2, 2, u"not"_s); });
+    QTest::mouseClick(form.findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+    QTRY_COMPARE(answers.texts().value(answers.count() - 1), u"Siparişiniz Gönderildi !"_s);
+    QTRY_COMPARE(form.sepet().rowCount(), 1);
+
+    const DataSet orders = road.orders();
+    QCOMPARE(orders.rowCount(), ordersBefore + 1);
+    const DataSet lines = road.server.service().SiparisAyrintisi2(
+        road.login.CARINO(), orders.value(0, u"IDNO").toInt());
+    QCOMPARE(lines.rowCount(), 1);
+    QCOMPARE(lines.value(0, u"STOKNO").toInt(), first);
+    QCOMPARE(lines.value(0, u"MIKTAR").toDouble(), 4.0);
+    if (!price.isEmpty())
+        QCOMPARE(lines.value(0, u"BIRIMFIYAT").toDouble(), 150.0);
+    QCOMPARE(road.server.service()
+                 .SiparisAytintisiDip(road.login.CARINO(), orders.value(0, u"IDNO").toInt())
+                 .Kargo(),
+        u"EGE AMBARI"_s);
+    QCOMPARE(form.sepet().value(0, u"STOKNO").toInt(), second);
+    QCOMPARE(road.sepet().value(0, u"STOKNO").toInt(), second);
 }
 
 QTEST_MAIN(TestOrder)
