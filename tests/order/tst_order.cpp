@@ -7,6 +7,7 @@
 #include "app/pagecontrol.h"
 #include "app/siparisyolu.h"
 #include "app/stokayarintiU.h"
+#include "platform/numberformat.h"
 #include "platform/rpcerrors.h"
 #include "platform/widgets/currencyedit.h"
 #include "platform/widgets/gridcolumn.h"
@@ -294,6 +295,11 @@ void TestOrder::f4TakesVatOutOnlyOfAWritablePrice()
     QTest::keyClick(target, Qt::Key_F4);
     QCOMPARE(form->birimfiyat()->value(), fiyat);
     QCOMPARE(form->geneltutar()->value(), Round2(fiyat * 1.2));
+    // The price keeps every digit of the division; only the edit shows it rounded.
+    QTest::keyClick(target, Qt::Key_F4);
+    const double again = musteriTipi <= 2 ? fiyat / 1.2 : fiyat;
+    QCOMPARE(form->birimfiyat()->value(), again);
+    QCOMPARE(form->birimfiyat()->text(), formatAmount(again));
 }
 
 void TestOrder::discountRowShowsAboveOnePercent_data()

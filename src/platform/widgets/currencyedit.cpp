@@ -15,6 +15,8 @@ CurrencyEdit::CurrencyEdit(QWidget *parent)
     setValidator(
         new QRegularExpressionValidator(QRegularExpression(u"[0-9.]{0,15}(,[0-9]{0,2})?"_s), this));
     setValue(0);
+    connect(this, &QLineEdit::textEdited, this,
+        [this](const QString &text) { m_value = parse(text).value_or(m_value); });
 }
 
 std::optional<double> CurrencyEdit::parse(const QString &text)
@@ -31,19 +33,15 @@ std::optional<double> CurrencyEdit::parse(const QString &text)
     return number;
 }
 
-double CurrencyEdit::value() const
-{
-    return parse(text()).value_or(0.0);
-}
-
 void CurrencyEdit::setValue(double value)
 {
+    m_value = value;
     setText(formatAmount(value));
 }
 
 void CurrencyEdit::focusOutEvent(QFocusEvent *event)
 {
     if (!isReadOnly())
-        setValue(value());
+        setText(formatAmount(m_value));
     QLineEdit::focusOutEvent(event);
 }

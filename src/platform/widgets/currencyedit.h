@@ -14,9 +14,10 @@ class CurrencyEdit : public QLineEdit {
 public:
     explicit CurrencyEdit(QWidget *parent = nullptr);
 
-    // The amount the text holds: "." separates thousands, "," the decimals. 0 for an empty text.
-    double value() const;
-    // Shows the amount formatted ("#,###,##0.00").
+    // The amount: the one last set, unrounded, or what the user typed ("." separates thousands,
+    // "," the decimals; 0 for an empty text).
+    double value() const { return m_value; }
+    // Keeps the amount as given and shows it formatted ("#,###,##0.00").
     void setValue(double value);
 
     // The text as a number, as value() reads it; no value for text that is not a number.
@@ -24,4 +25,7 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    double m_value = 0;
 };
