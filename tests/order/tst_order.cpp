@@ -194,6 +194,7 @@ private Q_SLOTS:
     void secondClickSendsNothingMore();
     void mainWindowRoad_data();
     void mainWindowRoad();
+    void noDialogWithoutTheBasket();
 };
 
 void TestOrder::amounts_data()
@@ -721,6 +722,7 @@ void TestOrder::sendFailures_data()
     QTest::newRow("server error") << u"server error"_s;
     QTest::newRow("reply lost") << u"reply lost"_s;
     QTest::newRow("server refuses") << u"server refuses"_s;
+    QTest::newRow("Hayır") << u"cancelled"_s;
 }
 
 void TestOrder::sendFailures()
@@ -748,7 +750,10 @@ void TestOrder::sendFailures()
     bool confirmed = false;
     if (failure != u"nothing ticked"_s) {
         whenModal<TONAYSIP>([&](TONAYSIP *dialog) {
-            confirmOrder(dialog, 1, 1);
+            if (failure == u"cancelled"_s)
+                QTest::mouseClick(dialog->Button2(), Qt::LeftButton);
+            else
+                confirmOrder(dialog, 1, 1);
             confirmed = true;
         });
     }
@@ -775,6 +780,11 @@ void TestOrder::sendFailures()
         return;
     }
     QVERIFY(confirmed);
+    if (failure == u"cancelled"_s) {
+        QCOMPARE(dispatcher.callCount(u"SiparisKaydet"_s), 0);
+        QCOMPARE(answers.count(), 0);
+        return;
+    }
     // The order call is made once, whatever became of it.
     QCOMPARE(dispatcher.callCount(u"SiparisKaydet"_s), 1);
     if (failure == u"server refuses"_s) {
@@ -900,6 +910,33 @@ void TestOrder::mainWindowRoad()
         u"EGE AMBARI"_s);
     QCOMPARE(form.sepet().value(0, u"STOKNO").toInt(), second);
     QCOMPARE(road.sepet().value(0, u"STOKNO").toInt(), second);
+}
+
+void TestOrder::noDialogWithoutTheBasket()
+{
+    Road road;
+    MessageBoxAnswers answers;
+    qputenv("TOVRANE_SERVER_HOST", "127.0.0.1");
+    qputenv("TOVRANE_SERVER_PORT", QByteArray::number(road.server.port()));
+    TForm1 form;
+    form.sbilgi() = road.login;
+    form.resize(1300, 800);
+    form.show();
+    auto *araedit = form.findChild<QLineEdit *>(u"araedit"_s);
+    araedit->setFocus();
+    QTest::keyClick(araedit, Qt::Key_Return);
+    QTRY_VERIFY(form.stok().rowCount() > 0);
+    QVERIFY(!form.sepetAcik());
+
+    // The basket cannot be loaded: the retry reports it and no dialog opens.
+    road.server.server().stop();
+    bool shown = false;
+    whenModal<Tstokayarinti>([&](Tstokayarinti *) { shown = true; });
+    // The double click runs to its end here: a dialog it opened would have been seen meanwhile.
+    doubleClickCell(form.cxGrid1(), 0, u"ADI"_s);
+    QVERIFY(answers.texts().contains(u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s));
+    QVERIFY(!shown);
+    QVERIFY(!form.sepetAcik());
 }
 
 QTEST_MAIN(TestOrder)
