@@ -145,8 +145,27 @@ struct Road {
         return sepet().rowCount();
     }
     DataSet sepet() { return server.service().SepetVer2(login.CARINO()); }
+    // The main window logged in as this road's user, talking to its server.
+    std::unique_ptr<TForm1> mainWindow()
+    {
+        qputenv("TOVRANE_SERVER_HOST", "127.0.0.1");
+        qputenv("TOVRANE_SERVER_PORT", QByteArray::number(server.port()));
+        auto form = std::make_unique<TForm1>();
+        form->sbilgi() = login;
+        form->resize(1300, 800);
+        form->show();
+        return form;
+    }
     DataSet orders() { return server.service().OncekiSiparisler(login.CARINO()); }
 };
+
+// Enter in the empty search box: every item, up to the server's limit.
+void searchAll(TForm1 &form)
+{
+    auto *araedit = form.findChild<QLineEdit *>(u"araedit"_s);
+    araedit->setFocus();
+    QTest::keyClick(araedit, Qt::Key_Return);
+}
 
 // Double-clicks the cell of `field` in data row `row` of a grid that is neither sorted nor grouped.
 void doubleClickCell(GridView *grid, int row, const QString &field)
@@ -834,19 +853,13 @@ void TestOrder::mainWindowRoad()
     QFETCH(QString, price);
     Road road(user);
     MessageBoxAnswers answers;
-    qputenv("TOVRANE_SERVER_HOST", "127.0.0.1");
-    qputenv("TOVRANE_SERVER_PORT", QByteArray::number(road.server.port()));
-    TForm1 form;
-    form.sbilgi() = road.login;
-    form.resize(1300, 800);
-    form.show();
+    const auto window = road.mainWindow();
+    TForm1 &form = *window;
     auto &dispatcher = road.server.dispatcher();
     const int ordersBefore = road.orders().rowCount();
 
     // Search everything; add the first two rows not on campaign.
-    auto *araedit = form.findChild<QLineEdit *>(u"araedit"_s);
-    araedit->setFocus();
-    QTest::keyClick(araedit, Qt::Key_Return);
+    searchAll(form);
     QTRY_VERIFY(form.stok().rowCount() > 0);
     QList<int> rows;
     for (int row = 0; row < form.stok().rowCount() && rows.size() < 2; ++row) {
@@ -916,15 +929,9 @@ void TestOrder::noDialogWithoutTheBasket()
 {
     Road road;
     MessageBoxAnswers answers;
-    qputenv("TOVRANE_SERVER_HOST", "127.0.0.1");
-    qputenv("TOVRANE_SERVER_PORT", QByteArray::number(road.server.port()));
-    TForm1 form;
-    form.sbilgi() = road.login;
-    form.resize(1300, 800);
-    form.show();
-    auto *araedit = form.findChild<QLineEdit *>(u"araedit"_s);
-    araedit->setFocus();
-    QTest::keyClick(araedit, Qt::Key_Return);
+    const auto window = road.mainWindow();
+    TForm1 &form = *window;
+    searchAll(form);
     QTRY_VERIFY(form.stok().rowCount() > 0);
     QVERIFY(!form.sepetAcik());
 
