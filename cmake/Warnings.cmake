@@ -14,6 +14,10 @@ if(TOVRANE_SANITIZE)
     -fno-sanitize-recover=undefined)
   target_link_options(tovrane_flags INTERFACE -fsanitize=address,undefined)
 endif()
+if(TOVRANE_TSAN)
+  target_compile_options(tovrane_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(tovrane_flags INTERFACE -fsanitize=thread)
+endif()
 
 # A library of one layer: every source under its folders, compiled once and linked by the layers above.
 # Sources are globbed so that adding a unit to a layer needs no edit of a shared list.

@@ -27,8 +27,8 @@ QByteArray partPicture(int variant, QColor base, int width, int height)
                 -box.width() * 0.35, -box.height() * 0.35));
             break;
         case 1: // cylinder: filter, shock absorber
-            painter.drawRoundedRect(box.adjusted(box.width() * 0.2, 0, -box.width() * 0.2, 0), 12,
-                12);
+            painter.drawRoundedRect(
+                box.adjusted(box.width() * 0.2, 0, -box.width() * 0.2, 0), 12, 12);
             for (int i = 1; i < 6; ++i) {
                 const double y = box.top() + box.height() * i / 6.0;
                 painter.drawLine(QPointF(box.left() + box.width() * 0.2, y),
@@ -185,12 +185,14 @@ QByteArray bannerBitmap(int width, int height, const QList<QColor> &blocks)
     appendLe32(out, 2835);
     appendLe32(out, 0);
     appendLe32(out, 0);
-    const int blockWidth = std::max(1, width / static_cast<int>(std::max<qsizetype>(1, blocks.size())));
+    const int blockWidth
+        = std::max(1, width / static_cast<int>(std::max<qsizetype>(1, blocks.size())));
     for (int y = height - 1; y >= 0; --y) { // bottom-up rows
         QByteArray row;
         for (int x = 0; x < width; ++x) {
-            QColor c = blocks.isEmpty() ? QColor(Qt::gray)
-                                        : blocks.at(std::min<qsizetype>(x / blockWidth, blocks.size() - 1));
+            QColor c = blocks.isEmpty()
+                ? QColor(Qt::gray)
+                : blocks.at(std::min<qsizetype>(x / blockWidth, blocks.size() - 1));
             if (y < 4 || y >= height - 4)
                 c = c.darker(160);
             row.append(static_cast<char>(c.blue()));
@@ -231,8 +233,8 @@ QByteArray simplePdf(const QString &title, const QStringList &lines)
     QByteArray content = "BT /F1 18 Tf 50 790 Td (" + pdfText(title) + ") Tj ET\n";
     int y = 760;
     for (const QString &line : lines) {
-        content += "BT /F1 11 Tf 50 " + QByteArray::number(y) + " Td (" + pdfText(line)
-            + ") Tj ET\n";
+        content
+            += "BT /F1 11 Tf 50 " + QByteArray::number(y) + " Td (" + pdfText(line) + ") Tj ET\n";
         y -= 16;
         if (y < 40)
             break;

@@ -13,10 +13,11 @@ namespace {
 
 QHttpServerResponse page(const QString &title, const QString &body)
 {
-    const QString html = u"<!DOCTYPE html>\n<html lang=\"tr\"><head><meta charset=\"utf-8\">"
-                         "<title>%1</title><style>body{font-family:sans-serif;margin:2em;"
-                         "color:#222}h1{color:#00468c}label{display:block;margin-top:.6em}"
-                         "</style></head><body><h1>%1</h1>%2</body></html>\n"_s.arg(title.toHtmlEscaped(), body);
+    const QString html
+        = u"<!DOCTYPE html>\n<html lang=\"tr\"><head><meta charset=\"utf-8\">"
+          "<title>%1</title><style>body{font-family:sans-serif;margin:2em;"
+          "color:#222}h1{color:#00468c}label{display:block;margin-top:.6em}"
+          "</style></head><body><h1>%1</h1>%2</body></html>\n"_s.arg(title.toHtmlEscaped(), body);
     return QHttpServerResponse("text/html; charset=utf-8"_ba, html.toUtf8());
 }
 
@@ -51,9 +52,9 @@ Portal::Portal(SampleService &service)
             "<p>Güncel Bakiye: <b id=\"bakiye\">%4</b> TL</p>"
             "<label>Ödenecek Tutar <input name=\"tutar\"></label>"
             "<label>Kart Numarası <input name=\"kart\" autocomplete=\"off\"></label>"
-            "<p><button type=\"submit\">Ödeme Yap</button></p></form>"_s
-                .arg(queryValue(request, u"carino"_s), queryValue(request, u"sube"_s),
-                    queryValue(request, u"firmasi"_s), queryValue(request, u"bakiye"_s)));
+            "<p><button type=\"submit\">Ödeme Yap</button></p></form>"_s.arg(
+                queryValue(request, u"carino"_s), queryValue(request, u"sube"_s),
+                queryValue(request, u"firmasi"_s), queryValue(request, u"bakiye"_s)));
     });
     m_http->route(u"/formmailgonder.aspx"_s, [this](const QHttpServerRequest &request) {
         if (request.method() == QHttpServerRequest::Method::Post) {
@@ -77,7 +78,8 @@ Portal::Portal(SampleService &service)
             "<label>Yetkili <input name=\"yetkili\"></label>"
             "<label>Telefon <input name=\"telefon\"></label>"
             "<label>E-posta <input name=\"mail\"></label>"
-            "<p><button type=\"submit\">Gönder</button></p></form>"_s.arg(queryValue(request, u"id"_s)));
+            "<p><button type=\"submit\">Gönder</button></p></form>"_s.arg(
+                queryValue(request, u"id"_s)));
     });
     m_http->route(u"/resimgoster.ashx"_s, [this](const QHttpServerRequest &request) {
         bool ok = false;
@@ -87,9 +89,8 @@ Portal::Portal(SampleService &service)
             return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
         return QHttpServerResponse("image/jpeg"_ba, picture);
     });
-    m_http->route(u"/exe/TovraneSetup.exe"_s, []() {
-        return QHttpServerResponse("application/octet-stream"_ba, installerBytes());
-    });
+    m_http->route(u"/exe/TovraneSetup.exe"_s,
+        []() { return QHttpServerResponse("application/octet-stream"_ba, installerBytes()); });
 }
 
 Portal::~Portal() = default;

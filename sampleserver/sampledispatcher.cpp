@@ -141,10 +141,13 @@ const QList<Method> &methods()
                     a.integer(9), a.integer(10), a.real(11), a.real(12), a.real(13))));
             } },
         { u"SepetHepsiniSil"_s,
-            [](S &s, const A &a) { return value(RpcValue::integer(s.SepetHepsiniSil(a.login(0)))); } },
+            [](S &s, const A &a) {
+                return value(RpcValue::integer(s.SepetHepsiniSil(a.login(0))));
+            } },
         { u"SepetSatirSil"_s,
             [](S &s, const A &a) {
-                return value(RpcValue::integer(s.SepetSatirSil(a.login(0), a.integer(1), a.text(2))));
+                return value(
+                    RpcValue::integer(s.SepetSatirSil(a.login(0), a.integer(1), a.text(2))));
             } },
         { u"SiparisKaydet"_s,
             [](S &s, const A &a) {
@@ -152,14 +155,18 @@ const QList<Method> &methods()
                     a.integer(2), a.integer(3), a.text(4), a.integer(5), a.integer(6))));
             } },
         { u"SiparisAyrintisi2"_s,
-            [](S &s, const A &a) { return table(s.SiparisAyrintisi2(a.integer(0), a.integer(1))); } },
+            [](S &s, const A &a) {
+                return table(s.SiparisAyrintisi2(a.integer(0), a.integer(1)));
+            } },
         { u"FaturaGetir"_s,
             [](S &s, const A &a) { return table(s.FaturaGetir(a.integer(0), a.integer(1))); } },
         { u"FaturaAltGetir"_s,
             [](S &s, const A &a) { return table(s.FaturaAltGetir(a.integer(0))); } },
         { u"Tahsilat"_s, [](S &s, const A &a) { return table(s.Tahsilat(a.integer(0))); } },
         { u"SanalposSiranoVer"_s,
-            [](S &s, const A &a) { return value(RpcValue::integer(s.SanalposSiranoVer(a.integer(0)))); } },
+            [](S &s, const A &a) {
+                return value(RpcValue::integer(s.SanalposSiranoVer(a.integer(0))));
+            } },
         { u"BakiyeDuzenle"_s,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.BakiyeDuzenle(a.login(0), a.integer(1),
@@ -172,9 +179,9 @@ const QList<Method> &methods()
             } },
         { u"BakiyeFiyatDegistir"_s,
             [](S &s, const A &a) {
-                return value(RpcValue::integer(s.BakiyeFiyatDegistir(a.login(0), a.integer(1),
-                    a.integer(2), a.integer(3), a.real(4), a.real(5), a.text(6), a.real(7),
-                    a.real(8))));
+                return value(
+                    RpcValue::integer(s.BakiyeFiyatDegistir(a.login(0), a.integer(1), a.integer(2),
+                        a.integer(3), a.real(4), a.real(5), a.text(6), a.real(7), a.real(8))));
             } },
         { u"SiparisAytintisiDip"_s,
             [](S &s, const A &a) {
@@ -199,14 +206,18 @@ const QList<Method> &methods()
             } },
         { u"BalonGetir"_s, [](S &s, const A &a) { return table(s.BalonGetir(a.login(0))); } },
         { u"TumSiparislerVer"_s,
-            [](S &s, const A &a) { return table(s.TumSiparislerVer(a.integer(0), a.integer(1))); } },
+            [](S &s, const A &a) {
+                return table(s.TumSiparislerVer(a.integer(0), a.integer(1)));
+            } },
         { u"SepetSecimGuncelle"_s,
             [](S &s, const A &a) {
                 s.SepetSecimGuncelle(a.integer(0), a.integer(1));
                 return RpcAnswer {};
             } },
         { u"MailGonserCari"_s,
-            [](S &s, const A &a) { return value(RpcValue::integer(s.MailGonserCari(a.texts(0, 16)))); } },
+            [](S &s, const A &a) {
+                return value(RpcValue::integer(s.MailGonserCari(a.texts(0, 16))));
+            } },
         { u"MailGonserCariNormal"_s,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.MailGonserCariNormal(a.texts(0, 16), a.text(16))));
@@ -232,7 +243,9 @@ const QList<Method> &methods()
         { u"CariDurumVer"_s,
             [](S &s, const A &a) { return value(RpcValue::text(s.CariDurumVer(a.integer(0)))); } },
         { u"CariVadeGunGecmismiBul"_s,
-            [](S &s, const A &a) { return value(RpcValue::text(s.CariVadeGunGecmismiBul(a.integer(0)))); } },
+            [](S &s, const A &a) {
+                return value(RpcValue::text(s.CariVadeGunGecmismiBul(a.integer(0))));
+            } },
         { u"StokHareketVer"_s,
             [](S &s, const A &a) { return packet(s.StokHareketVer(a.integer(0), a.integer(1))); } },
     };

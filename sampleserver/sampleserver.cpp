@@ -22,7 +22,8 @@ SampleServer::~SampleServer()
 bool SampleServer::start()
 {
     if (!m_rpc->listen(m_options.address, m_options.rpcPort)) {
-        m_error = u"application server port %1: %2"_s.arg(m_options.rpcPort).arg(m_rpc->errorString());
+        m_error
+            = u"application server port %1: %2"_s.arg(m_options.rpcPort).arg(m_rpc->errorString());
         return false;
     }
     if (m_options.portal) {

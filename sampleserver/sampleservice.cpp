@@ -65,8 +65,8 @@ QByteArray netOf(const QByteArray &price, const QByteArray &d1, const QByteArray
 }
 
 // The discount as the client shows it: "10", "10 + 5", ...
-QByteArray discountText(const QByteArray &d1, const QByteArray &d2, const QByteArray &d3,
-    const QByteArray &d4)
+QByteArray discountText(
+    const QByteArray &d1, const QByteArray &d2, const QByteArray &d3, const QByteArray &d4)
 {
     QByteArray text = "(printf('%g', " + d1 + ")";
     for (const QByteArray &d : { d2, d3, d4 })
@@ -78,8 +78,7 @@ const QByteArray kOrderStateText = "CASE o.durum WHEN 2 THEN 'Alındı' WHEN 3 T
                                    "WHEN 4 THEN 'Görüldü' WHEN 5 THEN 'Parçalı Hazırlandı' "
                                    "WHEN 6 THEN 'Hazırlandı' WHEN 7 THEN 'Sevk Edildi' END";
 
-const QByteArray kLineNet
-    = netOf("ol.birimfiyat", "ol.ind1", "ol.ind2", "ol.ind3", "ol.ind4");
+const QByteArray kLineNet = netOf("ol.birimfiyat", "ol.ind1", "ol.ind2", "ol.ind3", "ol.ind4");
 const QByteArray kOrderGross
     = "(SELECT coalesce(round(sum(ol.miktar * ol.birimfiyat), 2), 0) FROM siparissatir ol "
       "WHERE ol.idno = o.idno)";
@@ -87,8 +86,8 @@ const QByteArray kOrderNet = "(SELECT coalesce(round(sum(ol.miktar * " + kLineNe
     + "), 2), 0) FROM siparissatir ol WHERE ol.idno = o.idno)";
 const QByteArray kOrderTax = "(SELECT coalesce(round(sum(ol.miktar * " + kLineNet
     + " * ol.kdv / 100.0), 2), 0) FROM siparissatir ol WHERE ol.idno = o.idno)";
-const QByteArray kBalance
-    = "(SELECT coalesce(round(sum(e.borc - e.alacak), 2), 0) FROM evrak e WHERE e.carino = c.carino)";
+const QByteArray kBalance = "(SELECT coalesce(round(sum(e.borc - e.alacak), 2), 0) FROM evrak e "
+                            "WHERE e.carino = c.carino)";
 
 } // namespace
 
@@ -108,13 +107,14 @@ SampleService::SampleService(const QString &path, const SeedOptions &seed)
 
 SampleService::~SampleService() = default;
 
-DataSet SampleService::select(const QList<Column> &columns, const char *tail,
-    const QVariantList &params, DataSetKind kind)
+DataSet SampleService::select(
+    const QList<Column> &columns, const char *tail, const QVariantList &params, DataSetKind kind)
 {
     QList<Field> fields;
     QByteArray sql = "SELECT ";
     for (qsizetype i = 0; i < columns.size(); ++i) {
-        fields.append({ columns[i].name, columns[i].type, columns[i].type == FieldType::Text ? 100 : 0 });
+        fields.append(
+            { columns[i].name, columns[i].type, columns[i].type == FieldType::Text ? 100 : 0 });
         sql += (i ? ", " : "") + columns[i].expr;
     }
     sql += ' ';
@@ -168,8 +168,8 @@ DataSet SampleService::select(const QList<Column> &columns, const char *tail,
     return rows;
 }
 
-std::optional<SampleService::SampleUser> SampleService::registerMachine(const QString &machineId,
-    const QString &userName)
+std::optional<SampleService::SampleUser> SampleService::registerMachine(
+    const QString &machineId, const QString &userName)
 {
     std::lock_guard lock(m_mutex);
     const QString id = QString(machineId).remove(u' ');
@@ -200,8 +200,8 @@ bool SampleService::accountExists(qint32 carino)
 
 double SampleService::balanceOf(qint32 carino)
 {
-    Statement query(*m_db,
-        "SELECT coalesce(round(sum(borc - alacak), 2), 0) FROM evrak WHERE carino = ?");
+    Statement query(
+        *m_db, "SELECT coalesce(round(sum(borc - alacak), 2), 0) FROM evrak WHERE carino = ?");
     query.bind(1, carino);
     query.step();
     return query.real(0);
@@ -278,8 +278,7 @@ QList<QPair<QString, QPair<FieldType, QByteArray>>> lineColumns(bool basket)
         { u"OZELKOD"_s, { F::Text, "st.ozelkod" } },
         { u"PKOD"_s, { F::Text, "st.pkod" } },
         { u"DURUM"_s, { F::Integer, "st.durum" } },
-        { u"KALAN"_s,
-            { F::Float, basket ? "st.kalan" : "l.miktar - l.teslimedilen - l.iptal" } },
+        { u"KALAN"_s, { F::Float, basket ? "st.kalan" : "l.miktar - l.teslimedilen - l.iptal" } },
         { u"INDIRIMORANI4"_s, { F::Float, "l.ind4" } },
     };
     if (!basket) {
@@ -338,16 +337,17 @@ qint32 SampleService::SepetEkle2(const TSonucBilgisi &, qint32 carino, qint32 st
     ins.bind(1, carino).bind(2, stokno).bind(3, code).bind(4, name).bind(5, miktar).bind(6, kdv);
     ins.bind(7, fiyat).bind(8, ind1).bind(9, ind2).bind(10, ind3).bind(11, ind4);
     ins.bind(12, verenid).bind(13, k > 0 ? 1 : 0);
-    ins.bind(14, static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()))
+    ins.bind(14,
+        static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()))
             + QTime(0, 0).msecsTo(QTime::currentTime()) / 86400000.0);
     ins.exec();
     transaction.commit();
     return 1;
 }
 
-qint32 SampleService::SepetGuncelle2(const TSonucBilgisi &, qint32 carino, qint32,
-    const QString &, const QString &, double miktar, double kdv, double fiyat, double ind1,
-    qint32 verenid, qint32 sepetsirano, double ind2, double ind3, double ind4)
+qint32 SampleService::SepetGuncelle2(const TSonucBilgisi &, qint32 carino, qint32, const QString &,
+    const QString &, double miktar, double kdv, double fiyat, double ind1, qint32 verenid,
+    qint32 sepetsirano, double ind2, double ind3, double ind4)
 {
     requireNumber(miktar, 0.0, kMaxQuantity, "miktar");
     if (miktar <= 0)
@@ -403,8 +403,8 @@ void SampleService::SepetSecimGuncelle(qint32 sirano, qint32 secim)
     transaction.commit();
 }
 
-bool SampleService::SiparisKaydet(const TSonucBilgisi &, qint32 carino, qint32 teslim,
-    qint32 kargo, const QString &aciklama, qint32 verenid, qint32 kargoyeni)
+bool SampleService::SiparisKaydet(const TSonucBilgisi &, qint32 carino, qint32 teslim, qint32 kargo,
+    const QString &aciklama, qint32 verenid, qint32 kargoyeni)
 {
     std::lock_guard lock(m_mutex);
     Transaction transaction(*m_db);
@@ -415,7 +415,8 @@ bool SampleService::SiparisKaydet(const TSonucBilgisi &, qint32 carino, qint32 t
         "(SELECT count(*) FROM sepet WHERE carino = ?1 AND sec = 1)");
     checks.bind(1, carino).bind(2, teslim).bind(3, kargoyeni).bind(4, kargo);
     checks.step();
-    if (checks.int64(0) != 1 || checks.int64(1) != 1 || checks.int64(2) != 1 || checks.int64(3) == 0)
+    if (checks.int64(0) != 1 || checks.int64(1) != 1 || checks.int64(2) != 1
+        || checks.int64(3) == 0)
         return false; // rolled back: nothing was written
     checks.reset();
     const double now = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()))
@@ -457,11 +458,12 @@ QString SampleService::CariVadeGunGecmismiBul(qint32 carino)
 // ---------------------------------------------------------------------------------------------
 // Stock
 
-DataSet SampleService::stockList(const char *where, const QVariantList &params, qint32 carino,
-    int limit)
+DataSet SampleService::stockList(
+    const char *where, const QVariantList &params, qint32 carino, int limit)
 {
     const QByteArray campaign = "st.kampanya > 0";
-    const QByteArray price = "(CASE WHEN " + campaign + " THEN st.kampfiyat ELSE st.listefiyat END)";
+    const QByteArray price
+        = "(CASE WHEN " + campaign + " THEN st.kampfiyat ELSE st.listefiyat END)";
     const QByteArray d1 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind1 END)";
     const QByteArray d2 = "(CASE WHEN " + campaign + " THEN 0 ELSE coalesce(c.indirim, 0) END)";
     const QByteArray d3 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind3 END)";
@@ -629,10 +631,10 @@ DataSet SampleService::KargoVer()
 DataSet SampleService::KargolarVer(qint32 gn)
 {
     std::lock_guard lock(m_mutex);
-    return select({ { u"SIRANO"_s, FieldType::Integer, "sirano" },
-                      { u"ADI"_s, FieldType::Text, "adi" },
-                      { u"UYARI"_s, FieldType::Text, "uyari" },
-                      { u"KARGOID"_s, FieldType::Integer, "kargoid" } },
+    return select(
+        { { u"SIRANO"_s, FieldType::Integer, "sirano" }, { u"ADI"_s, FieldType::Text, "adi" },
+            { u"UYARI"_s, FieldType::Text, "uyari" },
+            { u"KARGOID"_s, FieldType::Integer, "kargoid" } },
         "FROM tasiyici WHERE kargoid = ? ORDER BY sirano", { gn });
 }
 
@@ -742,7 +744,8 @@ qint32 SampleService::changeBalance(const TSonucBilgisi &k, qint32 sepetsirano,
     const double delivered = line.real(1);
     line.reset();
     if (newBalance) {
-        // A larger balance than ordered raises the ordered quantity; a smaller one cancels the rest.
+        // A larger balance than ordered raises the ordered quantity; a smaller one cancels the
+        // rest.
         const double remaining = *newBalance;
         Statement upd(*m_db, "UPDATE siparissatir SET miktar = ?, iptal = ? WHERE sirano = ?");
         const double miktar = std::max(ordered, delivered + remaining);
@@ -826,7 +829,8 @@ DataSet SampleService::FaturaGetir(qint32 carino, qint32 idnosu)
         { u"STOKHAR_INDIRIM1"_s, F::Float, "f.ind1" },
         { u"STOKHAR_INDIRIM2"_s, F::Float, "f.ind2" },
         { u"KDV"_s, F::Float, "f.kdv" },
-        { u"STOKHAR_TOPLAMINDIRIM"_s, F::Float, "round(f.miktar * (f.birimfiyat - " + net + "), 2)" },
+        { u"STOKHAR_TOPLAMINDIRIM"_s, F::Float,
+            "round(f.miktar * (f.birimfiyat - " + net + "), 2)" },
         { u"STOKHAR_TOPLAMMASRAF"_s, F::Float, "0.0" },
         { u"STOKHAR_NETTLBIRIMFIYATI"_s, F::Float, "round(" + net + ", 2)" },
         { u"STOKHAR_NETTLTUTAR"_s, F::Float, "round(f.miktar * " + net + ", 2)" },
@@ -842,7 +846,8 @@ DataSet SampleService::FaturaGetir(qint32 carino, qint32 idnosu)
         { u"STOKHAR_SAAT"_s, F::Text, "'10:00'" },
         { u"STOKHAR_VADE"_s, F::Integer, "e.vade" },
         { u"SIPARISEVRAKNO"_s, F::Text, "coalesce(CAST(e.siparisno AS TEXT), '')" },
-        { u"SIPARISTARIHI"_s, F::DateTime, "(SELECT o.tarih FROM siparis o WHERE o.idno = e.siparisno)" },
+        { u"SIPARISTARIHI"_s, F::DateTime,
+            "(SELECT o.tarih FROM siparis o WHERE o.idno = e.siparisno)" },
         { u"IRSALIYETIP2"_s, F::Text, "'Satış İrsaliyesi'" },
         { u"SATICIADI"_s, F::Text, "coalesce(s.adi, '')" },
         { u"URETICIKODU"_s, F::Text, "st.ureticikodu" },
@@ -867,7 +872,8 @@ DataSet SampleService::FaturaAltGetir(qint32 idnosu)
         { u"TOPLAMINDIRIM"_s, F::Float,
             "coalesce(round(sum(f.miktar * f.birimfiyat - " + net + "), 2), 0)" },
         { u"MATRAH"_s, F::Float, "coalesce(round(sum(" + net + "), 2), 0)" },
-        { u"KDVDAHIL"_s, F::Float, "coalesce(round(sum(" + net + " * (1 + f.kdv / 100.0)), 2), 0)" },
+        { u"KDVDAHIL"_s, F::Float,
+            "coalesce(round(sum(" + net + " * (1 + f.kdv / 100.0)), 2), 0)" },
         { u"KDVTUTAR"_s, F::Float, "coalesce(round(sum(" + net + " * f.kdv / 100.0), 2), 0)" },
     };
     std::lock_guard lock(m_mutex);
@@ -960,7 +966,7 @@ std::optional<TSonucBilgisi> SampleService::BuyukGetir(const QString &idsi)
 
 DataSet SampleService::accountList(const char *where, const QVariantList &params)
 {
-    const auto ordersIn = [](int state) {
+    const auto ordersIn = [](int state) -> QByteArray {
         return "(SELECT count(*) FROM siparis o WHERE o.carino = c.carino AND o.durum = "
             + QByteArray::number(state) + ")";
     };
@@ -972,7 +978,8 @@ DataSet SampleService::accountList(const char *where, const QVariantList &params
         { u"SATICISI"_s, F::Text, "coalesce(s.adi, '')" },
         { u"TLBAKIYE"_s, F::Float, kBalance },
         { u"DURUM"_s, F::Text,
-            "CASE WHEN " + kBalance + " > 0 THEN '(B)' WHEN " + kBalance + " < 0 THEN '(A)' ELSE '' END" },
+            "CASE WHEN " + kBalance + " > 0 THEN '(B)' WHEN " + kBalance
+                + " < 0 THEN '(A)' ELSE '' END" },
         { u"OZELKOD"_s, F::Text, "c.ozelkod" },
         { u"KOD1"_s, F::Text, "c.kod1" },
         { u"KOD2"_s, F::Text, "c.kod2" },
@@ -1005,8 +1012,9 @@ DataSet SampleService::accountList(const char *where, const QVariantList &params
         { u"HAZIRLANDI"_s, F::Integer, ordersIn(6) },
         { u"PARCALIHAZIRLANDI"_s, F::Integer, ordersIn(5) },
     };
-    const QByteArray tail = QByteArray("FROM cari c LEFT JOIN satici s ON s.saticino = c.saticino WHERE ")
-        + where + " ORDER BY c.carikod";
+    const QByteArray tail
+        = QByteArray("FROM cari c LEFT JOIN satici s ON s.saticino = c.saticino WHERE ") + where
+        + " ORDER BY c.carikod";
     return select(columns, tail.constData(), params);
 }
 
@@ -1252,8 +1260,8 @@ QByteArray SampleService::RaporGetir(qint32 raporno, qint32 bolum, qint32 idno, 
             + " FROM cari c WHERE (?1 = 0 OR c.carino = ?1) ORDER BY c.carikod LIMIT 40");
     query.bind(1, carino);
     while (query.step())
-        lines.append(u"%1  %2  %3 TL"_s.arg(query.text(0), query.text(1),
-            turkishAmount(query.real(2))));
+        lines.append(
+            u"%1  %2  %3 TL"_s.arg(query.text(0), query.text(1), turkishAmount(query.real(2))));
     return media::simplePdf(title, lines);
 }
 
@@ -1291,12 +1299,12 @@ DataSet SampleService::RaporAlinanSiparisler(const TSonucBilgisi &, double tarih
         { tarih1, tarih2 });
 }
 
-DataSet SampleService::RaporEnCokSatilanStoklar(const TSonucBilgisi &, double tarih1,
-    double tarih2)
+DataSet SampleService::RaporEnCokSatilanStoklar(const TSonucBilgisi &, double tarih1, double tarih2)
 {
     requireDate(tarih1, "tarih1");
     requireDate(tarih2, "tarih2");
-    const QByteArray net = "l.miktar * " + netOf("l.birimfiyat", "l.ind1", "l.ind2", "l.ind3", "l.ind4");
+    const QByteArray net
+        = "l.miktar * " + netOf("l.birimfiyat", "l.ind1", "l.ind2", "l.ind3", "l.ind4");
     using F = FieldType;
     const QList<Column> columns = {
         { u"BARKOD"_s, F::Text, "st.barkod" },

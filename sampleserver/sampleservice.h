@@ -43,8 +43,8 @@ public:
         QString password;
         qint32 customerType = 0;
     };
-    // Gives the user named `userName` (its login name, any case) the machine identifier `machineId`,
-    // taking it from any other user. No value when there is no such user.
+    // Gives the user named `userName` (its login name, any case) the machine identifier
+    // `machineId`, taking it from any other user. No value when there is no such user.
     std::optional<SampleUser> registerMachine(const QString &machineId, const QString &userName);
 
     // Basket

@@ -100,28 +100,27 @@ constexpr std::array<PartKind, 32> kParts = { {
     { u"KAPI KOLU DIŞ SAĞ", u"KAPORTA", u"KAPORTA", 3, 190, 850 },
 } };
 
-constexpr std::array<const char16_t *, 24> kVehicles = { u"FIAT DOBLO 1.3 MJT",
-    u"FIAT EGEA 1.4", u"RENAULT CLIO IV 1.5 DCI", u"RENAULT MEGANE III", u"FORD TRANSIT 2.2 TDCI",
-    u"FORD FOCUS III", u"VW PASSAT B8 1.6 TDI", u"VW GOLF VII", u"TOYOTA COROLLA 1.6",
-    u"HYUNDAI ACCENT BLUE", u"HYUNDAI I20", u"OPEL ASTRA J", u"OPEL CORSA E", u"PEUGEOT 301",
-    u"PEUGEOT 3008", u"CITROEN C-ELYSEE", u"DACIA DUSTER 1.5 DCI", u"HONDA CIVIC FC5",
-    u"SKODA OCTAVIA III", u"MERCEDES SPRINTER 313", u"BMW 3 SERİ F30", u"AUDI A4 B8",
-    u"TOFAŞ ŞAHİN", u"KIA RIO" };
+constexpr std::array<const char16_t *, 24> kVehicles = { u"FIAT DOBLO 1.3 MJT", u"FIAT EGEA 1.4",
+    u"RENAULT CLIO IV 1.5 DCI", u"RENAULT MEGANE III", u"FORD TRANSIT 2.2 TDCI", u"FORD FOCUS III",
+    u"VW PASSAT B8 1.6 TDI", u"VW GOLF VII", u"TOYOTA COROLLA 1.6", u"HYUNDAI ACCENT BLUE",
+    u"HYUNDAI I20", u"OPEL ASTRA J", u"OPEL CORSA E", u"PEUGEOT 301", u"PEUGEOT 3008",
+    u"CITROEN C-ELYSEE", u"DACIA DUSTER 1.5 DCI", u"HONDA CIVIC FC5", u"SKODA OCTAVIA III",
+    u"MERCEDES SPRINTER 313", u"BMW 3 SERİ F30", u"AUDI A4 B8", u"TOFAŞ ŞAHİN", u"KIA RIO" };
 
-constexpr std::array<const char16_t *, 16> kBrands = { u"BOSCH", u"VALEO", u"MANN", u"SACHS",
-    u"TRW", u"FEBI", u"LEMFÖRDER", u"NGK", u"DELPHI", u"MAGNETI MARELLI", u"HELLA", u"MAHLE",
-    u"GATES", u"SKF", u"KOYORAD", u"FİLTRON" };
+constexpr std::array<const char16_t *, 16> kBrands
+    = { u"BOSCH", u"VALEO", u"MANN", u"SACHS", u"TRW", u"FEBI", u"LEMFÖRDER", u"NGK", u"DELPHI",
+          u"MAGNETI MARELLI", u"HELLA", u"MAHLE", u"GATES", u"SKF", u"KOYORAD", u"FİLTRON" };
 
-constexpr std::array<const char16_t *, 8> kPrefixes = { u"BSC", u"VAL", u"MNN", u"SCH", u"TRW",
-    u"FEB", u"LMF", u"OTO" };
+constexpr std::array<const char16_t *, 8> kPrefixes
+    = { u"BSC", u"VAL", u"MNN", u"SCH", u"TRW", u"FEB", u"LMF", u"OTO" };
 
-constexpr std::array<const char16_t *, 20> kFirstNames = { u"AHMET", u"MEHMET", u"MUSTAFA",
-    u"AYŞE", u"FATMA", u"EMİNE", u"HÜSEYİN", u"HASAN", u"İBRAHİM", u"ZEYNEP", u"ELİF", u"ÖMER",
-    u"YUSUF", u"MURAT", u"SERKAN", u"GÜLŞEN", u"ÇAĞRI", u"ŞÜKRÜ", u"ÖZLEM", u"İSMAİL" };
+constexpr std::array<const char16_t *, 20> kFirstNames = { u"AHMET", u"MEHMET", u"MUSTAFA", u"AYŞE",
+    u"FATMA", u"EMİNE", u"HÜSEYİN", u"HASAN", u"İBRAHİM", u"ZEYNEP", u"ELİF", u"ÖMER", u"YUSUF",
+    u"MURAT", u"SERKAN", u"GÜLŞEN", u"ÇAĞRI", u"ŞÜKRÜ", u"ÖZLEM", u"İSMAİL" };
 
-constexpr std::array<const char16_t *, 16> kSurnames = { u"YILMAZ", u"KAYA", u"DEMİR", u"ŞAHİN",
-    u"ÇELİK", u"YILDIZ", u"YILDIRIM", u"ÖZTÜRK", u"AYDIN", u"ÖZDEMİR", u"ARSLAN", u"DOĞAN",
-    u"KILIÇ", u"ASLAN", u"ÇETİN", u"KOÇ" };
+constexpr std::array<const char16_t *, 16> kSurnames
+    = { u"YILMAZ", u"KAYA", u"DEMİR", u"ŞAHİN", u"ÇELİK", u"YILDIZ", u"YILDIRIM", u"ÖZTÜRK",
+          u"AYDIN", u"ÖZDEMİR", u"ARSLAN", u"DOĞAN", u"KILIÇ", u"ASLAN", u"ÇETİN", u"KOÇ" };
 
 struct City {
     const char16_t *name;
@@ -145,13 +144,12 @@ constexpr std::array<City, 12> kCities = { {
     { u"TRABZON", u"ORTAHİSAR", u"KARADENİZ V.D.", u"462" },
 } };
 
-constexpr std::array<const char16_t *, 12> kFirmWords = { u"ANADOLU", u"GÜVEN", u"YILDIZ",
-    u"ÖZKAN", u"ERDEM", u"MARMARA", u"EGE", u"BAŞKENT", u"DOĞUŞ", u"KARDEŞLER", u"ÇINAR",
-    u"ŞİMŞEK" };
+constexpr std::array<const char16_t *, 12> kFirmWords = { u"ANADOLU", u"GÜVEN", u"YILDIZ", u"ÖZKAN",
+    u"ERDEM", u"MARMARA", u"EGE", u"BAŞKENT", u"DOĞUŞ", u"KARDEŞLER", u"ÇINAR", u"ŞİMŞEK" };
 
-constexpr std::array<const char16_t *, 5> kFirmKinds = { u"OTO YEDEK PARÇA LTD. ŞTİ.",
-    u"OTOMOTİV SAN. VE TİC. A.Ş.", u"OTO YEDEK PARÇA", u"OTOMOTİV TİC. LTD. ŞTİ.",
-    u"MOTORLU ARAÇLAR TİC. LTD. ŞTİ." };
+constexpr std::array<const char16_t *, 5> kFirmKinds
+    = { u"OTO YEDEK PARÇA LTD. ŞTİ.", u"OTOMOTİV SAN. VE TİC. A.Ş.", u"OTO YEDEK PARÇA",
+          u"OTOMOTİV TİC. LTD. ŞTİ.", u"MOTORLU ARAÇLAR TİC. LTD. ŞTİ." };
 
 double oleDay(QDate date)
 {
@@ -168,7 +166,8 @@ template <class... Values> void insertRow(Statement &statement, const Values &..
 
 QString saat(Rng &rng)
 {
-    return u"%1:%2"_s.arg(rng.range(8, 18), 2, 10, QLatin1Char('0')).arg(rng.range(0, 59), 2, 10, QLatin1Char('0'));
+    return u"%1:%2"_s.arg(rng.range(8, 18), 2, 10, QLatin1Char('0'))
+        .arg(rng.range(0, 59), 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -207,16 +206,16 @@ void seedSampleData(SqliteDb &db, const SeedOptions &options)
             "INSERT INTO cari (carino, carikod, cariadi, saticino, yetkili, ozelkod, anagrup, "
             "altgrup, adres1, adres2, ilce, il, ulke, vergidairesi, vergino, tel1, tel2, fax1, "
             "fax2, gsm, email, vade, indirim, vadekontrolgun, vadekontrolay, kod1, kod2, kod3, "
-            "kod4, kod5, arama) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+            "kod4, kod5, arama) VALUES "
+            "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
         for (int carino = 1; carino <= accountCount; ++carino) {
             const City &city = rng.pick(kCities);
             const QString owner = QString::fromUtf16(rng.pick(kFirstNames)) + u' '
                 + QString::fromUtf16(rng.pick(kSurnames));
-            const QString name = carino == 1
-                ? u"ÖZ ANADOLU OTO YEDEK PARÇA LTD. ŞTİ."_s
-                : carino == 2 ? u"GÜVEN OTOMOTİV TİC. LTD. ŞTİ."_s
-                              : QString::fromUtf16(rng.pick(kFirmWords)) + u' '
-                        + QString::fromUtf16(rng.pick(kFirmKinds));
+            const QString name = carino == 1 ? u"ÖZ ANADOLU OTO YEDEK PARÇA LTD. ŞTİ."_s
+                : carino == 2                ? u"GÜVEN OTOMOTİV TİC. LTD. ŞTİ."_s
+                                             : QString::fromUtf16(rng.pick(kFirmWords)) + u' '
+                    + QString::fromUtf16(rng.pick(kFirmKinds));
             const QString code = u"120.%1.%2"_s.arg(QString::fromUtf16(city.areaCode))
                                      .arg(carino, 4, 10, QLatin1Char('0'));
             const QString phone = u"0%1 %2 %3 %4"_s.arg(QString::fromUtf16(city.areaCode))
@@ -228,9 +227,8 @@ void seedSampleData(SqliteDb &db, const SeedOptions &options)
             const QString mailUser = u"info%1"_s.arg(carino);
             insertRow(ins, carino, code, name, 1 + carino % 3, owner,
                 rng.chance(30) ? u"BAYİ"_s : u"SERVİS"_s, u"YURTİÇİ"_s,
-                QString::fromUtf16(city.name), u"SANAYİ SİTESİ %1. BLOK NO:%2"_s
-                                                   .arg(rng.range(1, 30))
-                                                   .arg(rng.range(1, 120)),
+                QString::fromUtf16(city.name),
+                u"SANAYİ SİTESİ %1. BLOK NO:%2"_s.arg(rng.range(1, 30)).arg(rng.range(1, 120)),
                 u"%1 SOKAK"_s.arg(QString::fromUtf16(rng.pick(kFirmWords))),
                 QString::fromUtf16(city.district), QString::fromUtf16(city.name), u"TÜRKİYE"_s,
                 QString::fromUtf16(city.taxOffice),
@@ -256,12 +254,12 @@ void seedSampleData(SqliteDb &db, const SeedOptions &options)
             u"ORNEK-YONETICI"_s);
         insertRow(ins, 2, u"TEMSILCI"_s, u"1234"_s, 1, 2, 0, u"kemal.arslan@tovrane.com.tr"_s,
             u"ORNEK-TEMSILCI"_s);
-        insertRow(ins, 3, u"BAYI"_s, u"1234"_s, 1, 3, 1, u"info1@ornekfirma.com.tr"_s,
-            u"ORNEK-BAYI"_s);
+        insertRow(
+            ins, 3, u"BAYI"_s, u"1234"_s, 1, 3, 1, u"info1@ornekfirma.com.tr"_s, u"ORNEK-BAYI"_s);
         insertRow(ins, 4, u"MUSTERI"_s, u"1234"_s, 1, 4, 2, u"info2@ornekfirma.com.tr"_s,
             u"ORNEK-MUSTERI"_s);
-        insertRow(ins, 5, u"PASIF"_s, u"1234"_s, 0, 3, 3, u"info3@ornekfirma.com.tr"_s,
-            u"ORNEK-PASIF"_s);
+        insertRow(
+            ins, 5, u"PASIF"_s, u"1234"_s, 0, 3, 3, u"info3@ornekfirma.com.tr"_s, u"ORNEK-PASIF"_s);
     }
 
     // Pictures: a few dozen JPEGs, shared by the items of one kind and colour.
@@ -302,29 +300,33 @@ void seedSampleData(SqliteDb &db, const SeedOptions &options)
             const QString producer = u"%1 %2"_s.arg(rng.range(100, 999)).arg(rng.range(1000, 9999));
             const QString oem1 = u"%1%2"_s.arg(rng.range(10, 99)).arg(rng.range(100000, 999999));
             const QString oem2 = rng.chance(50) ? u"%1"_s.arg(rng.range(1000000, 9999999)) : u""_s;
-            const double listPrice = round2(rng.range(part.minPrice * 100, part.maxPrice * 100) / 100.0);
+            const double listPrice
+                = round2(rng.range(part.minPrice * 100, part.maxPrice * 100) / 100.0);
             const bool campaign = rng.chance(2);
-            const double campaignPrice = campaign ? round2(listPrice * rng.range(70, 90) / 100.0)
-                                                  : listPrice;
+            const double campaignPrice
+                = campaign ? round2(listPrice * rng.range(70, 90) / 100.0) : listPrice;
             const double ind1 = static_cast<double>(rng.range(0, 6) * 5);
             const double ind3 = rng.chance(10) ? 2.0 : 0.0;
-            const int kdv = part.department == std::u16string_view(u"BAKIM") && rng.chance(5) ? 10 : 20;
+            const int kdv
+                = part.department == std::u16string_view(u"BAKIM") && rng.chance(5) ? 10 : 20;
             const int durum = rng.chance(60) ? 1 : rng.range(0, 5);
             const double kalan = durum == 1 ? rng.range(1, 250) : 0;
             const bool isNew = rng.chance(2);
-            const int picture = rng.chance(85) ? 1 + (part.picture + 4 * (stokno % 6)) % pictureCount : 0;
+            const int picture
+                = rng.chance(85) ? 1 + (part.picture + 4 * (stokno % 6)) % pictureCount : 0;
             const QString model = vehicle.section(u' ', 0, 1);
             insertRow(ins, stokno, code, barcode, stokno, name, vehicle + u" UYUMLU"_s, brand,
                 model, finish, producer, oem1, oem2, u""_s, u""_s, oem1,
                 QString::fromUtf16(part.group), QString::fromUtf16(part.name).section(u' ', 0, 0),
-                QString::fromUtf16(part.department), brandIndex % 3 == 0 ? u"ORJİNAL"_s : u"MUADİL"_s,
-                u"DP%1"_s.arg(stokno % 50), u"P%1"_s.arg(stokno % 20), u"ADET"_s, kdv, listPrice,
-                campaignPrice, ind1, 0.0, ind3, 0.0, durum, campaign ? 1 : 0, isNew ? 1 : 0,
-                picture, kalan, static_cast<double>(rng.chance(20) ? rng.range(1, 40) : 0),
+                QString::fromUtf16(part.department),
+                brandIndex % 3 == 0 ? u"ORJİNAL"_s : u"MUADİL"_s, u"DP%1"_s.arg(stokno % 50),
+                u"P%1"_s.arg(stokno % 20), u"ADET"_s, kdv, listPrice, campaignPrice, ind1, 0.0,
+                ind3, 0.0, durum, campaign ? 1 : 0, isNew ? 1 : 0, picture, kalan,
+                static_cast<double>(rng.chance(20) ? rng.range(1, 40) : 0),
                 static_cast<double>(rng.chance(20) ? rng.range(1, 40) : 0),
                 kalan > 0 ? u"VAR"_s : u"YOK"_s,
-                searchKey(code + u' ' + barcode + u' ' + name + u' ' + brand + u' ' + finish
-                    + u' ' + oem1 + u' ' + oem2 + u' ' + producer));
+                searchKey(code + u' ' + barcode + u' ' + name + u' ' + brand + u' ' + finish + u' '
+                    + oem1 + u' ' + oem2 + u' ' + producer));
             items.append({ stokno, barcode, name, campaign ? campaignPrice : listPrice, kdv });
         }
     }
@@ -353,14 +355,15 @@ void seedSampleData(SqliteDb &db, const SeedOptions &options)
     {
         Statement ins(db,
             "INSERT INTO sepet (carino, stokno, barkod, stokadi, miktar, kdv, birimfiyat, ind1, "
-            "ind2, ind3, ind4, verenid, kampanya, sec, tarih) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+            "ind2, ind3, ind4, verenid, kampanya, sec, tarih) VALUES "
+            "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
         for (int carino = 1; carino <= 12; ++carino) {
             const int lines = rng.range(1, 5);
             for (int l = 0; l < lines; ++l) {
                 const Item &item = items[rng.range(0, static_cast<int>(items.size()) - 1)];
                 insertRow(ins, carino, item.stokno, item.barkod, item.adi,
-                    static_cast<double>(rng.range(1, 10)), static_cast<double>(item.kdv), item.price,
-                    accountDiscount[carino - 1], 0.0, 0.0, 0.0, carino == 1 ? 3 : 4, 0,
+                    static_cast<double>(rng.range(1, 10)), static_cast<double>(item.kdv),
+                    item.price, accountDiscount[carino - 1], 0.0, 0.0, 0.0, carino == 1 ? 3 : 4, 0,
                     rng.chance(60) ? 1 : 0, today - rng.range(0, 6));
             }
         }
@@ -381,17 +384,18 @@ void seedSampleData(SqliteDb &db, const SeedOptions &options)
             "INSERT INTO siparissatir (idno, stokno, barkod, stokadi, miktar, teslimedilen, "
             "birimfiyat, ilkfiyat, ind1, ind2, ind3, ind4, kdv, kampanya) "
             "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        const std::array<const char16_t *, 5> notes = { u"", u"Acil gönderilmesi rica olunur.",
-            u"Faturayı siparişle birlikte gönderiniz.", u"Öğleden sonra teslim alınacak.",
-            u"Eksik parça varsa haber veriniz." };
+        const std::array<const char16_t *, 5> notes
+            = { u"", u"Acil gönderilmesi rica olunur.", u"Faturayı siparişle birlikte gönderiniz.",
+                  u"Öğleden sonra teslim alınacak.", u"Eksik parça varsa haber veriniz." };
         for (int n = 0; n < 420; ++n) {
-            const int carino = n < 60 ? 1 + n % 4 : rng.range(1, accountCount);
+            const int carino = n < 60 ? 1 + (n / 6) % 4 : rng.range(1, accountCount);
             const int durum = 2 + n % 6;
             const double tarih = today - rng.range(durum == 2 ? 0 : 2, durum == 7 ? 300 : 60)
                 + rng.range(8 * 60, 18 * 60) / 1440.0;
             const int kargoid = rng.range(1, 3);
-            const int tasiyici = kargoid == 1 ? rng.range(1, 3) : kargoid == 2 ? rng.range(4, 5)
-                                                                            : rng.range(6, 7);
+            const int tasiyici = kargoid == 1 ? rng.range(1, 3)
+                : kargoid == 2                ? rng.range(4, 5)
+                                              : rng.range(6, 7);
             insertRow(order, carino, tarih, durum, rng.range(1, 3), kargoid, tasiyici,
                 QString::fromUtf16(rng.pick(notes)), carino <= 2 ? carino + 2 : 2,
                 durum >= 3 ? u"Siparişiniz işleme alındı."_s : u""_s,
@@ -421,7 +425,8 @@ void seedSampleData(SqliteDb &db, const SeedOptions &options)
             "vade, saticino, siparisno) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
         Statement invoiceLine(db,
             "INSERT INTO faturasatir (idno, stokno, miktar, birimfiyat, ind1, ind2, kdv) "
-            "SELECT ?, stokno, miktar, birimfiyat, ind1, ind2, kdv FROM siparissatir WHERE idno = ?");
+            "SELECT ?, stokno, miktar, birimfiyat, ind1, ind2, kdv FROM siparissatir WHERE idno = "
+            "?");
         Statement total(db,
             "SELECT coalesce(sum(round(miktar * birimfiyat * (1 - ind1 / 100.0) * (1 - ind2 / "
             "100.0) * (1 + kdv / 100.0), 2)), 0) FROM faturasatir WHERE idno = ?");
@@ -432,6 +437,7 @@ void seedSampleData(SqliteDb &db, const SeedOptions &options)
         qint64 idno = 1000;
         int invoiceNo = 1;
         bool receiptMade = false;
+        bool firstAccountOwes = false; // the demo account carries an overdue invoice
         for (const ShippedOrder &order : shipped) {
             ++idno;
             const QString evrakno = u"TVR2025%1"_s.arg(invoiceNo++, 6, 10, QLatin1Char('0'));
@@ -446,20 +452,22 @@ void seedSampleData(SqliteDb &db, const SeedOptions &options)
             Statement setAmount(db, "UPDATE evrak SET borc = ? WHERE idno = ?");
             insertRow(setAmount, amount, idno);
 
-            if (rng.chance(70)) {
+            const bool leaveUnpaid = order.carino == 1 && !firstAccountOwes;
+            firstAccountOwes = firstAccountOwes || leaveUnpaid;
+            if (rng.chance(70) && !leaveUnpaid) {
                 ++idno;
                 const double paid = round2(amount * rng.range(50, 100) / 100.0);
                 const bool byCard = !receiptMade || rng.chance(10);
                 const double when = std::floor(order.tarih) + rng.range(5, 40);
                 insertRow(doc, idno, order.carino, when, u"Tahsilat"_s,
                     u"THS%1"_s.arg(idno, 6, 10, QLatin1Char('0')), 0.0, paid,
-                    byCard ? u"Sanal POS tahsilatı"_s : u"Havale tahsilatı"_s, 0, 1 + order.carino % 3,
-                    0);
+                    byCard ? u"Sanal POS tahsilatı"_s : u"Havale tahsilatı"_s, 0,
+                    1 + order.carino % 3, 0);
                 const QString time = saat(rng);
                 insertRow(collection, idno, when, u"Tahsilat"_s,
                     byCard ? u"Kredi Kartı"_s : u"Havale"_s, when, paid,
-                    u"%1 faturası ödemesi"_s.arg(evrakno), u"THS%1"_s.arg(idno, 6, 10, QLatin1Char('0')),
-                    u"R%1"_s.arg(idno), time);
+                    u"%1 faturası ödemesi"_s.arg(evrakno),
+                    u"THS%1"_s.arg(idno, 6, 10, QLatin1Char('0')), u"R%1"_s.arg(idno), time);
                 if (byCard && !receiptMade) {
                     receiptMade = true;
                     const QByteArray pdf = media::simplePdf(u"Sanal POS Ödeme Dekontu"_s,
@@ -482,8 +490,9 @@ void seedSampleData(SqliteDb &db, const SeedOptions &options)
         const auto add = [&](int sirano, const char *kind, const QString &title,
                              const QString &search, int variant) {
             ins.bind(1, sirano).bind(2, kind).bind(3, title).bind(4, search);
-            ins.bindBlob(5, media::partPicture(variant, QColor::fromHsv(variant * 61 % 360, 180, 200),
-                                400, 260));
+            ins.bindBlob(5,
+                media::partPicture(
+                    variant, QColor::fromHsv(variant * 61 % 360, 180, 200), 400, 260));
             ins.exec();
         };
         add(1, "REKLAM", u"Kış Kampanyası Başladı"_s, u"#KAMPANYA#"_s, 0);
@@ -498,15 +507,20 @@ void seedSampleData(SqliteDb &db, const SeedOptions &options)
     // Banners, the report header and the ticker.
     {
         Statement file(db, "INSERT INTO dosya VALUES (?, ?)");
-        file.bind(1, "banner1").bindBlob(2,
-            media::bannerGif(300, 90, { QColor(0, 70, 140), QColor(230, 120, 0), QColor(0, 110, 60) }));
+        file.bind(1, "banner1")
+            .bindBlob(2,
+                media::bannerGif(
+                    300, 90, { QColor(0, 70, 140), QColor(230, 120, 0), QColor(0, 110, 60) }));
         file.exec();
-        file.bind(1, "banner2").bindBlob(2,
-            media::bannerGif(1000, 40, { QColor(180, 20, 30), QColor(250, 250, 250) }));
+        file.bind(1, "banner2")
+            .bindBlob(
+                2, media::bannerGif(1000, 40, { QColor(180, 20, 30), QColor(250, 250, 250) }));
         file.exec();
-        file.bind(1, "banner3").bindBlob(2,
-            media::bannerBitmap(1600, 48,
-                { QColor(0, 70, 140), QColor(230, 120, 0), QColor(0, 110, 60), QColor(180, 20, 30) }));
+        file.bind(1, "banner3")
+            .bindBlob(2,
+                media::bannerBitmap(1600, 48,
+                    { QColor(0, 70, 140), QColor(230, 120, 0), QColor(0, 110, 60),
+                        QColor(180, 20, 30) }));
         file.exec();
         Statement setting(db, "INSERT INTO ayar VALUES (?, ?)");
         insertRow(setting, u"kayanyazi"_s,

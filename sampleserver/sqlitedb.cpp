@@ -75,8 +75,8 @@ Statement &Statement::bind(int index, double value)
 Statement &Statement::bind(int index, const QString &value)
 {
     const QByteArray utf8 = value.toUtf8();
-    if (sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
-            SQLITE_TRANSIENT)
+    if (sqlite3_bind_text(
+            m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT)
         != SQLITE_OK)
         m_db.fail("bind");
     return *this;
@@ -84,8 +84,8 @@ Statement &Statement::bind(int index, const QString &value)
 
 Statement &Statement::bindBlob(int index, const QByteArray &value)
 {
-    if (sqlite3_bind_blob(m_stmt, index, value.constData(), static_cast<int>(value.size()),
-            SQLITE_TRANSIENT)
+    if (sqlite3_bind_blob(
+            m_stmt, index, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT)
         != SQLITE_OK)
         m_db.fail("bind");
     return *this;

@@ -10,18 +10,40 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRANE_WERR
 cmake --build "$build" --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
+
+# The libFuzzer targets, built with clang when it is there, each run briefly from its seeds on a
+# scratch corpus (the seeds folder stays as committed). A crash or a broken invariant fails here.
+if command -v clang++ >/dev/null 2>&1; then
+  fuzz=build/fuzz
+  CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTOVRANE_WERROR=ON -DTOVRANE_BUILD_TESTS=OFF -DTOVRANE_BUILD_FUZZ=ON >/dev/null
+  cmake --build "$fuzz" --parallel "$(nproc)" --target fuzzers
+  run_fuzzer() { # binary seeds-folder
+    local corpus log
+    corpus=$(mktemp -d)
+    log="$corpus.log"
+    if ! "$1" -max_total_time=20 -max_len=4096 -timeout=10 "$corpus" "$2" >"$log" 2>&1; then
+      tail -n 60 "$log"
+      echo "fuzzing failed: $1"
+      exit 1
+    fi
+    echo "fuzzed $(basename "$1"): $(grep -m1 -o 'Done [0-9]* runs' "$log" || echo 'done')"
+    rm -rf "$corpus" "$log"
+  }
+  run_fuzzer "$fuzz/fuzz/html/fuzz_simplehtml" fuzz/html/seeds
+  run_fuzzer "$fuzz/fuzz/rpc/fuzz_rpc_decoders" fuzz/rpc/seeds
+else
+  echo "clang++ not found: the fuzz targets are not run"
+fi
+
+# The marquee's stepping threads under ThreadSanitizer: a separate small build of the controls tests
+# alone (about 25 s to build with 4 jobs, a second to run).
+tsan=build/tsan
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRANE_WERROR=ON \
+  -DTOVRANE_TSAN=ON >/dev/null
+cmake --build "$tsan" --parallel "$(nproc)" --target tst_controls
+TSAN_OPTIONS="suppressions=$PWD/tests/controls/tsan.supp halt_on_error=1" \
+  "$tsan/tests/controls/tst_controls" TestMarquee -silent
+
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
 
-# The decoders of peer input under libFuzzer for a bounded time, in a clang build of their own.
-if command -v clang >/dev/null && command -v clang++ >/dev/null; then
-  fuzz_build=build/fuzz
-  CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTOVRANE_BUILD_FUZZ=ON -DTOVRANE_BUILD_TESTS=OFF -DTOVRANE_WERROR=ON >/dev/null
-  cmake --build "$fuzz_build" --parallel "$(nproc)" --target fuzz_rpc_decoders
-  work_corpus="$fuzz_build/corpus/rpc"
-  mkdir -p "$work_corpus"
-  "$fuzz_build/fuzz/fuzz_rpc_decoders" -max_total_time=20 -timeout=5 -rss_limit_mb=2048 \
-    -print_final_stats=0 "$work_corpus" fuzz/corpus
-else
-  echo "clang not found: skipping the fuzz run"
-fi

@@ -29,10 +29,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption dbOption(u"db"_s,
         u"SQLite database file, created and seeded when new (default: the data folder)."_s,
         u"PATH"_s);
-    const QCommandLineOption hostOption(u"host"_s, u"Address to listen on."_s, u"ADDRESS"_s,
-        u"127.0.0.1"_s);
-    const QCommandLineOption portOption(u"port"_s,
-        u"Application server port (default TOVRANE_SERVER_PORT or 9090)."_s, u"PORT"_s);
+    const QCommandLineOption hostOption(
+        u"host"_s, u"Address to listen on."_s, u"ADDRESS"_s, u"127.0.0.1"_s);
+    const QCommandLineOption portOption(
+        u"port"_s, u"Application server port (default TOVRANE_SERVER_PORT or 9090)."_s, u"PORT"_s);
     const QCommandLineOption portalPortOption(u"portal-port"_s,
         u"Web portal port (default: the port of TOVRANE_PORTAL_URL, else 8080)."_s, u"PORT"_s);
     const QCommandLineOption registerOption(u"register-machine"_s,
@@ -42,10 +42,10 @@ int main(int argc, char *argv[])
         u"Register this machine's identifier for the sample user USER (YONETICI, TEMSILCI, BAYI, "
         "MUSTERI)."_s,
         u"USER"_s);
-    const QCommandLineOption machineIdOption(u"machine-id"_s,
-        u"Print this machine's identifier and exit."_s);
-    const QCommandLineOption noServeOption(u"no-serve"_s,
-        u"Exit after registering instead of serving."_s);
+    const QCommandLineOption machineIdOption(
+        u"machine-id"_s, u"Print this machine's identifier and exit."_s);
+    const QCommandLineOption noServeOption(
+        u"no-serve"_s, u"Exit after registering instead of serving."_s);
     parser.addOptions({ dbOption, hostOption, portOption, portalPortOption, registerOption,
         registerThisOption, machineIdOption, noServeOption });
     parser.addPositionalArgument(u"USER"_s, u"With --register-machine ID: the sample user."_s);
@@ -60,7 +60,8 @@ int main(int argc, char *argv[])
     if (parser.isSet(dbOption)) {
         options.databasePath = parser.value(dbOption);
     } else {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        const QString folder
+            = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
         QDir().mkpath(folder);
         options.databasePath = folder + u"/ornek.sqlite"_s;
     }

@@ -100,9 +100,9 @@ TForm1::TForm1(QWidget *parent)
     m_sbilgi.setBilgisayarKullanici(KullaniciAdiAl());
     m_sbilgi.setIcip(YerelIpAl());
     m_sbilgi.setBILGISAYARID(BilgisayarIdAl());
-    m_bagc.setHost(adresler::sunucuHost());
-    m_bagc.setPort(adresler::sunucuPort());
-    m_WebSitesi1->setText(adresler::webSitesiAdresi());
+    m_bagc.setHost(sunucuHost());
+    m_bagc.setPort(sunucuPort());
+    m_WebSitesi1->setText(portalAdresi());
     sayfalariKur();
     siparisYolunuKur();
 }

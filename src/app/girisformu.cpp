@@ -213,7 +213,7 @@ void Tgirisform::Button1Click()
 void Tgirisform::Devamet(const QString &disIp)
 {
     Bilgim->setDisip(disIp);
-    bagim->setHost(adresler::sunucuHost());
+    bagim->setHost(sunucuHost());
 
     // The worker gets a closed clone to copy from, the machine identifier and a slot for the
     // record; the record reaches Bilgim only in the completion, on this thread.
@@ -298,7 +298,7 @@ void Tgirisform::yenidenEtkinlestir()
 
 void Tgirisform::GuncellemeIndir(int version)
 {
-    Tdosyaindir dosyaindir(this, version, adresler::kurulumAdresi());
+    Tdosyaindir dosyaindir(this, version, QUrl(indirmeAdresi() + u"exe/TovraneSetup.exe"_s));
     dosyaindir.exec();
 }
 
@@ -306,7 +306,7 @@ void Tgirisform::IstekFormuAc()
 {
     Tformistekyeni formistekyeni(this);
     formistekyeni.setWindowTitle(u"Tovrane B2B İstek Formu"_s);
-    const QString adres = UrlKodla(adresler::portalAdresi() + u"formmailgonder.aspx"_s,
+    const QString adres = UrlKodla(portalAdresi() + u"formmailgonder.aspx"_s,
         { { u"carino"_s, u"0"_s }, { u"kullanici"_s, u" "_s }, { u"id"_s, BilgisayarIdAl() } });
     formistekyeni.sitem()->load(QUrl(adres));
     formistekyeni.exec();

@@ -3,10 +3,9 @@
 #include "platform/seams.h"
 
 #include <QCursor>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -38,7 +37,8 @@ QImage blankImage(QSize size, const QColor &color)
 {
     if (size.width() <= 0 || size.height() <= 0)
         return {};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    // Opaque: copied to the screen without blending.
+    QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     return image;
 }
@@ -211,23 +211,20 @@ bool TMarqueeItem::LinkAt(int x, int y, QString &link) const
 {
     link.clear();
     m_collection->Lock();
-    const bool eligible = fPrepared && fStyle == TMarqueeStyle::msHTML && !fLinks.empty();
+    const bool eligible = fPrepared && fStyle == TMarqueeStyle::msHTML && fLinks.Count() > 0;
     if (eligible) {
-        for (const TMarqueeLink &hotSpot : fLinks) {
-            if (hotSpot.rect.contains(x, y)) {
-                link = hotSpot.url;
-                break;
-            }
-        }
+        const int index = fLinks.IndexOfLinkAt(x, y);
+        if (index >= 0)
+            link = fLinks.Links(index);
     }
     m_collection->Unlock();
     return !link.isEmpty();
 }
 
-std::vector<TMarqueeLink> TMarqueeItem::Links() const
+TSimpleLinks TMarqueeItem::Links() const
 {
     m_collection->Lock();
-    std::vector<TMarqueeLink> links = fLinks;
+    TSimpleLinks links = fLinks;
     m_collection->Unlock();
     return links;
 }
@@ -245,7 +242,7 @@ void TMarqueeItem::Unprepare()
     m_collection->Lock();
     if (fPrepared) {
         fPrepared = false;
-        fLinks.clear();
+        fLinks.Clear();
         fBitmap = QImage();
         fSize = QSize(0, 0);
     }
@@ -255,7 +252,7 @@ void TMarqueeItem::Unprepare()
 void TMarqueeItem::Prepare()
 {
     // Callers hold the lock; an error leaves the item unprepared and is theirs to handle.
-    fLinks.clear();
+    fLinks.Clear();
     switch (fStyle) {
     case TMarqueeStyle::msText:
         PrepareText();
@@ -316,8 +313,36 @@ void TMarqueeItem::PrepareText()
 
 void TMarqueeItem::PrepareHTML()
 {
-    // Without the HTML renderer the markup is shown as it came.
-    PrepareText();
+    TRealTimeMarquee *marquee = Marquee();
+    const QFont font = marquee ? marquee->itemFont() : QFont();
+    const QColor color = marquee ? marquee->Color() : QColor(Qt::white);
+    const QColor textColor = marquee ? marquee->itemTextColor() : QColor(Qt::black);
+    const bool rightToLeft = marquee && marquee->rightToLeft();
+
+    // Measured without a width limit in both orientations: the text stays on one line.
+    TSimpleHTML document(fText);
+    if (marquee) {
+        document.setOnGetImage([marquee](TSimpleHTML &, const QString &uri, QImage &image) {
+            marquee->DoImage(uri, image);
+        });
+        document.setStopToken(marquee->stopToken());
+    }
+    SimpleCanvas measure;
+    measure.setFont(font);
+    const QSize measured = document.Extend(measure);
+    const int average = QFontMetrics(font).averageCharWidth();
+    fSize = QSize(measured.width() + average, measured.height());
+    fBitmap = blankImage(fSize, color);
+    if (fBitmap.isNull())
+        return;
+    SimpleCanvas canvas(fBitmap);
+    canvas.setFont(font);
+    canvas.setFontColor(textColor);
+    canvas.setBrush(QBrush(color, Qt::SolidPattern));
+    canvas.setTextFlags(rightToLeft ? SimpleTextFlags::RightToLeft : 0);
+    const QRect band = QRect(QPoint(0, 0), fSize).adjusted(average / 2, 0, -(average / 2), 0);
+    document.Draw(canvas, band);
+    document.CollectLinks(canvas, band, fLinks);
 }
 
 void TMarqueeItem::PrepareOwnerDraw()
@@ -325,8 +350,13 @@ void TMarqueeItem::PrepareOwnerDraw()
     QImage bitmap;
     if (TRealTimeMarquee *marquee = Marquee())
         marquee->DoDrawItem(this, bitmap);
-    if (!bitmap.isNull() && bitmap.format() != QImage::Format_ARGB32_Premultiplied)
-        bitmap.convertTo(QImage::Format_ARGB32_Premultiplied);
+    // Converted once here rather than at every paint.
+    if (!bitmap.isNull()) {
+        const QImage::Format format
+            = bitmap.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        if (bitmap.format() != format)
+            bitmap.convertTo(format);
+    }
     fBitmap = bitmap;
     fSize = bitmap.isNull() ? QSize(0, 0) : bitmap.size();
 }
@@ -550,7 +580,14 @@ void TMarqueeCollection::Update(TMarqueeItem *item)
 
 void TMarqueeFrame::PaintTo(QPainter &painter) const
 {
-    painter.fillRect(QRect(QPoint(0, 0), size), color);
+    // Each pixel is written once: the background only where no opaque item covers it.
+    QRegion background(QRect(QPoint(0, 0), size));
+    for (const Placed &placed : items) {
+        if (!placed.image.isNull() && !placed.image.hasAlphaChannel())
+            background -= QRect(placed.topLeft, placed.image.size());
+    }
+    for (const QRect &rect : background)
+        painter.fillRect(rect, color);
     for (const Placed &placed : items) {
         if (!placed.image.isNull())
             painter.drawImage(placed.topLeft, placed.image);
@@ -561,10 +598,9 @@ QString TMarqueeFrame::LinkAt(QPoint point) const
 {
     for (const Placed &placed : items) {
         const QPoint local = point - placed.topLeft;
-        for (const TMarqueeLink &link : placed.links) {
-            if (link.rect.contains(local))
-                return link.url;
-        }
+        const int index = placed.links.IndexOfLinkAt(local.x(), local.y());
+        if (index >= 0)
+            return placed.links.Links(index);
     }
     return {};
 }
@@ -594,6 +630,7 @@ TRealTimeMarquee::~TRealTimeMarquee()
         Guard lock(m_cs);
         StopTimer();
     }
+    m_stop.request_stop();
     {
         std::lock_guard timer(m_timerMutex);
         m_quit = true;
@@ -639,16 +676,7 @@ int TRealTimeMarquee::LoopSpacing() const
 
 void TRealTimeMarquee::setLoopSpacing(int percent)
 {
-    percent = std::clamp(percent, 0, 100);
-    Guard lock(m_cs);
-    if (percent == fLoopSpacing)
-        return;
-    fLoopSpacing = percent;
-    computeGaps();
-    if (fVisibleCount != 0) {
-        RecalcVisible();
-        Invalidate();
-    }
+    setGapPercent(fLoopSpacing, percent);
 }
 
 int TRealTimeMarquee::Spacing() const
@@ -659,11 +687,16 @@ int TRealTimeMarquee::Spacing() const
 
 void TRealTimeMarquee::setSpacing(int percent)
 {
+    setGapPercent(fSpacing, percent);
+}
+
+void TRealTimeMarquee::setGapPercent(int &field, int percent)
+{
     percent = std::clamp(percent, 0, 100);
     Guard lock(m_cs);
-    if (percent == fSpacing)
+    if (percent == field)
         return;
-    fSpacing = percent;
+    field = percent;
     computeGaps();
     if (fVisibleCount != 0) {
         RecalcVisible();
@@ -845,14 +878,8 @@ void TRealTimeMarquee::DoImage(const QString &uri, QImage &image)
         handler(this, uri, image);
         return;
     }
-    // Server text names the picture: load only a regular file of modest size, ignore failures.
-    constexpr qint64 pictureLimit = 8 * 1024 * 1024;
-    const QFileInfo file(uri);
-    if (uri.isEmpty() || !file.isFile() || file.size() > pictureLimit)
-        return;
-    QImage loaded;
-    if (loaded.load(uri))
-        image = loaded;
+    // Server text names the picture: only a small regular local file; failures leave it empty.
+    image = loadLocalPicture(uri);
 }
 
 void TRealTimeMarquee::DoDrawItem(TMarqueeItem *item, QImage &bitmap)
@@ -908,7 +935,11 @@ void TRealTimeMarquee::StartTimer()
         return;
     m_armed = true;
     ++m_timerId;
-    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_interval.load());
+    // The next multiple of the interval on the steady clock: steps keep an even pace whatever
+    // they cost, and marquees of one interval step together, so their repaints merge.
+    const auto interval = std::chrono::milliseconds(m_interval.load());
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    m_deadline = std::chrono::steady_clock::time_point((now / interval + 1) * interval);
     if (m_driver == StepDriver::Thread && !m_thread.joinable())
         m_thread = std::thread([this] { threadLoop(); });
     m_timerWake.notify_all();
@@ -1176,8 +1207,10 @@ void TRealTimeMarquee::post(bool wrapped)
 {
     if (wrapped)
         m_pendingWraps.fetch_add(1);
+    static const QMetaMethod deliver
+        = staticMetaObject.method(staticMetaObject.indexOfMethod("deliverPosted()"));
     if (!m_postPending.exchange(true))
-        QMetaObject::invokeMethod(this, "deliverPosted", Qt::QueuedConnection);
+        deliver.invoke(this, Qt::QueuedConnection);
 }
 
 void TRealTimeMarquee::deliverPosted()

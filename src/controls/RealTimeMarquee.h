@@ -14,6 +14,8 @@
 // The OnWrap, OnClick, OnMouseEnter, OnMouseLeave signals and the link handler run on the UI
 // thread.
 
+#include "controls/SimpleHTML.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -30,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -52,12 +55,6 @@ using TMarqueeImageEvent
     = std::function<void(TRealTimeMarquee *sender, const QString &uri, QImage &image)>;
 // A link of an HTML item was clicked.
 using TMarqueeLinkEvent = std::function<void(TRealTimeMarquee *sender, const QString &link)>;
-
-// A link's hot spot, in the coordinates of the rendering that holds it.
-struct TMarqueeLink {
-    QRect rect;
-    QString url;
-};
 
 // One item. Owned by its collection; every change takes the marquee's lock.
 class TMarqueeItem {
@@ -97,7 +94,8 @@ public:
 
     // The URL of the HTML link at (x, y) relative to the item's top-left corner.
     bool LinkAt(int x, int y, QString &link) const;
-    std::vector<TMarqueeLink> Links() const;
+    // The link hot spots of an HTML rendering, in item coordinates.
+    TSimpleLinks Links() const;
 
     bool Prepared() const;
     void Unprepare();
@@ -115,7 +113,7 @@ private:
     TMarqueeStyle fStyle = TMarqueeStyle::msText;
     bool fPrepared = false;
     QImage fBitmap;
-    std::vector<TMarqueeLink> fLinks;
+    TSimpleLinks fLinks;
     QSize fSize { 0, 0 };
     std::atomic<int> m_tag { 0 };
 };
@@ -173,7 +171,7 @@ struct TMarqueeFrame {
     struct Placed {
         QImage image;
         QPoint topLeft;
-        std::vector<TMarqueeLink> links; // in item coordinates
+        TSimpleLinks links; // in item coordinates
     };
     QSize size;
     QColor color;
@@ -279,6 +277,8 @@ public:
     QColor itemTextColor() const;
     bool rightToLeft() const;
     int clientWidth() const;
+    // Requested when the marquee is destroyed: ends a pause of an HTML item being rendered.
+    std::stop_token stopToken() const { return m_stop.get_token(); }
 
 Q_SIGNALS:
     void OnWrap();
@@ -318,6 +318,7 @@ private:
     void updateCursor(QPoint position);
     void mirrorLook();
     void computeGaps();
+    void setGapPercent(int &field, int percent);
     int extent() const;
     int extentOf(int index) const;
     template <typename Visit> void forEachInRun(Visit &&visit) const;
@@ -360,6 +361,8 @@ private:
     quint64 m_timerId = 0;
     std::chrono::steady_clock::time_point m_deadline;
     bool m_quit = false;
+    // Cuts the pauses of HTML items (DUR) short when the marquee goes away.
+    std::stop_source m_stop;
     std::function<void(std::chrono::nanoseconds, std::chrono::nanoseconds)> m_stepObserver;
     std::thread m_thread;
 

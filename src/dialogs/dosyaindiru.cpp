@@ -2,6 +2,7 @@
 
 #include "platform/processend.h"
 #include "platform/seams.h"
+#include "server/utils.h"
 #include "ui_dosyaindiru.h"
 
 #include <QCloseEvent>
@@ -11,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -54,7 +54,7 @@ Tdosyaindir::~Tdosyaindir() = default;
 
 QString Tdosyaindir::hedefYolu()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QString folder = IndirilenlerKlasoru();
     if (folder.isEmpty())
         folder = QDir::homePath();
     return folder + u"/TovraneSetup.exe"_s;
@@ -167,12 +167,7 @@ void Tdosyaindir::indirmeBitti()
 
 void Tdosyaindir::NetHTTPClient1RequestError(const QString &error)
 {
-    seams::MessageRequest box;
-    box.owner = this;
-    box.caption = u"Hata"_s;
-    box.text = u"Hata Oluştu !\nHata: "_s + error;
-    box.icon = seams::MessageIcon::Error;
-    seams::current().messageBox(box);
+    MesajGoster(u"Hata Oluştu !\nHata: "_s + error, mtError, { mbOK }, mbOK);
     bitir();
 }
 

@@ -73,13 +73,10 @@ std::unique_ptr<RpcConnection> RpcConnection::clone() const
     return copy;
 }
 
-void RpcConnection::failAndClose(const char *prefix, const std::exception &error, bool protocol)
+void RpcConnection::closeAndRethrow()
 {
     close();
-    const std::string text = std::string(prefix) + error.what();
-    if (protocol)
-        throw ProtocolError(text);
-    throw ConnectionError(text);
+    throw;
 }
 
 RpcConnection::Result RpcConnection::call(
@@ -99,10 +96,8 @@ RpcConnection::Result RpcConnection::call(
     try {
         rpc::writeFrame(*m_socket, rpc::frame(rpc::encodeRequest(request)), m_readTimeout);
         reply = rpc::decodeReply(rpc::readFrame(*m_socket, m_readTimeout));
-    } catch (const ConnectionError &e) {
-        failAndClose("", e, false);
-    } catch (const ProtocolError &e) {
-        failAndClose("", e, true);
+    } catch (const RpcError &) {
+        closeAndRethrow();
     }
 
     try {
@@ -135,8 +130,8 @@ RpcConnection::Result RpcConnection::call(
         }
         result.result = std::move(reply.result);
         return result;
-    } catch (const ProtocolError &e) {
+    } catch (const ProtocolError &) {
         // The stream may be out of step with our requests: never read from it again.
-        failAndClose("", e, true);
+        closeAndRethrow();
     }
 }

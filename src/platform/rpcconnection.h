@@ -61,7 +61,8 @@ public:
 
 private:
     void checkThread();
-    [[noreturn]] void failAndClose(const char *prefix, const std::exception &error, bool protocol);
+    // Called inside a catch block: closes, then rethrows the exception being handled.
+    [[noreturn]] void closeAndRethrow();
 
     QString m_host;
     QString m_port = QStringLiteral("9090");

@@ -21,29 +21,3 @@ QString sunucuPort();
 QString portalAdresi();
 QString guvenliPortalAdresi();
 QString indirmeAdresi();
-
-#include <QUrl>
-
-// The names the main and login windows were written against before this module existed.
-namespace adresler {
-inline QString sunucuHost()
-{
-    return ::sunucuHost();
-}
-inline QString sunucuPort()
-{
-    return ::sunucuPort();
-}
-inline QString portalAdresi()
-{
-    return ::portalAdresi();
-}
-inline QString webSitesiAdresi()
-{
-    return ::portalAdresi();
-}
-inline QUrl kurulumAdresi()
-{
-    return QUrl(::indirmeAdresi() + QStringLiteral("exe/TovraneSetup.exe"));
-}
-} // namespace adresler

@@ -3,6 +3,8 @@
 #include "server/baglantiu.h"
 #include "server/mobilstokunit.h"
 
+#include <stdexcept>
+
 namespace {
 
 template <class T> struct RecordClassOf {
@@ -48,4 +50,26 @@ const ServerMethod *findServerMethod(QStringView name)
             return &m;
     }
     return nullptr;
+}
+
+void checkServerCall(QStringView method, const QList<RpcValue> &params)
+{
+    const ServerMethod *m = findServerMethod(method);
+    if (!m)
+        throw std::invalid_argument("unknown method " + method.toString().toStdString());
+    if (params.size() != qsizetype(m->params.size())) {
+        throw std::invalid_argument(std::string(m->name) + " takes "
+            + std::to_string(m->params.size()) + " parameters, got "
+            + std::to_string(params.size()));
+    }
+    for (std::size_t i = 0; i < m->params.size(); ++i) {
+        const ServerMethodParam &expected = m->params[i];
+        const RpcValue &got = params[qsizetype(i)];
+        if (got.kind() != expected.kind || got.outKind() != expected.outKind) {
+            throw std::invalid_argument(std::string(m->name) + ": parameter " + std::to_string(i)
+                + " (" + expected.name + ") is of kind "
+                + rpcKindName(got.kind()).toString().toStdString() + ", expected "
+                + rpcKindName(expected.kind).toString().toStdString());
+        }
+    }
 }

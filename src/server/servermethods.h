@@ -260,3 +260,7 @@ struct ServerMethod {
 const std::vector<ServerMethod> &serverMethods();
 // The entry of a method by its exact name, or nullptr.
 const ServerMethod *findServerMethod(QStringView name);
+
+// For servers: throws std::invalid_argument, with a text fit for an error reply, when `method` is
+// not in the table or `params` differ from its parameters in number, kind or out kind.
+void checkServerCall(QStringView method, const QList<RpcValue> &params);

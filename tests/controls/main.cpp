@@ -41,13 +41,26 @@ bool isDark(QRgb pixel)
     return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
 }
 
+// "tst_controls [TestClass] [Qt Test options and functions]": with a class name first, only that
+// class runs (the ThreadSanitizer build runs the marquee alone).
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    std::vector<std::unique_ptr<QObject>> tests;
+    tests.push_back(makeColorTabsTest());
+    tests.push_back(makeMarqueeTest());
+    const char *only = argc > 1 ? argv[1] : nullptr;
+    const bool selected = only && std::any_of(tests.begin(), tests.end(), [only](const auto &test) {
+        return qstrcmp(test->metaObject()->className(), only) == 0;
+    });
+    std::vector<char *> arguments(argv, argv + argc);
+    if (selected)
+        arguments.erase(arguments.begin() + 1);
     int failures = 0;
-    for (const auto &make : { makeColorTabsTest, makeMarqueeTest }) {
-        const std::unique_ptr<QObject> test = make();
-        failures += QTest::qExec(test.get(), argc, argv);
+    for (const auto &test : tests) {
+        if (selected && qstrcmp(test->metaObject()->className(), only) != 0)
+            continue;
+        failures += QTest::qExec(test.get(), int(arguments.size()), arguments.data());
     }
     return failures;
 }

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void coercion_data();
     void coercion();
     void badRowsChangeNothing();
+    void appendRowsTakesOnlyStoredTypes();
     void copiesShareRows();
     void amountFormat_data();
     void amountFormat();
@@ -120,6 +121,29 @@ void TestDataSet::badRowsChangeNothing()
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ds.setValue(9, 0, 1));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ds.removeRow(2));
     QCOMPARE(ds, before);
+}
+
+void TestDataSet::appendRowsTakesOnlyStoredTypes()
+{
+    DataSet ds = stockRows();
+    const DataSet before = ds;
+    const QList<QVariant> row
+        = { 3, u"KAYIŞ"_s, 9.5, false, QVariant(), QByteArray(), qlonglong(7) };
+    // An int where the column stores qlonglong would be converted by appendRow; here it is refused.
+    QList<QVariant> wrongType = row;
+    wrongType[6] = 7;
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ds.appendRows(std::move(wrongType)));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ds.appendRows(row.mid(0, 5)));
+    QCOMPARE(ds, before);
+
+    ds.appendRows(row + row);
+    QCOMPARE(ds.rowCount(), 4);
+    QCOMPARE(ds.value(3, u"ADI"), QVariant(u"KAYIŞ"_s));
+    QVERIFY(ds.isNull(2, 4));
+
+    DataSet empty(before.fields());
+    empty.appendRows(QList<QVariant>(row));
+    QCOMPARE(empty.rowCount(), 1);
 }
 
 void TestDataSet::copiesShareRows()

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void badRepliesAreProtocolErrors_data();
     void badRepliesAreProtocolErrors();
     void constructingOverClosedConnectionFails();
+    void serversCheckCallsAgainstTheTable();
 
 private:
     std::unique_ptr<ScriptedServer> m_server;
@@ -478,6 +479,19 @@ void TestProxy::constructingOverClosedConnectionFails()
 {
     auto closed = m_server->connection();
     QVERIFY_THROWS_EXCEPTION(ConnectionError, TServerMethods1Client { *closed });
+}
+
+void TestProxy::serversCheckCallsAgainstTheTable()
+{
+    checkServerCall(u"SepetSecimGuncelle", { RpcValue::integer(1), RpcValue::integer(0) });
+    checkServerCall(u"ResimVer5", { RpcValue::integer(1), RpcValue::out(RpcKind::Int64) });
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, checkServerCall(u"sepetsecimguncelle", {}));
+    QVERIFY_THROWS_EXCEPTION(
+        std::invalid_argument, checkServerCall(u"SepetSecimGuncelle", { RpcValue::integer(1) }));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+        checkServerCall(u"SepetSecimGuncelle", { RpcValue::integer(1), RpcValue::text(u"0"_s) }));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+        checkServerCall(u"ResimVer5", { RpcValue::integer(1), RpcValue::out(RpcKind::Integer) }));
 }
 
 QTEST_GUILESS_MAIN(TestProxy)

@@ -103,6 +103,7 @@ class TestRpc : public QObject {
 private Q_SLOTS:
     void requestRoundTripsEveryParameterKind();
     void messagesOfAnotherEncoderDecode();
+    void documentedExampleByteForByte();
     void frameReaderOverAnyDevice_data();
     void frameReaderOverAnyDevice();
     void connectionSettings();
@@ -115,6 +116,8 @@ private Q_SLOTS:
     void serverDropsPeersThatSendGarbage();
     void severalConnectionsAtOnce();
     void outPlaceholdersAreFilled();
+    void outValuesAreChecked_data();
+    void outValuesAreChecked();
 };
 
 void TestRpc::requestRoundTripsEveryParameterKind()
@@ -157,6 +160,35 @@ void TestRpc::messagesOfAnotherEncoderDecode()
     QCOMPARE(request.command, u"TServerMethods1.SepetEkle2"_s);
     QCOMPARE(request.params.size(), qsizetype(8));
     QCOMPARE(request.params[6].outKind(), RpcKind::Int64);
+}
+
+void TestRpc::documentedExampleByteForByte()
+{
+    rpc::Request request { 1, u"TServerMethods1.SepetSecimGuncelle"_s,
+        { RpcValue::integer(55), RpcValue::integer(1) } };
+    QCOMPARE(rpc::frame(rpc::encodeRequest(request)).toHex(' '),
+        QByteArray("00 00 00 4e a3 62 69 64 01 67 63 6f 6d 6d 61 6e 64 78 22 54 53 65 72 76 65 72 "
+                   "4d 65 74 68 6f 64 73 31 2e 53 65 70 65 74 53 65 63 69 6d 47 75 6e 63 65 6c 6c "
+                   "65 66 70 61 72 61 6d 73 82 82 67 69 6e 74 65 67 65 72 18 37 82 67 69 6e 74 65 "
+                   "67 65 72 01"));
+    rpc::Reply reply;
+    reply.id = 1;
+    QCOMPARE(rpc::frame(rpc::encodeReply(reply)).toHex(' '),
+        QByteArray("00 00 00 19 a3 62 69 64 01 64 6f 75 74 73 a0 66 72 65 73 75 6c 74 82 64 6e 6f "
+                   "6e 65 f6"));
+
+    // A date and time without milliseconds is read too.
+    const QByteArray table = QCborValue(
+        QCborMap { { u"id"_s, 3 }, { u"outs"_s, QCborMap() },
+            { u"result"_s,
+                QCborArray { u"table"_s,
+                    QCborMap {
+                        { u"columns"_s, QCborArray { QCborArray { u"T"_s, u"datetime"_s, 0 } } },
+                        { u"rows"_s,
+                            QCborArray { QCborArray { u"2024-01-02T03:04:05"_s } } } } } } })
+                                 .toCbor();
+    QCOMPARE(rpc::decodeReply(table).result.toDataSet().value(0, 0),
+        QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))));
 }
 
 void TestRpc::frameReaderOverAnyDevice_data()
@@ -422,6 +454,32 @@ void TestRpc::outPlaceholdersAreFilled()
     QCOMPARE(r.outs.value(1).toInt64(), 5);
     QCOMPARE(r.outs.value(2).toText(), QString());
     QCOMPARE(r.result.toStream(), QByteArray("12345"));
+}
+
+void TestRpc::outValuesAreChecked_data()
+{
+    QTest::addColumn<int>("ordinal");
+    QTest::addColumn<RpcValue>("value");
+    QTest::newRow("an out of another kind") << 1 << RpcValue::integer(5);
+    QTest::newRow("an out for an input parameter") << 0 << RpcValue::int64(5);
+    QTest::newRow("an out beyond the parameters") << 7 << RpcValue::int64(5);
+}
+
+void TestRpc::outValuesAreChecked()
+{
+    QFETCH(int, ordinal);
+    QFETCH(RpcValue, value);
+    ScriptedServer s;
+    s.dispatcher.script = [&](const RpcCall &) {
+        RpcAnswer a = answerWith(RpcValue::stream("abc"));
+        a.outs.insert(ordinal, value);
+        return a;
+    };
+    auto c = s.openConnection();
+    QVERIFY_THROWS_EXCEPTION(ProtocolError,
+        c->call(u"TServerMethods1.ResimVer5"_s,
+            { RpcValue::integer(1), RpcValue::out(RpcKind::Int64) }, RpcKind::Stream));
+    QVERIFY(!c->isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestRpc)

@@ -62,6 +62,9 @@ void whenModalShows(std::function<void(QMessageBox *)> inspect)
 
 } // namespace
 
+Q_DECLARE_METATYPE(HttpResponder::Response)
+Q_DECLARE_METATYPE(seams::MessageButton)
+
 class TestServerWidgets : public QObject {
     Q_OBJECT
 
@@ -272,9 +275,6 @@ void TestServerWidgets::fileDialogFilters()
     QCOMPARE(::fileDialogFilters(u"Resim|*.png;*.jpg|Tümü|*.*"_s),
         QStringList({ u"Resim (*.png *.jpg)"_s, u"Tümü (*.*)"_s }));
 }
-
-Q_DECLARE_METATYPE(HttpResponder::Response)
-Q_DECLARE_METATYPE(seams::MessageButton)
 
 QTEST_MAIN(TestServerWidgets)
 #include "tst_serverwidgets.moc"

@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 #include "controls/ColorTabs.h"
+#include "platform/widgets/widgetseams.h"
 #include "platform/widgets/zirconstyle.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
     QApplication app(argc, argv);
+    installWidgetSeams();
     // Every tab bar of the program paints its captions with the count badge.
     const auto withTabBadges = [](QStyle *base) { return new TTabColorControlStyleHook(base); };
     if (!applyZirconStyle(app, withTabBadges)) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of fuzz_rpc_decoders into corpus/: one well-formed example of each
+"""Writes the seed inputs of fuzz_rpc_decoders into seeds/: one well-formed example of each
 message shape, prefixed with the byte that selects the decoder (0 reply, 1 request, 2 framed reply,
 3 record JSON)."""
 import os, struct
@@ -45,9 +45,9 @@ request = {"id": 9, "command": "TServerMethods1.SepetEkle2",
            "params": [["record", login], ["integer", -5], ["text", "BRK"], ["double", 2.5],
                       ["boolean", True], ["callback", "cb"], ["out", "int64"], ["record", None]]}
 
-os.makedirs("corpus", exist_ok=True)
+os.makedirs("seeds", exist_ok=True)
 def write(name, data):
-    with open(os.path.join("corpus", name), "wb") as f: f.write(data)
+    with open(os.path.join("seeds", name), "wb") as f: f.write(data)
 for name, msg in replies.items():
     write(name, b"\x00" + enc(msg))
 write("request", b"\x01" + enc(request))

@@ -1,0 +1,271 @@
+#include "dialogs/dosyaindiru.h"
+#include "dialogs/seccariu.h"
+#include "platform/widgets/gridview.h"
+#include "support/httpresponder.h"
+#include "support/messageboxanswers.h"
+#include "support/testserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(HttpResponder::Response)
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void customerSelectionSearch_data();
+    void customerSelectionSearch();
+    void customerSelectionStatusButtons();
+    void customerSelectionChooses();
+    void downloadRefusesBadAnswers_data();
+    void downloadRefusesBadAnswers();
+    void downloadSavesAndStarts();
+
+private:
+    std::unique_ptr<TestServer> m_server;
+};
+
+namespace {
+
+struct SeccariFixture {
+    explicit SeccariFixture(TestServer &server)
+        : connection(server.connection())
+        , bilgi(server.loginRecord(u"YONETICI"_s))
+    {
+        window.bag = connection.get();
+        window.bilgim = &bilgi;
+        window.show();
+    }
+    template <class T> T *child(const char *name)
+    {
+        return window.findChild<T *>(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<RpcConnection> connection;
+    TSonucBilgisi bilgi;
+    Tseccari window;
+};
+
+} // namespace
+
+void TestDialogs::initTestCase()
+{
+    m_server = std::make_unique<TestServer>(40);
+    QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
+}
+
+void TestDialogs::customerSelectionSearch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sent"); // what the server is asked for
+
+    QTest::newRow("everything") << u""_s << u""_s;
+    QTest::newRow("blanks around") << u"  ANADOLU "_s << u"ANADOLU"_s;
+    QTest::newRow("dotless i") << u"ANKARı"_s << u"ANKARi"_s;
+    QTest::newRow("nothing found") << u"YOKBOYLEBIRCARI"_s << u"YOKBOYLEBIRCARI"_s;
+}
+
+void TestDialogs::customerSelectionSearch()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, sent);
+    QCOMPARE(Tseccari::NormalizeDotlessI(u"ışık ıI"_s), u"işik iI"_s);
+    MessageBoxAnswers answers;
+    SeccariFixture f(*m_server);
+    auto *edit = f.child<QLineEdit>("NEdit1");
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    const DataSet expected = m_server->service().CariAra(f.bilgi, sent);
+    QCOMPARE(f.window.CARILER().rowCount(), expected.rowCount());
+    QCOMPARE(answers.count(), 0);
+    QCOMPARE(edit->selectedText(), edit->text());
+    auto *card = f.child<QGroupBox>("GroupBox1");
+    QCOMPARE(card->isVisible(), expected.rowCount() > 0);
+    if (expected.rowCount() == 0)
+        return;
+    // The first row is focused and its card filled.
+    QCOMPARE(f.child<GridView>("cxGrid1")->currentDataRow(), 0);
+    QCOMPARE(f.child<QLabel>("carikod")->text(), expected.value(0, u"CARIKOD").toString());
+    QCOMPARE(f.child<QLabel>("ilce")->text(),
+        expected.value(0, u"ILCE").toString() + u'/' + expected.value(0, u"IL").toString());
+    QVERIFY(f.child<QLabel>("bakiye")->text().endsWith(expected.value(0, u"DURUM").toString()));
+    QVERIFY(f.child<QLabel>("bakiye")->text().contains(u','));
+}
+
+void TestDialogs::customerSelectionStatusButtons()
+{
+    MessageBoxAnswers answers;
+    SeccariFixture f(*m_server);
+    f.window.SepetSayisiYaz();
+    f.window.TusSonuclari();
+
+    SampleService &service = m_server->service();
+    const qint32 baskets = service.SepetSayisi(f.bilgi);
+    QCOMPARE(f.child<QToolButton>("sepettus")->text(),
+        baskets < 1 ? QString() : QString::number(baskets));
+    const TTusSonuclari counts = service.TusSonuclariVer(f.bilgi);
+    QCOMPARE(f.child<QToolButton>("alinditus")->text(), QString::number(counts.Alindi()));
+    QCOMPARE(f.child<QToolButton>("onaylanditus")->text(), QString::number(counts.Onaylandi()));
+    QCOMPARE(f.child<QToolButton>("goruldutus")->text(), QString::number(counts.Goruldu()));
+    QCOMPARE(f.child<QToolButton>("parcalihazirlandi")->text(),
+        QString::number(counts.ParcaliHazirlandi()));
+    QCOMPARE(f.child<QToolButton>("hazirlanditus")->text(), QString::number(counts.Hazirlandi()));
+    QCOMPARE(f.child<QToolButton>("sevktus")->text(), QString::number(counts.SevkEdildi()));
+
+    const std::pair<const char *, int> buttons[]
+        = { { "sepettus", 1 }, { "alinditus", 2 }, { "onaylanditus", 3 }, { "goruldutus", 4 },
+              { "parcalihazirlandi", 5 }, { "hazirlanditus", 6 }, { "sevktus", 7 } };
+    for (const auto &[name, n] : buttons) {
+        QTest::mouseClick(f.child<QToolButton>(name), Qt::LeftButton);
+        QCOMPARE(f.window.CARILER().rowCount(), service.CariSepetVer(f.bilgi, n).rowCount());
+    }
+    // The connection is closed again after every operation.
+    QVERIFY(!f.connection->isOpen());
+
+    // A failed call keeps the list and reports the failure in the error box.
+    const int before = f.window.CARILER().rowCount();
+    f.connection->setPort(u"1"_s);
+    QTest::mouseClick(f.child<QToolButton>("alinditus"), Qt::LeftButton);
+    QCOMPARE(f.window.CARILER().rowCount(), before);
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.requests().first().icon, seams::MessageIcon::Error);
+}
+
+void TestDialogs::customerSelectionChooses()
+{
+    MessageBoxAnswers answers;
+    SeccariFixture f(*m_server);
+    const TSonucBilgisi before = f.bilgi;
+
+    // Nothing listed yet: "Seç" does nothing.
+    QTest::mouseClick(f.child<QPushButton>("Button1"), Qt::LeftButton);
+    QVERIFY(f.window.isVisible());
+    QCOMPARE(f.bilgi, before);
+
+    QTest::mouseClick(f.child<QToolButton>("sBitBtn2"), Qt::LeftButton);
+    const DataSet &rows = f.window.CARILER();
+    QVERIFY(rows.rowCount() > 2);
+    f.child<GridView>("cxGrid1")->setCurrentDataRow(2);
+    QTest::mouseClick(f.child<QPushButton>("Button1"), Qt::LeftButton);
+    QCOMPARE(f.window.result(), 1);
+    QCOMPARE(f.bilgi.CARINO(), rows.value(2, u"CARINO").toInt());
+    QCOMPARE(f.bilgi.carikod(), rows.value(2, u"CARIKOD").toString());
+    QCOMPARE(f.bilgi.CariAdi(), rows.value(2, u"CARIADI").toString());
+    // No other field changes.
+    TSonucBilgisi rest = f.bilgi;
+    rest.setCARINO(before.CARINO());
+    rest.setcarikod(before.carikod());
+    rest.setCariAdi(before.CariAdi());
+    QCOMPARE(rest, before);
+}
+
+void TestDialogs::downloadRefusesBadAnswers_data()
+{
+    QTest::addColumn<HttpResponder::Response>("response");
+    HttpResponder::Response notFound;
+    notFound.status = 404;
+    notFound.body = "yok";
+    QTest::newRow("404") << notFound;
+    HttpResponder::Response empty;
+    QTest::newRow("empty body") << empty;
+    HttpResponder::Response shortBody;
+    shortBody.body = QByteArray(4096, 'x');
+    shortBody.delivery = HttpResponder::Delivery::Truncated;
+    QTest::newRow("short body") << shortBody;
+}
+
+void TestDialogs::downloadRefusesBadAnswers()
+{
+    QFETCH(HttpResponder::Response, response);
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    MessageBoxAnswers answers;
+    QList<int> ended;
+    QList<QString> launched;
+    seams::current().endProcess = [&ended](int code) { ended.append(code); };
+    seams::current().launchProcess = [&launched](const QString &program, const QStringList &) {
+        launched.append(program);
+        return true;
+    };
+    // An older installer is removed before the request, whatever the outcome.
+    const QString target = Tdosyaindir::hedefYolu();
+    QDir().mkpath(QFileInfo(target).path());
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("eski");
+    old.close();
+
+    HttpResponder responder;
+    responder.setResponse("/exe/TovraneSetup.exe", response);
+    Tdosyaindir window(nullptr, 3, responder.url(u"/exe/TovraneSetup.exe"_s));
+    QCOMPARE(
+        window.findChild<QLabel *>(u"sLabel1"_s)->text().split(u'\n').last(), u"Version: 3-1"_s);
+    window.show();
+    QTRY_COMPARE(ended, QList<int> { 0 });
+
+    QCOMPARE(answers.count(), 1);
+    QVERIFY2(answers.texts().first().startsWith(u"Hata Oluştu !\nHata: "_s),
+        qPrintable(answers.texts().first()));
+    QCOMPARE(answers.requests().first().caption, u"Hata"_s);
+    QVERIFY(launched.isEmpty());
+    QVERIFY(!QFile::exists(target));
+    qputenv("HOME", savedHome);
+}
+
+void TestDialogs::downloadSavesAndStarts()
+{
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    MessageBoxAnswers answers;
+    HttpResponder responder;
+    HttpResponder::Response installer;
+    installer.contentType = "application/octet-stream";
+    installer.body = QByteArray(2 * 1024 * 1024, 'k');
+    responder.setResponse("/exe/TovraneSetup.exe", installer);
+    Tdosyaindir window(nullptr, 2, responder.url(u"/exe/TovraneSetup.exe"_s));
+    QCOMPARE(window.findChild<QLabel *>(u"bilgi"_s)->text(), u"bilgi"_s);
+
+    QString progress;
+    QStringList launched;
+    seams::current().launchProcess = [&](const QString &program, const QStringList &arguments) {
+        launched = QStringList { program } + arguments;
+        // The file is complete and executable before it is started.
+        QFile file(program);
+        return file.size() == installer.body.size()
+            && file.permissions().testFlag(QFileDevice::ExeOwner);
+    };
+    QList<int> ended;
+    seams::current().endProcess = [&](int code) {
+        progress = window.findChild<QLabel *>(u"bilgi"_s)->text();
+        ended.append(code);
+    };
+    window.show();
+    // Activating the window again during the download starts nothing new.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&window, &activate);
+    QTRY_COMPARE(ended, QList<int> { 0 });
+    QCoreApplication::sendEvent(&window, &activate);
+    QTest::qWait(50);
+    QCOMPARE(answers.count(), 0);
+    QCOMPARE(launched, (QStringList { Tdosyaindir::hedefYolu(), u"/silent"_s }));
+    QCOMPARE(progress, u"Bilgi: %100,00  İndirilen: 2,00/2,00 Mb"_s);
+    QCOMPARE(responder.requests().size(), 1);
+    qputenv("HOME", savedHome);
+}
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

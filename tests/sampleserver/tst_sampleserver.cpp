@@ -1,0 +1,954 @@
+#include "support/testserver.h"
+
+#include "media.h"
+#include "platform/rpcerrors.h"
+#include "server/adresler.h"
+#include "server/proxim.h"
+#include "server/servermethods.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What one call gave back, whatever its kind.
+struct Outcome {
+    std::optional<DataSet> rows;
+    bool record = false;
+    QByteArray stream;
+    qint64 announced = -1;
+    QString text;
+};
+
+// Values the calls need, taken from the sample data.
+struct Context {
+    TSonucBilgisi customer; // BAYI, account 1
+    TSonucBilgisi staff; // YONETICI
+    qint32 order = 0; // an order of account 1
+    qint32 balanceLine = 0; // a balance line of account 1 (SIRANO)
+    qint32 invoice = 0; // an invoice and its account
+    qint32 invoiceAccount = 0;
+    qint32 collection = 0; // a collection with a card receipt
+    qint32 receipt = 0;
+    qint32 stockWithPicture = 0;
+};
+
+using Call = std::function<Outcome(TServerMethods1Client &, const Context &)>;
+
+Outcome rows(DataSet d)
+{
+    Outcome o;
+    o.rows = std::move(d);
+    return o;
+}
+
+Outcome stream(QByteArray bytes, qint64 size)
+{
+    Outcome o;
+    o.stream = std::move(bytes);
+    o.announced = size;
+    return o;
+}
+
+template <class R> Outcome record(const std::optional<R> &r)
+{
+    Outcome o;
+    o.record = r.has_value();
+    return o;
+}
+
+Outcome text(QString t)
+{
+    Outcome o;
+    o.text = std::move(t);
+    return o;
+}
+
+const QString kLineColumns = u"SEC:integer SIRANO:integer STOKNO:integer BARKOD:text "
+                             "STOKADI:text MIKTAR:float BIRIMFIYAT:float TUTAR:float "
+                             "INDIRIMORANI1:float INDIRIMORANI2:float INDIRIMORANI3:float "
+                             "INDIRIMORANI4:float INDIRIMTUTAR:float NETBIRIMFIYAT:float "
+                             "KDV:float VERGITUTARI:float NETTUTAR:float MARKA:text MODEL:text "
+                             "FINISHKOD:text VERILISTARIHI:datetime DURUM:integer "
+                             "INDIRIMYAZI:text VEREN:text OEMNO:text KALAN:float "
+                             "STOK_STOKNO:integer IDNO:integer"_s;
+const QString kOrderLineColumns = kLineColumns
+    + u" STOKHAR_NO:integer TESLIMEDILEN:float ELDEKI:float ILKFIYAT:float ACIKLAMA:text "
+      "ALINANSIPARIS:float VERILENSIPARIS:float"_s;
+const QString kStockColumns = u"STOK_STOKNO:integer BARKOD:text ADI:text MARKA:text MODEL:text "
+                              "FINISHKOD:text KDV:integer FIYAT:float LISTEFIYAT1:float "
+                              "KAMPFIYAT:float NETFIYAT:float KDVDAHIL:float IND1:float "
+                              "IND2:float IND3:float IND4:float INDIRIMYAZI:text K:integer "
+                              "Y:integer DURUM:integer RESIM:integer KALAN:float "
+                              "ALINANSIPARIS:float VERILENSIPARIS:float BIRIM:text"_s;
+const QString kAccountColumns = u"CARINO:integer CARIKOD:text CARIADI:text SATICISI:text "
+                                "TLBAKIYE:float DURUM:text YETKILI:text OZELKOD:text "
+                                "ANAGRUP:text ALTGRUP:text ADRES1:text ADRES2:text ILCE:text "
+                                "IL:text VERGIDAIRESI:text VERGINO:text TEL1:text TEL2:text "
+                                "FAX1:text FAX2:text GSM:text EMAIL:text VADE:integer "
+                                "INDIRIM:float SEPET:integer ALINDI:integer"_s;
+
+TSonucBilgisi withAccount(TSonucBilgisi r, qint32 carino)
+{
+    r.setCARINO(carino);
+    return r;
+}
+
+// Every method the client calls, with arguments that find data.
+QList<std::tuple<const char *, QString, Call>> contractCalls()
+{
+    using P = TServerMethods1Client;
+    using C = Context;
+    qint64 size = 0;
+    return {
+        { "SepetVer2", kLineColumns, [](P &p, const C &) { return rows(p.SepetVer2(1)); } },
+        { "OncekiSiparisler",
+            u"CARINO:integer IDNO:integer TARIH:datetime KARGO:text TESLIM:text VEREN:text "
+            "VERGI:float NETTUTAR:float TUTAR:float DURUM:text KARGOADI:text VERENINNOTU:text "
+            "ALANNOTU:text"_s,
+            [](P &p, const C &) { return rows(p.OncekiSiparisler(1)); } },
+        { "CariEkstreVer",
+            u"CARINO:integer TARIH:datetime TURADI:text EVRAK:text BORC:float ALACAK:float "
+            "KUR:text BAKIYE:float D:text IDNO:integer ACIKLAMA:text"_s,
+            [](P &p, const C &c) { return rows(p.CariEkstreVer(c.invoiceAccount)); } },
+        { "KampanyaliVer2", kStockColumns + u" ESKIFIYAT:float"_s,
+            [](P &p, const C &) { return rows(p.KampanyaliVer2(1, 3)); } },
+        { "BakiyelerVer2", kOrderLineColumns,
+            [](P &p, const C &) { return rows(p.BakiyelerVer2(1)); } },
+        { "BuyukGetir", {},
+            [](P &p, const C &c) { return record(p.BuyukGetir(c.customer.BILGISAYARID())); } },
+        { "ResimVer5", {},
+            [size](P &p, const C &c) mutable {
+                QByteArray b = p.ResimVer5(c.stockWithPicture, size);
+                return stream(b, size);
+            } },
+        { "SAnalPosPdfVer", {},
+            [size](P &p, const C &c) mutable {
+                QByteArray b = p.SAnalPosPdfVer(c.receipt, size);
+                return stream(b, size);
+            } },
+        { "StokAraGetir", kStockColumns,
+            [](P &p, const C &c) { return rows(p.StokAraGetir(u"fren"_s, c.customer)); } },
+        { "YenilerVer2", kStockColumns, [](P &p, const C &) { return rows(p.YenilerVer2(1)); } },
+        { "TeslimVer", u"#0:integer #1:text"_s,
+            [](P &p, const C &) { return rows(p.TeslimVer()); } },
+        { "KargoVer", u"#0:integer #1:text"_s, [](P &p, const C &) { return rows(p.KargoVer()); } },
+        { "KargolarVer", u"ADI:text SIRANO:integer UYARI:text"_s,
+            [](P &p, const C &) { return rows(p.KargolarVer(1)); } },
+        { "SepetEkle2", {},
+            [](P &p, const C &c) {
+                return text(QString::number(p.SepetEkle2(c.customer, 1, 5, u"B"_s, u"A"_s, 2, 20,
+                    100, 10, c.customer.Sirano(), 0, 0, 0, 0)));
+            } },
+        { "SepetGuncelle2", {},
+            [](P &p, const C &c) {
+                const DataSet basket = p.SepetVer2(1);
+                return text(QString::number(p.SepetGuncelle2(c.customer, 1, 0, u"B"_s, u"A"_s, 3,
+                    20, 90, 0, c.customer.Sirano(), basket.value(0, u"SIRANO").toInt(), 0, 0, 0)));
+            } },
+        { "SepetHepsiniSil", {},
+            [](P &p, const C &c) {
+                return text(QString::number(p.SepetHepsiniSil(withAccount(c.customer, 7))));
+            } },
+        { "SepetSatirSil", {},
+            [](P &p, const C &c) {
+                const DataSet basket = p.SepetVer2(2);
+                return text(QString::number(p.SepetSatirSil(
+                    withAccount(c.customer, 2), basket.value(0, u"SIRANO").toInt(), u"x - y"_s)));
+            } },
+        { "SiparisKaydet", {},
+            [](P &p, const C &c) {
+                return text(p.SiparisKaydet(withAccount(c.customer, 3), 3, 1, 1, u"not"_s,
+                                c.customer.Sirano(), 1)
+                        ? u"true"_s
+                        : u"false"_s);
+            } },
+        { "SiparisAyrintisi2", kOrderLineColumns,
+            [](P &p, const C &c) { return rows(p.SiparisAyrintisi2(1, c.order)); } },
+        { "FaturaGetir",
+            u"OEMNO:text STOKADI:text FINISHKOD:text MARKA:text MODEL:text ANAGRUP:text "
+            "BIRIM:text STOKHAR_MIKTAR:float STOKHAR_TLBIRIMFIYATI:float STOKHAR_TLTUTAR:float "
+            "STOKHAR_INDIRIM1:float STOKHAR_INDIRIM2:float KDV:float STOKHAR_TOPLAMINDIRIM:float "
+            "STOKHAR_TOPLAMMASRAF:float STOKHAR_NETTLBIRIMFIYATI:float STOKHAR_NETTLTUTAR:float "
+            "STOKHAR_HAREKETTARIHI:datetime STOKHAR_HAREKETTIPI2:text SATICIADI:text "
+            "EVRAKNO:text STOKHAR_VADE:integer"_s,
+            [](P &p, const C &c) { return rows(p.FaturaGetir(c.invoiceAccount, c.invoice)); } },
+        { "FaturaAltGetir",
+            u"TOPLAM:float TOPLAMINDIRIM:float MATRAH:float KDVDAHIL:float KDVTUTAR:float"_s,
+            [](P &p, const C &c) { return rows(p.FaturaAltGetir(c.invoice)); } },
+        { "Tahsilat",
+            u"Tarih:datetime Türü:text Cins:text Vade:datetime Tutar:float Açıklama:text "
+            "EvrakNo:text Ref:text Saat:text"_s,
+            [](P &p, const C &c) { return rows(p.Tahsilat(c.collection)); } },
+        { "SanalposSiranoVer", {},
+            [](P &p, const C &c) {
+                return text(QString::number(p.SanalposSiranoVer(c.collection)));
+            } },
+        { "BakiyeDuzenle", {},
+            [](P &p, const C &c) {
+                return text(QString::number(p.BakiyeDuzenle(
+                    c.customer, 0, c.balanceLine, 100000 + c.balanceLine, 1, 1, u"B"_s)));
+            } },
+        { "BakiyeDegistir", {},
+            [](P &p, const C &c) {
+                return text(QString::number(p.BakiyeDegistir(
+                    c.customer, 0, c.balanceLine, 100000 + c.balanceLine, 2, 2, u"B"_s)));
+            } },
+        { "BakiyeFiyatDegistir", {},
+            [](P &p, const C &c) {
+                TSonucBilgisi rep = withAccount(c.customer, 1);
+                rep.setMusteriTipi(2);
+                return text(QString::number(p.BakiyeFiyatDegistir(
+                    rep, 0, c.balanceLine, 100000 + c.balanceLine, 2, 2, u"B"_s, 50, 5)));
+            } },
+        { "SiparisAytintisiDip", {},
+            [](P &p, const C &c) { return record(p.SiparisAytintisiDip(0, c.order)); } },
+        { "CariAra", kAccountColumns,
+            [](P &p, const C &c) { return rows(p.CariAra(c.staff, u""_s)); } },
+        { "SepetSayisi", {},
+            [](P &p, const C &c) { return text(QString::number(p.SepetSayisi(c.staff))); } },
+        { "TusSonuclariVer", {},
+            [](P &p, const C &c) { return record(p.TusSonuclariVer(c.staff)); } },
+        { "CariSepetVer", kAccountColumns,
+            [](P &p, const C &c) { return rows(p.CariSepetVer(c.staff, 2)); } },
+        { "KayanYaziGetir", {}, [](P &p, const C &) { return text(p.KayanYaziGetir()); } },
+        { "BannerResimVer", {},
+            [size](P &p, const C &) mutable {
+                QByteArray b = p.BannerResimVer(size);
+                return stream(b, size);
+            } },
+        { "BannerResimVer2", {},
+            [size](P &p, const C &) mutable {
+                QByteArray b = p.BannerResimVer2(size);
+                return stream(b, size);
+            } },
+        { "BannerResimVer3", {},
+            [size](P &p, const C &) mutable {
+                QByteArray b = p.BannerResimVer3(size);
+                return stream(b, size);
+            } },
+        { "RaporGetir", {},
+            [size](P &p, const C &) mutable {
+                QByteArray b = p.RaporGetir(7, 7, 1, 1, u"KEMAL ARSLAN"_s, 45900, 45990, size);
+                return stream(b, size);
+            } },
+        { "BalonGetir", u"#0:integer #1:integer #2:integer #3:integer #4:float"_s,
+            [](P &p, const C &c) { return rows(p.BalonGetir(c.customer)); } },
+        { "TumSiparislerVer", kOrderLineColumns,
+            [](P &p, const C &) { return rows(p.TumSiparislerVer(1, 0)); } },
+        { "SepetSecimGuncelle", {},
+            [](P &p, const C &) {
+                p.SepetSecimGuncelle(p.SepetVer2(4).value(0, u"SIRANO").toInt(), 0);
+                return text(u"done"_s);
+            } },
+        { "MailGonserCari", {},
+            [](P &p, const C &c) {
+                return text(QString::number(p.MailGonserCari(c.customer.BILGISAYARID(),
+                    u"Şifre Değiştirme İsteği"_s, u"F"_s, u"A1"_s, u"A2"_s, u"İ"_s, u"Ş"_s, u"T"_s,
+                    u"F"_s, u"V"_s, u"N"_s, u"Y"_s, u"K"_s, u"S"_s, u"M"_s, u""_s)));
+            } },
+        { "MailGonserCariNormal", {},
+            [](P &p, const C &c) {
+                return text(QString::number(p.MailGonserCariNormal(c.customer.BILGISAYARID(),
+                    u"Konu"_s, u"F"_s, u"A1"_s, u"A2"_s, u"İ"_s, u"Ş"_s, u"T"_s, u"F"_s, u"V"_s,
+                    u"N"_s, u"Y"_s, u"K"_s, u"S"_s, u"M"_s, u""_s, u"satır 1,satır 2"_s)));
+            } },
+        { "MobilCariBilgisiGetir", {},
+            [](P &p, const C &c) {
+                return record(p.MobilCariBilgisiGetir(0, c.customer.BILGISAYARID()));
+            } },
+        { "AcilisReklamAdet", {},
+            [](P &p, const C &) { return text(QString::number(p.AcilisReklamAdet())); } },
+        { "AcilisREklamVer", {}, [](P &p, const C &) { return record(p.AcilisREklamVer(0)); } },
+        { "AcilisEkranlarVer2", {},
+            [](P &p, const C &) { return record(p.AcilisEkranlarVer2()); } },
+        { "RaporAlinanSiparisler",
+            u"SATICIADI:text IDNO:float CARINO:integer TARIH:datetime KUR:text KURTL:float "
+            "VERENIDNO:integer KARGO:text TESLIM:text VEREN:text CARIKOD:text CARIADI:text "
+            "DURUM:text KARGOADI:text VERGI:float NETTUTAR:float TUTAR:float"_s,
+            [](P &p, const C &c) { return rows(p.RaporAlinanSiparisler(c.staff, 45600, 46000)); } },
+        { "RaporEnCokSatilanStoklar",
+            u"BARKOD:text KOD:text ADI:text DEPARTMAN:text MIKTAR:float NETTUTAR:float "
+            "TLVERGI:float TUTAR:float"_s,
+            [](P &p, const C &c) {
+                return rows(p.RaporEnCokSatilanStoklar(c.staff, 45600, 46000));
+            } },
+        { "CariDurumVer", {}, [](P &p, const C &) { return text(p.CariDurumVer(1)); } },
+        { "CariVadeGunGecmismiBul", {},
+            [](P &p, const C &) { return text(p.CariVadeGunGecmismiBul(1)); } },
+        { "StokHareketVer",
+            u"TARIH:datetime TURU:text EVRAKSERI:text EVRAKSIRA:integer MIKTAR:float "
+            "TLBIRIMFIYAT:float TLVERGI:float TLTUTAR:float TOPLAMINDIRIM:float "
+            "NETBIRIMFIYAT:float NETTLTUTAR:float KDVDAHILBIRIMFIYAT:float KDVDAHILTUTAR:float"_s,
+            [](P &p, const C &c) {
+                const DataSet lines = p.FaturaGetir(c.invoiceAccount, c.invoice);
+                const DataSet item
+                    = p.StokAraGetir(lines.value(0, u"BARKOD").toString(), c.customer);
+                return rows(
+                    p.StokHareketVer(c.invoiceAccount, item.value(0, u"STOK_STOKNO").toInt()));
+            } },
+    };
+}
+
+QNetworkReply *getAndWait(QNetworkAccessManager &manager, const QString &url)
+{
+    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url)));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        finished.wait(10000);
+    return reply;
+}
+
+} // namespace
+
+class TestSampleServer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void contract_data();
+    void contract();
+    void everyCalledMethodIsServed();
+    void otherMethodsAnswerNotAvailable();
+    void badInputGetsServerError_data();
+    void badInputGetsServerError();
+    void malformedFrameClosesOnlyThatConnection();
+    void loginByMachine();
+    void orderTakesOnlyTickedLines();
+    void orderIsPlacedOnceUnderConcurrentSends();
+    void failedOrderChangesNothing();
+    void fiftyClientsChangeBasketsConcurrently();
+    void injectedFaults();
+    void fullDataSearchAndDeterministicSeed();
+    void mediaDecode();
+    void databaseFileKeepsDataAndRegistrations();
+    void accountSearch();
+    void addressesFollowTheEnvironment();
+    void portal_data();
+    void registrationRequestIsAnswered();
+    void portal();
+
+private:
+    std::unique_ptr<TestServer> m_server;
+    Context m_context;
+};
+
+void TestSampleServer::initTestCase()
+{
+    m_server = std::make_unique<TestServer>(20000);
+    QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
+    SampleService &s = m_server->service();
+    m_context.customer = m_server->loginRecord(u"BAYI"_s);
+    m_context.staff = m_server->loginRecord(u"YONETICI"_s);
+    QCOMPARE(m_context.customer.CARINO(), 1);
+    const DataSet orders = s.OncekiSiparisler(1);
+    QVERIFY(!orders.isEmpty());
+    m_context.order = orders.value(0, u"IDNO").toInt();
+    const DataSet balances = s.BakiyelerVer2(1);
+    QVERIFY(!balances.isEmpty());
+    m_context.balanceLine = balances.value(0, u"SIRANO").toInt();
+    for (int carino = 1; carino <= 150 && (!m_context.invoice || !m_context.receipt); ++carino) {
+        const DataSet statement = s.CariEkstreVer(carino);
+        for (int r = 0; r < statement.rowCount(); ++r) {
+            const int idno = statement.value(r, u"IDNO").toInt();
+            if (!m_context.invoice
+                && statement.value(r, u"TURADI").toString().contains(u"Fatura")) {
+                m_context.invoice = idno;
+                m_context.invoiceAccount = carino;
+            }
+            if (!m_context.receipt && s.SanalposSiranoVer(idno) > 0) {
+                m_context.collection = idno;
+                m_context.receipt = s.SanalposSiranoVer(idno);
+            }
+        }
+    }
+    QVERIFY(m_context.invoice > 0);
+    QVERIFY(m_context.receipt > 0);
+    for (int stokno = 1; m_context.stockWithPicture == 0; ++stokno) {
+        if (!s.stockPicture(stokno).isEmpty())
+            m_context.stockWithPicture = stokno;
+    }
+}
+
+void TestSampleServer::contract_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<int>("index");
+    const auto calls = contractCalls();
+    for (int i = 0; i < calls.size(); ++i)
+        QTest::newRow(std::get<0>(calls[i])) << std::get<1>(calls[i]) << i;
+}
+
+// Each method through the real proxy over a real socket: the proxy checks the result kind and
+// the out values; here the columns the client reads, their types, and non-empty answers.
+void TestSampleServer::contract()
+{
+    QFETCH(QString, columns);
+    QFETCH(int, index);
+    const auto calls = contractCalls();
+    const QString method = QString::fromLatin1(std::get<0>(calls[index]));
+    auto connection = m_server->openConnection();
+    TServerMethods1Client proxy(*connection);
+    const Outcome outcome = std::get<2>(calls[index])(proxy, m_context);
+
+    if (!columns.isEmpty()) {
+        QVERIFY(outcome.rows.has_value());
+        const DataSet &d = *outcome.rows;
+        QVERIFY2(!d.isEmpty(), qPrintable(method + u" answered no rows"_s));
+        for (const QString &spec : columns.split(u' ', Qt::SkipEmptyParts)) {
+            const QString name = spec.section(u':', 0, 0);
+            const QString type = spec.section(u':', 1);
+            const int column = name.startsWith(u'#') ? name.mid(1).toInt() : d.columnIndex(name);
+            QVERIFY2(
+                column >= 0 && column < d.columnCount(), qPrintable(method + u": no "_s + name));
+            QCOMPARE(fieldTypeName(d.fields().at(column).type), type);
+        }
+    }
+    if (outcome.announced >= 0) {
+        QVERIFY2(!outcome.stream.isEmpty(), qPrintable(method));
+        QCOMPARE(outcome.announced, outcome.stream.size());
+    }
+    if (method == u"SepetEkle2" || method == u"SepetGuncelle2" || method == u"SepetSatirSil"
+        || method == u"BakiyeDuzenle" || method == u"BakiyeDegistir"
+        || method == u"BakiyeFiyatDegistir" || method.startsWith(u"MailGonser"))
+        QCOMPARE(outcome.text, u"1"_s);
+    if (method == u"SiparisKaydet")
+        QCOMPARE(outcome.text, u"true"_s);
+    if (method == u"SanalposSiranoVer")
+        QCOMPARE(outcome.text.toInt(), m_context.receipt);
+    if (method == u"KayanYaziGetir" || method == u"CariDurumVer"
+        || method == u"CariVadeGunGecmismiBul")
+        QVERIFY(!outcome.text.trimmed().isEmpty());
+    if (method == u"BuyukGetir" || method.startsWith(u"Acilis") || method == u"SiparisAytintisiDip"
+        || method == u"TusSonuclariVer" || method == u"MobilCariBilgisiGetir")
+        QVERIFY(outcome.record || method == u"AcilisReklamAdet");
+    if (method == u"BalonGetir")
+        QCOMPARE(outcome.rows->rowCount(), 1);
+}
+
+void TestSampleServer::everyCalledMethodIsServed()
+{
+    const QStringList served = SampleDispatcher::availableMethods();
+    QCOMPARE(served.size(), 50);
+    QCOMPARE(SampleDispatcher::unavailableMethods().size(), 70);
+    for (const auto &call : contractCalls())
+        QVERIFY2(served.contains(QString::fromLatin1(std::get<0>(call))), std::get<0>(call));
+}
+
+void TestSampleServer::otherMethodsAnswerNotAvailable()
+{
+    auto connection = m_server->openConnection();
+    for (const ServerMethod &m : serverMethods()) {
+        const QString name = QString::fromLatin1(m.name);
+        if (!SampleDispatcher::unavailableMethods().contains(name))
+            continue;
+        QList<RpcValue> params;
+        for (const ServerMethodParam &p : m.params)
+            params.append(
+                p.kind == RpcKind::Out ? RpcValue::out(p.outKind) : RpcValue::zero(p.kind));
+        try {
+            connection->call(rpc::kCommandPrefix + name, params, m.result);
+            QFAIL(qPrintable(name + u" answered"_s));
+        } catch (const ServerError &e) {
+            QVERIFY2(
+                QString::fromUtf8(e.what()).contains(u"not available on this server"), e.what());
+        }
+    }
+    QVERIFY(connection->isOpen());
+}
+
+void TestSampleServer::badInputGetsServerError_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QList<RpcValue>>("params");
+    QTest::addColumn<int>("result");
+    const auto login = RpcValue::record(
+        QByteArray::fromStdString(recordjson::toJsonText(withAccount(TSonucBilgisi(), 1))));
+    const auto add = [&](double miktar, double fiyat, double ind) {
+        return QList<RpcValue> { login, RpcValue::integer(1), RpcValue::integer(5),
+            RpcValue::text(u"B"_s), RpcValue::text(u"A"_s), RpcValue::real(miktar),
+            RpcValue::real(20), RpcValue::real(fiyat), RpcValue::real(ind), RpcValue::integer(3),
+            RpcValue::integer(0), RpcValue::real(0), RpcValue::real(0), RpcValue::real(0) };
+    };
+    const int integer = int(RpcKind::Integer);
+    QTest::newRow("unknown method") << u"TServerMethods1.Yok"_s << QList<RpcValue> {} << integer;
+    QTest::newRow("unknown class")
+        << u"Baska.SepetVer2"_s << QList<RpcValue> { RpcValue::integer(1) }
+        << int(RpcKind::DataPacket);
+    QTest::newRow("too few") << u"TServerMethods1.SepetVer2"_s << QList<RpcValue> {}
+                             << int(RpcKind::DataPacket);
+    QTest::newRow("wrong kind") << u"TServerMethods1.SepetVer2"_s
+                                << QList<RpcValue> { RpcValue::text(u"1"_s) }
+                                << int(RpcKind::DataPacket);
+    QTest::newRow("null login") << u"TServerMethods1.SepetHepsiniSil"_s
+                                << QList<RpcValue> { RpcValue::record(std::nullopt) } << integer;
+    QTest::newRow("bad json") << u"TServerMethods1.SepetHepsiniSil"_s
+                              << QList<RpcValue> { RpcValue::record("{not json"_ba) } << integer;
+    QTest::newRow("other class") << u"TServerMethods1.SepetHepsiniSil"_s
+                                 << QList<RpcValue> { RpcValue::record(QByteArray::fromStdString(
+                                        recordjson::toJsonText(TTusSonuclari()))) }
+                                 << integer;
+    QTest::newRow("NaN quantity") << u"TServerMethods1.SepetEkle2"_s << add(qQNaN(), 10, 0)
+                                  << integer;
+    QTest::newRow("negative quantity")
+        << u"TServerMethods1.SepetEkle2"_s << add(-1, 10, 0) << integer;
+    QTest::newRow("huge price") << u"TServerMethods1.SepetEkle2"_s << add(1, 1e300, 0) << integer;
+    QTest::newRow("discount over 100")
+        << u"TServerMethods1.SepetEkle2"_s << add(1, 10, 150) << integer;
+    QTest::newRow("tick 5") << u"TServerMethods1.SepetSecimGuncelle"_s
+                            << QList<RpcValue> { RpcValue::integer(1), RpcValue::integer(5) }
+                            << int(RpcKind::None);
+    QTest::newRow("no such line") << u"TServerMethods1.SepetSecimGuncelle"_s
+                                  << QList<RpcValue> { RpcValue::integer(-7), RpcValue::integer(1) }
+                                  << int(RpcKind::None);
+    QTest::newRow("state 9") << u"TServerMethods1.CariSepetVer"_s
+                             << QList<RpcValue> { login, RpcValue::integer(9) }
+                             << int(RpcKind::Table);
+    QTest::newRow("advert -1") << u"TServerMethods1.AcilisREklamVer"_s
+                               << QList<RpcValue> { RpcValue::integer(-1) } << int(RpcKind::Record);
+    QTest::newRow("infinite date")
+        << u"TServerMethods1.RaporAlinanSiparisler"_s
+        << QList<RpcValue> { login, RpcValue::real(qInf()), RpcValue::real(1) }
+        << int(RpcKind::Table);
+}
+
+// Bad requests get a server error, leave the basket as it was and the connection usable.
+void TestSampleServer::badInputGetsServerError()
+{
+    QFETCH(QString, command);
+    QFETCH(QList<RpcValue>, params);
+    QFETCH(int, result);
+    const DataSet before = m_server->service().SepetVer2(1);
+    auto connection = m_server->openConnection();
+    QVERIFY_THROWS_EXCEPTION(ServerError, connection->call(command, params, RpcKind(result)));
+    QVERIFY(connection->isOpen());
+    QCOMPARE(m_server->service().SepetVer2(1), before);
+    TServerMethods1Client proxy(*connection);
+    QCOMPARE(proxy.AcilisReklamAdet(), 3);
+}
+
+void TestSampleServer::malformedFrameClosesOnlyThatConnection()
+{
+    auto good = m_server->openConnection();
+    QTcpSocket socket;
+    socket.connectToHost(u"127.0.0.1"_s, m_server->port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("\x00\x00\x00\x05garbage-not-cbor", 20);
+    QVERIFY(
+        socket.waitForDisconnected(5000) || socket.state() == QAbstractSocket::UnconnectedState);
+    // A frame that claims 2 GB is refused from its header.
+    QTcpSocket huge;
+    huge.connectToHost(u"127.0.0.1"_s, m_server->port());
+    QVERIFY(huge.waitForConnected(5000));
+    huge.write("\x7f\xff\xff\xff", 4);
+    QVERIFY(huge.waitForDisconnected(5000) || huge.state() == QAbstractSocket::UnconnectedState);
+    TServerMethods1Client proxy(*good);
+    QCOMPARE(proxy.AcilisReklamAdet(), 3);
+}
+
+void TestSampleServer::loginByMachine()
+{
+    auto connection = m_server->openConnection();
+    TServerMethods1Client proxy(*connection);
+    for (const QString &user : { u"YONETICI"_s, u"TEMSILCI"_s, u"BAYI"_s, u"MUSTERI"_s }) {
+        const TSonucBilgisi expected = m_server->loginRecord(user);
+        const auto record = proxy.BuyukGetir(expected.BILGISAYARID());
+        QVERIFY(record);
+        QVERIFY(record->Varmi());
+        QCOMPARE(record->ADI(), user);
+        QCOMPARE(record->ADI(), record->ADI().toUpper());
+        QCOMPARE(record->Version(), 1);
+        QCOMPARE(record->AKTIF(), 1);
+    }
+    QCOMPARE(m_server->loginRecord(u"PASIF"_s).AKTIF(), 0);
+    const auto unknown = proxy.BuyukGetir(u"BILINMEYEN-MAKINE"_s);
+    QVERIFY(unknown);
+    QVERIFY(!unknown->Varmi());
+    QCOMPARE(unknown->Version(), 1);
+    // Registering a machine for another user takes it from the first.
+    m_server->service().registerMachine(u"ORTAK"_s, u"bayi"_s);
+    m_server->service().registerMachine(u"ORTAK"_s, u"MUSTERI"_s);
+    QCOMPARE(proxy.BuyukGetir(u"ORTAK"_s)->MusteriTipi(), 4);
+    QVERIFY(!m_server->service().registerMachine(u"X"_s, u"YOK"_s));
+}
+
+void TestSampleServer::orderTakesOnlyTickedLines()
+{
+    const qint32 carino = 40;
+    TSonucBilgisi login = withAccount(m_context.customer, carino);
+    auto connection = m_server->openConnection();
+    TServerMethods1Client proxy(*connection);
+    proxy.SepetHepsiniSil(login);
+    for (int stokno : { 11, 12, 13 })
+        QCOMPARE(proxy.SepetEkle2(
+                     login, carino, stokno, u""_s, u""_s, stokno, 20, 100, 10, 3, 0, 0, 0, 0),
+            1);
+    DataSet basket = proxy.SepetVer2(carino);
+    QCOMPARE(basket.rowCount(), 3);
+    proxy.SepetSecimGuncelle(basket.value(1, u"SIRANO").toInt(), 0);
+    const int before = proxy.OncekiSiparisler(carino).rowCount();
+
+    QVERIFY(proxy.SiparisKaydet(login, carino, 2, 3, u"Mesajım"_s, 3, 6));
+    basket = proxy.SepetVer2(carino);
+    QCOMPARE(basket.rowCount(), 1);
+    QCOMPARE(basket.value(0, u"STOKNO").toInt(), 12);
+    const DataSet orders = proxy.OncekiSiparisler(carino);
+    QCOMPARE(orders.rowCount(), before + 1);
+    const int idno = orders.value(0, u"IDNO").toInt();
+    const DataSet lines = proxy.SiparisAyrintisi2(carino, idno);
+    QCOMPARE(lines.rowCount(), 2);
+    QCOMPARE(lines.value(0, u"STOKNO").toInt(), 11);
+    QCOMPARE(lines.value(1, u"STOKNO").toInt(), 13);
+    QCOMPARE(lines.value(0, u"TUTAR").toDouble(), 1100.0);
+    QCOMPARE(lines.value(0, u"NETTUTAR").toDouble(), 990.0);
+    const auto footer = proxy.SiparisAytintisiDip(0, idno);
+    QVERIFY(footer);
+    QCOMPARE(footer->SizinMesaj(), u"Mesajım"_s);
+    QCOMPARE(footer->Kargo(), u"ANADOLU AMBARI"_s);
+    QCOMPARE(footer->Durumu(), u"Alındı"_s);
+    // Nothing ticked: no order.
+    proxy.SepetSecimGuncelle(basket.value(0, u"SIRANO").toInt(), 0);
+    QVERIFY(!proxy.SiparisKaydet(login, carino, 2, 3, u""_s, 3, 6));
+    QCOMPARE(proxy.OncekiSiparisler(carino).rowCount(), before + 1);
+}
+
+void TestSampleServer::orderIsPlacedOnceUnderConcurrentSends()
+{
+    const qint32 carino = 41;
+    const TSonucBilgisi login = withAccount(m_context.customer, carino);
+    SampleService &s = m_server->service();
+    for (int stokno = 20; stokno < 30; ++stokno)
+        QCOMPARE(s.SepetEkle2(login, carino, stokno, {}, {}, 1, 20, 10, 0, 3, 0, 0, 0, 0), 1);
+    const int before = s.OncekiSiparisler(carino).rowCount();
+    std::atomic<int> placed { 0 };
+    std::atomic<int> failures { 0 };
+    const auto send = [&] {
+        try {
+            auto connection = m_server->openConnection();
+            TServerMethods1Client proxy(*connection);
+            if (proxy.SiparisKaydet(login, carino, 1, 1, u""_s, 3, 1))
+                ++placed;
+        } catch (...) {
+            ++failures;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back(send);
+    for (auto &t : threads)
+        t.join();
+    QCOMPARE(failures.load(), 0);
+    QCOMPARE(placed.load(), 1);
+    const DataSet orders = s.OncekiSiparisler(carino);
+    QCOMPARE(orders.rowCount(), before + 1);
+    QCOMPARE(s.SiparisAyrintisi2(carino, orders.value(0, u"IDNO").toInt()).rowCount(), 10);
+    QVERIFY(s.SepetVer2(carino).isEmpty());
+}
+
+void TestSampleServer::failedOrderChangesNothing()
+{
+    const qint32 carino = 42;
+    const TSonucBilgisi login = withAccount(m_context.customer, carino);
+    SampleService &s = m_server->service();
+    s.SepetEkle2(login, carino, 7, {}, {}, 1, 20, 10, 0, 3, 0, 0, 0, 0);
+    const DataSet basket = s.SepetVer2(carino);
+    const int before = s.OncekiSiparisler(carino).rowCount();
+    QVERIFY(!s.SiparisKaydet(login, carino, 99, 1, u""_s, 3, 1)); // no such delivery type
+    QVERIFY(!s.SiparisKaydet(login, carino, 1, 1, u""_s, 3, 6)); // carrier of another cargo type
+    QVERIFY(!s.SiparisKaydet(login, 999999, 1, 1, u""_s, 3, 1)); // no such account
+    QCOMPARE(s.SepetVer2(carino), basket);
+    QCOMPARE(s.OncekiSiparisler(carino).rowCount(), before);
+}
+
+// 50 clients at once, each on its own account: adds, ticks, changes and deletes; afterwards every
+// basket holds exactly what its client left there.
+void TestSampleServer::fiftyClientsChangeBasketsConcurrently()
+{
+    constexpr int clients = 50;
+    constexpr int adds = 8;
+    std::atomic<int> errors { 0 };
+    const auto work = [&](int n) {
+        try {
+            const qint32 carino = 60 + n;
+            const TSonucBilgisi login = withAccount(m_context.customer, carino);
+            auto connection = m_server->openConnection();
+            TServerMethods1Client proxy(*connection);
+            proxy.SepetHepsiniSil(login);
+            for (int i = 0; i < adds; ++i) {
+                if (proxy.SepetEkle2(
+                        login, carino, 100 + n * adds + i, {}, {}, i + 1, 20, 10, 0, 3, 0, 0, 0, 0)
+                    != 1)
+                    ++errors;
+            }
+            DataSet basket = proxy.SepetVer2(carino);
+            for (int r = 0; r < basket.rowCount(); ++r)
+                proxy.SepetSecimGuncelle(basket.value(r, u"SIRANO").toInt(), r % 2);
+            proxy.SepetSatirSil(login, basket.value(0, u"SIRANO").toInt(), u""_s);
+            if (proxy.SepetGuncelle2(login, carino, 0, {}, {}, 50, 20, 10, 0, 3,
+                    basket.value(1, u"SIRANO").toInt(), 0, 0, 0)
+                != 1)
+                ++errors;
+        } catch (...) {
+            ++errors;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int n = 0; n < clients; ++n)
+        threads.emplace_back(work, n);
+    for (auto &t : threads)
+        t.join();
+    QCOMPARE(errors.load(), 0);
+    SampleService &s = m_server->service();
+    for (int n = 0; n < clients; ++n) {
+        const DataSet basket = s.SepetVer2(60 + n);
+        QCOMPARE(basket.rowCount(), adds - 1);
+        for (int r = 0; r < basket.rowCount(); ++r) {
+            QCOMPARE(basket.value(r, u"STOKNO").toInt(), 100 + n * adds + r + 1);
+            QCOMPARE(basket.value(r, u"SEC").toInt(), (r + 1) % 2);
+            QCOMPARE(basket.value(r, u"MIKTAR").toDouble(), r == 0 ? 50.0 : double(r + 2));
+        }
+    }
+    QTRY_COMPARE(m_server->server().openConnections(), 0);
+}
+
+void TestSampleServer::injectedFaults()
+{
+    SampleDispatcher &d = m_server->dispatcher();
+    auto connection = m_server->openConnection();
+    QTRY_COMPARE(m_server->server().openConnections(), 1);
+    TServerMethods1Client proxy(*connection);
+
+    d.setFault(u"KayanYaziGetir"_s, { InjectedFault::Kind::ServerError, u"deneme hatası"_s });
+    QVERIFY_THROWS_EXCEPTION(ServerError, proxy.KayanYaziGetir());
+    d.clearFaults();
+    QVERIFY(!proxy.KayanYaziGetir().isEmpty());
+
+    InjectedFault drop { InjectedFault::Kind::DropBeforeReply };
+    drop.times = 1;
+    d.setFault(u"SepetVer2"_s, drop);
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, proxy.SepetVer2(1));
+    connection->open();
+    QCOMPARE(proxy.SepetVer2(1), m_server->service().SepetVer2(1)); // hit once only
+
+    InjectedFault midway { InjectedFault::Kind::DropMidReply };
+    midway.times = 1;
+    d.setFault(u"StokAraGetir"_s, midway);
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, proxy.StokAraGetir(u"filtre"_s, m_context.customer));
+    connection->open();
+
+    InjectedFault slow { InjectedFault::Kind::Delay };
+    slow.delay = std::chrono::milliseconds(200);
+    slow.times = 1;
+    d.setFault(u"AcilisReklamAdet"_s, slow);
+    QCOMPARE(proxy.AcilisReklamAdet(), 3);
+
+    InjectedFault size { InjectedFault::Kind::WrongStreamSize };
+    size.announcedSize = 12345;
+    size.times = 1;
+    d.setFault(u"BannerResimVer"_s, size);
+    qint64 announced = 0;
+    const QByteArray bytes = proxy.BannerResimVer(announced);
+    QCOMPARE(announced, 12345);
+    QVERIFY(bytes.size() != announced);
+
+    const int calls = d.callCount(u"SepetSatirSil"_s);
+    proxy.SepetSatirSil(withAccount(m_context.customer, 1), -5, u"BARKOD - ADI"_s);
+    QCOMPARE(d.callCount(u"SepetSatirSil"_s), calls + 1);
+    const QList<RpcValue> args = d.lastArguments(u"SepetSatirSil"_s);
+    QCOMPARE(args.size(), 3);
+    QCOMPARE(args[1].toInteger(), -5);
+    QCOMPARE(args[2].toText(), u"BARKOD - ADI"_s);
+}
+
+void TestSampleServer::fullDataSearchAndDeterministicSeed()
+{
+    auto connection = m_server->openConnection();
+    TServerMethods1Client proxy(*connection);
+    const DataSet found = proxy.StokAraGetir(u"yağ filtresi bosch"_s, m_context.customer);
+    QVERIFY(found.rowCount() > 10);
+    for (int r = 0; r < found.rowCount(); ++r) {
+        QVERIFY(found.value(r, u"ADI").toString().startsWith(u"YAĞ FİLTRESİ"));
+        QCOMPARE(found.value(r, u"MARKA").toString(), u"BOSCH"_s);
+        const int durum = found.value(r, u"DURUM").toInt();
+        QVERIFY(durum >= 0 && durum <= 5);
+    }
+    // "silecek" finds "SİLECEK": the dotted and dotless I are one letter to the search.
+    QVERIFY(!proxy.StokAraGetir(u"silecek"_s, m_context.customer).isEmpty());
+    QCOMPARE(proxy.StokAraGetir(u""_s, m_context.customer).rowCount(), 1000);
+    QVERIFY(proxy.StokAraGetir(u"YOKBÖYLEBİRPARÇA"_s, m_context.customer).isEmpty());
+    const DataSet barcode
+        = proxy.StokAraGetir(found.value(0, u"BARKOD").toString(), m_context.customer);
+    QCOMPARE(barcode.rowCount(), 1);
+
+    SampleService second(u":memory:"_s);
+    QCOMPARE(second.StokAraGetir(u"amortisör"_s, m_context.customer),
+        m_server->service().StokAraGetir(u"amortisör"_s, m_context.customer));
+    QCOMPARE(second.BannerResimVer(), m_server->service().BannerResimVer());
+    QCOMPARE(second.CariEkstreVer(5), m_server->service().CariEkstreVer(5));
+    QCOMPARE(second.ResimVer5(m_context.stockWithPicture),
+        m_server->service().ResimVer5(m_context.stockWithPicture));
+}
+
+void TestSampleServer::mediaDecode()
+{
+    SampleService &s = m_server->service();
+    const auto decode = [](const QByteArray &bytes, const char *format) {
+        QImage image;
+        image.loadFromData(bytes, format);
+        return image;
+    };
+    QVERIFY(!decode(s.BannerResimVer(), "GIF").isNull());
+    const QImage strip = decode(s.BannerResimVer2(), "GIF");
+    QCOMPARE(strip.size(), QSize(1000, 40));
+    QCOMPARE(decode(s.BannerResimVer3(), "BMP").size(), QSize(1600, 48));
+    QVERIFY(!decode(s.ResimVer5(m_context.stockWithPicture), "JPG").isNull());
+    const TAcilisEkran advert = s.AcilisREklamVer(0);
+    QCOMPARE(advert.Arama(), u"#KAMPANYA#"_s);
+    QVERIFY(!decode(QByteArray::fromHex(advert.Resim().toLatin1()), "JPG").isNull());
+    QCOMPARE(s.AcilisEkranlarVer2().Ekranlar().size(), std::size_t(4));
+    QVERIFY(s.SAnalPosPdfVer(m_context.receipt).startsWith("%PDF-"));
+    QVERIFY(s.RaporGetir(6, 6, 1, 0, u"."_s, 45990, 45990).endsWith("%%EOF\n"));
+    // A GIF big enough to need many clear codes still decodes pixel for pixel.
+    const QImage wide = decode(media::bannerGif(333, 7, { Qt::red, Qt::blue }), "GIF");
+    QCOMPARE(wide.size(), QSize(333, 7));
+    QCOMPARE(QColor(wide.pixel(0, 0)).red(), 255);
+}
+
+// A database file is seeded once; a later start finds the data and the registered machine.
+void TestSampleServer::databaseFileKeepsDataAndRegistrations()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"ornek.sqlite"_s);
+    TSonucBilgisi login;
+    login.setCARINO(1);
+    {
+        SampleService first(path, SeedOptions { 300 });
+        QVERIFY(first.registerMachine(u"MAKINE 1"_s, u"temsilci"_s));
+        QCOMPARE(first.SepetEkle2(login, 1, 300, {}, {}, 4, 20, 10, 0, 2, 0, 0, 0, 0), 1);
+    }
+    SampleService second(path, SeedOptions { 300 });
+    const auto record = second.BuyukGetir(u"MAKINE1"_s);
+    QVERIFY(record && record->Varmi());
+    QCOMPARE(record->ADI(), u"TEMSILCI"_s);
+    QCOMPARE(record->MusteriTipi(), 2);
+    const DataSet basket = second.SepetVer2(1);
+    QCOMPARE(basket.value(basket.rowCount() - 1, u"STOKNO").toInt(), 300);
+    QVERIFY(second.StokAraGetir(u""_s, login).rowCount() == 300);
+}
+
+void TestSampleServer::accountSearch()
+{
+    auto connection = m_server->openConnection();
+    TServerMethods1Client proxy(*connection);
+    // The customer selection sends the upper-case text with "ı" turned into "i".
+    const DataSet found = proxy.CariAra(m_context.staff, u"GüVEN OTOMOTiV"_s);
+    QVERIFY(!found.isEmpty());
+    QCOMPARE(found.value(0, u"CARINO").toInt(), 2);
+    QCOMPARE(proxy.CariAra(m_context.staff, u""_s).rowCount(), 150);
+    const DataSet withBasket = proxy.CariSepetVer(m_context.staff, 1);
+    QVERIFY(withBasket.rowCount() >= 1);
+    for (int r = 0; r < withBasket.rowCount(); ++r)
+        QVERIFY(withBasket.value(r, u"SEPET").toInt() > 0);
+    QCOMPARE(proxy.SepetSayisi(m_context.staff), withBasket.rowCount());
+    const auto counts = proxy.TusSonuclariVer(m_context.staff);
+    QVERIFY(counts);
+    const DataSet all = proxy.CariAra(m_context.staff, u""_s);
+    int received = 0;
+    for (int r = 0; r < all.rowCount(); ++r)
+        received += all.value(r, u"ALINDI").toInt();
+    QCOMPARE(counts->Alindi(), received);
+    QVERIFY(counts->Onaylandi() > 0 && counts->Goruldu() > 0 && counts->SevkEdildi() > 0);
+}
+
+void TestSampleServer::addressesFollowTheEnvironment()
+{
+    const QStringList names = { u"TOVRANE_SERVER_HOST"_s, u"TOVRANE_SERVER_PORT"_s,
+        u"TOVRANE_PORTAL_URL"_s, u"TOVRANE_SECURE_URL"_s, u"TOVRANE_DOWNLOAD_URL"_s };
+    for (const QString &n : names)
+        qunsetenv(n.toLatin1().constData());
+    QCOMPARE(sunucuHost(), u"127.0.0.1"_s);
+    QCOMPARE(sunucuPort(), u"9090"_s);
+    QCOMPARE(portalAdresi(), u"http://127.0.0.1:8080/"_s);
+    QCOMPARE(guvenliPortalAdresi(), portalAdresi());
+    qputenv("TOVRANE_PORTAL_URL", "http://portal.example:81");
+    qputenv("TOVRANE_SECURE_URL", "https://secure.example/");
+    qputenv("TOVRANE_SERVER_PORT", "19090");
+    QCOMPARE(portalAdresi(), u"http://portal.example:81/"_s);
+    QCOMPARE(indirmeAdresi(), u"http://portal.example:81/"_s);
+    QCOMPARE(guvenliPortalAdresi(), u"https://secure.example/"_s);
+    QCOMPARE(sunucuPort(), u"19090"_s);
+    for (const QString &n : names)
+        qunsetenv(n.toLatin1().constData());
+}
+
+void TestSampleServer::portal_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("contentType");
+    QTest::addColumn<QString>("contains");
+    QTest::newRow("home") << u""_s << 200 << u"text/html"_s << u"Tovrane"_s;
+    QTest::newRow("contact") << u"iletisim.html"_s << 200 << u"text/html"_s << u"İletişim"_s;
+    QTest::newRow("payment escapes its values")
+        << u"Damorelkit.html?carino=1234&sube=MERKEZ&firmasi=A%26B%20%3Cb%3E&bakiye=1.250,00"_s
+        << 200 << u"text/html"_s << u"A&amp;B &lt;b&gt;"_s;
+    QTest::newRow("registration") << u"formmailgonder.aspx?carino=0&kullanici= &id=ABC123"_s << 200
+                                  << u"text/html"_s << u"ABC123"_s;
+    QTest::newRow("picture") << u"resimgoster.ashx?id=%1"_s << 200 << u"image/jpeg"_s << QString();
+    QTest::newRow("no picture") << u"resimgoster.ashx?id=999999"_s << 404 << QString() << QString();
+    QTest::newRow("bad id") << u"resimgoster.ashx?id=abc"_s << 404 << QString() << QString();
+    QTest::newRow("installer") << u"exe/TovraneSetup.exe"_s << 200 << u"application/octet-stream"_s
+                               << QString();
+}
+
+void TestSampleServer::portal()
+{
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QString, contentType);
+    QFETCH(QString, contains);
+    if (path.contains(u"%1"))
+        path = path.arg(m_context.stockWithPicture);
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(getAndWait(manager, m_server->portalUrl() + path));
+    QVERIFY(reply->isFinished());
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    const QByteArray body = reply->readAll();
+    if (!contentType.isEmpty())
+        QVERIFY(
+            reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(contentType));
+    if (!contains.isEmpty())
+        QVERIFY2(QString::fromUtf8(body).contains(contains), body.constData());
+    if (contentType == u"image/jpeg")
+        QCOMPARE(body, m_server->service().stockPicture(m_context.stockWithPicture));
+}
+
+void TestSampleServer::registrationRequestIsAnswered()
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(m_server->portalUrl() + u"formmailgonder.aspx"_s));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
+    std::unique_ptr<QNetworkReply> reply(manager.post(
+        request, "id=ABC123&firma=%C3%87INAR+OTO&telefon=0212&yetkili=Ali&mail=a%40b"));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(reply->isFinished() || finished.wait(10000));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QVERIFY(QString::fromUtf8(reply->readAll()).contains(u"İsteğiniz alındı"));
+}
+
+QTEST_MAIN(TestSampleServer)
+#include "tst_sampleserver.moc"
