@@ -7,6 +7,7 @@
 #include "ui_ONAYSIPU.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLoggingCategory>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -57,6 +58,9 @@ TONAYSIP::TONAYSIP(QWidget *owner)
     // Kept red whatever the visual style paints.
     m_ui->Label3->setStyleSheet(u"color: red;"_s);
     m_ui->Label1->setFont(yaziTipi(u"Tahoma"_s, 20, true));
+    // Wide enough for a carrier's name before one is chosen.
+    m_ui->kargocombo->setMinimumWidth(200);
+    m_ui->kargocombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     connect(m_kargoGrup.get(), &QButtonGroup::idClicked, this,
         [this] { guarded([this] { boxkargoClick(); }); });
