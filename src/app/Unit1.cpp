@@ -104,6 +104,7 @@ TForm1::TForm1(QWidget *parent)
     m_bagc.setPort(sunucuPort());
     m_WebSitesi1->setText(portalAdresi());
     sayfalariKur();
+    siparisYolunuKur();
 }
 
 TForm1::~TForm1() = default;

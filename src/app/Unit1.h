@@ -23,7 +23,9 @@ class PageLoadSource;
 class PageLoader;
 class QAction;
 class QKeyEvent;
+class QImage;
 class QMenu;
+enum class StokKaynagi;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -77,6 +79,15 @@ public:
     // The basket line the change dialog opens on (double click or "Satır Değiştir" off "Seç").
     void SepetSatirDegistir();
 
+    // ---- Stock item dialog and order sending (Unit1_stokayarinti.cpp) ------------------------
+    // A double click or "Sepete Ekle" on row `satir` of a list: the change dialog when the item
+    // already has a basket line, else the add dialog (the basket is loaded first when needed).
+    void StokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kaynak);
+    QImage ResimGetir(int stokno);
+    bool SiparisGonder(int KN, int kt, int td, const QString &aciklama);
+    // "Gönder" of the basket page.
+    void Button1Click();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -121,6 +132,8 @@ private:
     void HepsiniSil1Click();
     void Button2Click();
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void siparisYolunuKur();
+    void sepetSatiriniDegistir(int satir);
 
     std::unique_ptr<PageLoadSource> m_yuklemeKaynagi;
     std::unique_ptr<DataSetModel> m_stok;
