@@ -5,6 +5,7 @@
 #include "app/pagecontrol.h"
 #include "app/pageloader.h"
 #include "app/sepettoplam.h"
+#include "app/stokayarintiU.h"
 #include "dialogs/seccariu.h"
 #include "platform/numberformat.h"
 #include "platform/widgets/gridmodel.h"
@@ -343,9 +344,17 @@ void TestPages::doubleClickOnSecTogglesTickOnServer()
         QCOMPARE(label("geneltoplaml"), formatAmount((expected + 2) * (201.0 - 20.1 + 36.18)));
     }
 
-    // Any other cell opens the change dialog, never the tick.
+    // Any other cell opens the change dialog, never the tick; the dialog is cancelled here.
+    bool changeDialogShown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<Tstokayarinti *>(QApplication::activeModalWidget());
+        changeDialogShown = dialog != nullptr;
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
     const QRect other = cellRect(grid, 0, u"STOKADI"_s);
     doubleClick(grid, other);
+    QVERIFY(changeDialogShown);
     QCOMPARE(form().sepet().value(0, u"SEC").toInt(), 1);
     QCOMPARE(m_server->dispatcher().callCount(u"SepetSecimGuncelle"_s) % 2, 0);
 }
