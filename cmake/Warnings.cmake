@@ -31,6 +31,19 @@ function(tovrane_add_library name)
   endforeach()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PRIVATE tovrane_flags)
+  # AUTOMOC does not rerun in an existing build when the glob finds a new unit, so a new Q_OBJECT
+  # class would link without its meta-object. When the list of sources changes, drop the moc
+  # step's stamp so that it runs again.
+  list(JOIN sources "\n" source_list)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
+  set(old_list "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old_list)
+  endif()
+  if(NOT old_list STREQUAL source_list)
+    file(WRITE ${list_file} "${source_list}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+  endif()
   set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS "${L_DIRS}")
 endfunction()
 
