@@ -8,6 +8,7 @@
 #include "platform/datasetmodel.h"
 #include "platform/processend.h"
 #include "platform/seams.h"
+#include "platform/widgets/gridcolumn.h"
 #include "server/adresler.h"
 #include "server/guarded.h"
 #include "server/utils.h"
@@ -61,7 +62,7 @@ TForm1::TForm1(QWidget *parent)
         { m_ui->durumYokResim, 0 },
     };
     for (const auto &[picture, status] : legend)
-        picture->setPixmap(durumResmi(status));
+        picture->setPixmap(statusPicture(status, 16)); // the pictures of the status columns
     for (QLabel *label : m_ui->Panel3->findChildren<QLabel *>())
         label->setFont(tahoma(11, true));
 

@@ -96,24 +96,3 @@ QIcon temizleSimgesi()
         p.drawLine(QPointF(19, 5), QPointF(5, 19));
     });
 }
-
-QPixmap durumResmi(int durum, int size)
-{
-    static const QColor colors[] = {
-        QColor(0xd3, 0x2f, 0x2f), // 0 Yok
-        QColor(0x2e, 0x9d, 0x3f), // 1 Var
-        QColor(0xf0, 0x8c, 0x00), // 2 Telefon Açınız
-        QColor(0x1f, 0x6f, 0xb2), // 3 Yolda
-        QColor(0xe0, 0xb4, 0x00), // 4 Özel Sipariş
-        QColor(0x7b, 0x4f, 0xb0), // 5 Tedarik Sürecinde
-    };
-    QPixmap pixmap = blank(QSize(size, size));
-    if (durum < 0 || durum > 5)
-        return pixmap;
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colors[durum].darker(130), 1));
-    p.setBrush(colors[durum]);
-    p.drawEllipse(QRectF(1.5, 1.5, size - 3, size - 3));
-    return pixmap;
-}

@@ -1,7 +1,7 @@
 #pragma once
 
 // The pictures the main window carries with it: the logo, the banner shown until the server's
-// arrives, the menu and search icons and the stock status pictures of the legend. Drawn rather
+// arrives, the menu and search icons. Drawn rather
 // than stored, so that they stay sharp at any scale.
 
 #include <QIcon>
@@ -12,6 +12,3 @@ QPixmap varsayilanAfis(QSize size);
 QIcon menuSimgesi();
 QIcon aramaSimgesi();
 QIcon temizleSimgesi();
-// Stock status 0 "Yok", 1 "Var", 2 "Telefon Açınız", 3 "Yolda", 4 "Özel Sipariş",
-// 5 "Tedarik Sürecinde"; an unknown status gives an empty picture.
-QPixmap durumResmi(int durum, int size = 16);
