@@ -21,17 +21,17 @@ namespace {
 // The parameters of one call, checked against the method table before the method runs.
 class Args {
 public:
-    Args(const ServerMethod &spec, const QList<RpcValue> &params)
-        : m_method(QString::fromLatin1(spec.name))
+    Args(const ServerMethod &signature, const QList<RpcValue> &params)
+        : m_method(QString::fromLatin1(signature.name))
         , m_params(params)
     {
-        if (static_cast<std::size_t>(params.size()) != spec.params.size())
+        if (static_cast<std::size_t>(params.size()) != signature.params.size())
             fail(u"%1: %2 parameters expected, %3 given"_s.arg(m_method)
-                     .arg(spec.params.size())
+                     .arg(signature.params.size())
                      .arg(params.size()));
         for (qsizetype i = 0; i < params.size(); ++i) {
             const RpcValue &p = params[i];
-            const ServerMethodParam &expected = spec.params[static_cast<std::size_t>(i)];
+            const ServerMethodParam &expected = signature.params[static_cast<std::size_t>(i)];
             if (p.kind() != expected.kind || p.outKind() != expected.outKind)
                 fail(u"%1: parameter %2 (%3) is of the wrong kind (%4)"_s.arg(m_method)
                          .arg(i)
@@ -252,7 +252,7 @@ const QList<Method> &methods()
     return list;
 }
 
-const ServerMethod *findSpec(const QString &name)
+const ServerMethod *findSignature(const QString &name)
 {
     for (const ServerMethod &m : serverMethods()) {
         if (name == QLatin1StringView(m.name))
@@ -354,13 +354,13 @@ RpcAnswer SampleDispatcher::dispatch(const RpcCall &call)
         }
     }
 
-    const ServerMethod *spec = findSpec(call.method);
-    if (!spec)
+    const ServerMethod *signature = findSignature(call.method);
+    if (!signature)
         fail(u"unknown method %1"_s.arg(call.method.left(200)));
     const Method *method = findMethod(call.method);
     if (!method)
         fail(u"TServerMethods1.%1 is not available on this server"_s.arg(call.method));
-    const Args args(*spec, call.params);
+    const Args args(*signature, call.params);
     RpcAnswer answer;
     try {
         answer = method->run(m_service, args);

@@ -302,8 +302,8 @@ DataSet SampleService::SepetVer2(qint32 carino)
 {
     std::lock_guard lock(m_mutex);
     QList<Column> columns;
-    for (const auto &[name, spec] : lineColumns(true))
-        columns.append({ name, spec.first, spec.second });
+    for (const auto &[name, column] : lineColumns(true))
+        columns.append({ name, column.first, column.second });
     return select(columns,
         "FROM sepet l JOIN stok st ON st.stokno = l.stokno JOIN cari c ON c.carino = l.carino "
         "LEFT JOIN kullanici u ON u.sirano = l.verenid WHERE l.carino = ? ORDER BY l.sirano",
@@ -679,8 +679,8 @@ DataSet SampleService::OncekiSiparisler(qint32 carino)
 DataSet SampleService::orderLines(const char *where, const QVariantList &params)
 {
     QList<Column> columns;
-    for (const auto &[name, spec] : lineColumns(false))
-        columns.append({ name, spec.first, spec.second });
+    for (const auto &[name, column] : lineColumns(false))
+        columns.append({ name, column.first, column.second });
     const QByteArray tail = QByteArray("FROM siparissatir l JOIN siparis o ON o.idno = l.idno "
                                        "JOIN stok st ON st.stokno = l.stokno "
                                        "JOIN cari c ON c.carino = o.carino "
