@@ -49,93 +49,61 @@ std::optional<RpcKind> rpcKindFromName(QStringView name)
 
 RpcValue RpcValue::text(QString value)
 {
-    RpcValue v;
-    v.m_kind = RpcKind::Text;
-    v.m_value = std::move(value);
-    return v;
+    return RpcValue(RpcKind::Text, std::move(value));
 }
 
 RpcValue RpcValue::integer(qint32 value)
 {
-    RpcValue v;
-    v.m_kind = RpcKind::Integer;
-    v.m_value = value;
-    return v;
+    return RpcValue(RpcKind::Integer, value);
 }
 
 RpcValue RpcValue::int64(qint64 value)
 {
-    RpcValue v;
-    v.m_kind = RpcKind::Int64;
-    v.m_value = value;
-    return v;
+    return RpcValue(RpcKind::Int64, value);
 }
 
 RpcValue RpcValue::real(double value)
 {
-    RpcValue v;
-    v.m_kind = RpcKind::Double;
-    v.m_value = value;
-    return v;
+    return RpcValue(RpcKind::Double, value);
 }
 
 RpcValue RpcValue::boolean(bool value)
 {
-    RpcValue v;
-    v.m_kind = RpcKind::Boolean;
-    v.m_value = value;
-    return v;
+    return RpcValue(RpcKind::Boolean, value);
 }
 
 RpcValue RpcValue::record(std::optional<QByteArray> json)
 {
-    RpcValue v;
-    v.m_kind = RpcKind::Record;
-    if (json)
-        v.m_value = std::move(*json);
-    return v;
+    if (!json)
+        return RpcValue(RpcKind::Record, std::monostate());
+    return RpcValue(RpcKind::Record, std::move(*json));
 }
 
 RpcValue RpcValue::callback(QString id)
 {
-    RpcValue v;
-    v.m_kind = RpcKind::Callback;
-    v.m_value = std::move(id);
-    return v;
+    return RpcValue(RpcKind::Callback, std::move(id));
 }
 
 RpcValue RpcValue::table(DataSet rows)
 {
-    RpcValue v;
-    v.m_kind = RpcKind::Table;
     rows.setKind(DataSetKind::Table);
-    v.m_value = std::move(rows);
-    return v;
+    return RpcValue(RpcKind::Table, std::move(rows));
 }
 
 RpcValue RpcValue::dataPacket(DataSet rows)
 {
-    RpcValue v;
-    v.m_kind = RpcKind::DataPacket;
     rows.setKind(DataSetKind::DataPacket);
-    v.m_value = std::move(rows);
-    return v;
+    return RpcValue(RpcKind::DataPacket, std::move(rows));
 }
 
 RpcValue RpcValue::stream(QByteArray bytes)
 {
-    RpcValue v;
-    v.m_kind = RpcKind::Stream;
-    v.m_value = std::move(bytes);
-    return v;
+    return RpcValue(RpcKind::Stream, std::move(bytes));
 }
 
 RpcValue RpcValue::jsonArray(QByteArray json)
 {
-    RpcValue v;
-    v.m_kind = RpcKind::JsonArray;
-    v.m_value = std::move(json);
-    return v;
+    return RpcValue(RpcKind::JsonArray, std::move(json));
 }
 
 RpcValue RpcValue::out(RpcKind of)

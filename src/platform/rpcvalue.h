@@ -76,10 +76,17 @@ public:
     friend bool operator==(const RpcValue &, const RpcValue &);
 
 private:
+    using Storage
+        = std::variant<std::monostate, QString, qint32, qint64, double, bool, QByteArray, DataSet>;
+
+    RpcValue(RpcKind kind, Storage value)
+        : m_kind(kind)
+        , m_value(std::move(value))
+    {
+    }
     void expect(RpcKind kind) const;
 
     RpcKind m_kind = RpcKind::None;
     RpcKind m_outKind = RpcKind::None;
-    std::variant<std::monostate, QString, qint32, qint64, double, bool, QByteArray, DataSet>
-        m_value;
+    Storage m_value;
 };
