@@ -8,6 +8,7 @@
 #include "platform/widgets/gridview.h"
 #include "server/guarded.h"
 #include "server/proxim.h"
+#include "server/sunucucagrisi.h"
 #include "server/utils.h"
 #include "ui_seccariu.h"
 
@@ -173,15 +174,9 @@ QString Tseccari::NormalizeDotlessI(const QString &text)
 
 template <typename Call> auto Tseccari::sunucudan(Call &&call)
 {
-    struct Closer {
-        RpcConnection &connection;
-        ~Closer() { connection.close(); }
-    };
-    bag->open();
-    const Closer closer { *bag };
-    TServerMethods1Client proxy(*bag);
     const TSonucBilgisi kopya = *bilgim;
-    return call(proxy, kopya);
+    return sunucuCagirTekDeneme(
+        *bag, [&](TServerMethods1Client &proxy) { return call(proxy, kopya); });
 }
 
 void Tseccari::SepetSayisiYaz()
