@@ -38,6 +38,7 @@ Tdosyaindir::Tdosyaindir(QWidget *owner, int _y, const QUrl &adres)
 {
     m_ui->setupUi(this);
     setWindowFlag(Qt::Tool);
+    setCentredOnScreen(true);
     QFont labelFont(u"Tahoma"_s);
     labelFont.setPixelSize(27);
     m_ui->sLabel1->setFont(labelFont);

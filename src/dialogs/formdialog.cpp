@@ -1,6 +1,9 @@
 #include "dialogs/formdialog.h"
 
+#include "platform/widgets/widgetseams.h"
+
 #include <QKeyEvent>
+#include <QShowEvent>
 
 void FormDialog::keyPressEvent(QKeyEvent *event)
 {
@@ -9,4 +12,12 @@ void FormDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void FormDialog::showEvent(QShowEvent *event)
+{
+    // Placed before the window is mapped, with its laid-out size.
+    if (m_centredOnScreen && !event->spontaneous())
+        centreOnScreen(*this);
+    QDialog::showEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "platform/rpccodec.h"
 
 #include "platform/rpcerrors.h"
+#include "platform/rpctexts.h"
 
 #include <QAbstractSocket>
 #include <QCborStreamReader>
@@ -805,16 +806,13 @@ void readExactly(
             const bool stillConnected
                 = socket && socket->state() == QAbstractSocket::ConnectedState;
             if (stillConnected) {
-                throw ConnectionError("no answer within the read timeout of "
-                    + std::to_string(timeout.count()) + " ms");
+                throw ConnectionError(noAnswerText(timeout));
             }
-            throw ConnectionError(inFrame || done > 0
-                    ? "connection closed in the middle of a message"
-                    : "connection closed by the peer");
+            throw ConnectionError(closedText(inFrame || done > 0));
         }
         const qint64 got = device.read(into + done, size - done);
         if (got < 0)
-            throw ConnectionError("reading from the connection failed");
+            throw ConnectionError(readFailedText());
         done += got;
     }
 }
@@ -848,12 +846,12 @@ void writeFrame(QIODevice &device, const QByteArray &framed, std::chrono::millis
     while (done < framed.size()) {
         const qint64 wrote = device.write(framed.constData() + done, framed.size() - done);
         if (wrote < 0)
-            throw ConnectionError("writing to the connection failed");
+            throw ConnectionError(writeFailedText());
         done += wrote;
     }
     while (device.bytesToWrite() > 0) {
         if (!device.waitForBytesWritten(int(timeout.count())))
-            throw ConnectionError("the message could not be sent within the timeout");
+            throw ConnectionError(notSentText(timeout));
     }
 }
 

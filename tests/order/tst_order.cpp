@@ -17,6 +17,7 @@
 #include "server/utils.h"
 #include "server/widgets/asyncresimu.h"
 #include "support/messageboxanswers.h"
+#include "support/modalwindows.h"
 #include "support/scriptedserver.h"
 #include "support/testserver.h"
 
@@ -31,29 +32,10 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Runs `act` on the modal dialog of type W once it is shown; `act` closes it. Should a failed
-// check end `act` early, the dialog is closed with "cancel" so that the test fails instead of
-// waiting for ever.
-template <class W> void whenModal(std::function<void(W *)> act, int tries = 1000)
-{
-    QTimer::singleShot(5, qApp, [act = std::move(act), tries]() mutable {
-        auto *dialog = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible()) {
-            act(dialog);
-            if (dialog->isVisible())
-                dialog->done(FormDialog::Cancelled);
-            return;
-        }
-        if (tries > 0)
-            whenModal<W>(std::move(act), tries - 1);
-    });
-}
 
 void typeInto(QWidget *edit, const QString &text)
 {

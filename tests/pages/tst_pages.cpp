@@ -11,6 +11,7 @@
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
 #include "support/messageboxanswers.h"
+#include "support/modalwindows.h"
 #include "support/testserver.h"
 
 #include <QAbstractItemModelTester>
@@ -22,7 +23,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -346,12 +346,7 @@ void TestPages::doubleClickOnSecTogglesTickOnServer()
 
     // Any other cell opens the change dialog, never the tick; the dialog is cancelled here.
     bool changeDialogShown = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<Tstokayarinti *>(QApplication::activeModalWidget());
-        changeDialogShown = dialog != nullptr;
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
+    whenModal<Tstokayarinti>([&](Tstokayarinti *) { changeDialogShown = true; });
     const QRect other = cellRect(grid, 0, u"STOKADI"_s);
     doubleClick(grid, other);
     QVERIFY(changeDialogShown);
@@ -534,9 +529,7 @@ void TestPages::accountChangeDropsRunningBasketLoad()
 
     // The customer selection: list every account and take account 2.
     bool chosen = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *seccari = qobject_cast<Tseccari *>(QApplication::activeModalWidget());
-        QVERIFY(seccari != nullptr);
+    whenModal<Tseccari>([&](Tseccari *seccari) {
         auto *edit = seccari->findChild<QLineEdit *>(u"NEdit1"_s);
         QTest::keyClick(edit, Qt::Key_Return);
         const DataSet &cariler = seccari->CARILER();

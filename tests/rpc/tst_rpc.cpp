@@ -1,6 +1,8 @@
 #include "platform/rpcconnection.h"
 #include "platform/rpcerrors.h"
 #include "platform/rpcserver.h"
+#include "platform/rpctexts.h"
+#include "platform/seams.h"
 #include "support/scriptedserver.h"
 
 #include <QBuffer>
@@ -12,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include <functional>
@@ -118,6 +121,11 @@ private Q_SLOTS:
     void outPlaceholdersAreFilled();
     void outValuesAreChecked_data();
     void outValuesAreChecked();
+    void transportFailuresSpeakTurkish_data();
+    void transportFailuresSpeakTurkish();
+    void uiThreadWaitKeepsEventsFlowing();
+    void timeoutsInSeconds_data();
+    void timeoutsInSeconds();
 };
 
 void TestRpc::requestRoundTripsEveryParameterKind()
@@ -480,6 +488,143 @@ void TestRpc::outValuesAreChecked()
         c->call(u"TServerMethods1.ResimVer5"_s,
             { RpcValue::integer(1), RpcValue::out(RpcKind::Int64) }, RpcKind::Stream));
     QVERIFY(!c->isOpen());
+}
+
+void TestRpc::transportFailuresSpeakTurkish_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("onWorker");
+    QTest::addColumn<QString>("text"); // %1: the port of the peer
+
+    const QList<std::pair<const char *, QString>> failures = {
+        { "refused", u"Sunucuya bağlanılamadı (127.0.0.1:%1, bağlantı reddedildi)"_s },
+        { "bad port", u"Sunucuya bağlanılamadı (geçersiz port \"90x\")"_s },
+        { "no host", u"Sunucuya bağlanılamadı (sunucu adresi girilmemiş)"_s },
+        { "never answers", u"Sunucu 0,3 saniye içinde cevap vermedi"_s },
+        { "closed without a reply", u"Sunucu bağlantıyı kapattı"_s },
+        { "closed mid-reply", u"Bağlantı bir mesajın ortasında kesildi"_s },
+    };
+    for (const auto &[failure, text] : failures) {
+        for (const bool onWorker : { false, true }) {
+            QTest::addRow("%s, %s", failure, onWorker ? "worker" : "UI thread")
+                << QString::fromLatin1(failure) << onWorker << text;
+        }
+    }
+}
+
+// The retry routine shows these texts to the user as they are, on the UI thread (which waits in
+// an event loop) and on a worker (which blocks) alike.
+void TestRpc::transportFailuresSpeakTurkish()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, onWorker);
+    QFETCH(QString, text);
+
+    std::unique_ptr<RawPeer> peer;
+    if (failure == u"never answers"_s || failure == u"closed without a reply"_s) {
+        peer = std::make_unique<RawPeer>(
+            [](quint64) { return QByteArray(); }, failure != u"never answers"_s);
+    } else if (failure == u"closed mid-reply"_s) {
+        peer = std::make_unique<RawPeer>(
+            [](quint64 id) {
+                return replyWith(id, QCborArray { u"integer"_s, 7 }).left(9);
+            },
+            true);
+    }
+    quint16 port = peer ? peer->port() : 0;
+    if (failure == u"refused"_s) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    RpcConnection c;
+    c.setHost(failure == u"no host"_s ? QString() : u"127.0.0.1"_s);
+    if (failure == u"bad port"_s)
+        c.setPort(u"90x"_s);
+    else if (port != 0)
+        c.setPort(QString::number(port));
+    c.setReadTimeout(std::chrono::milliseconds(300));
+
+    QString error;
+    const auto attempt = [&] {
+        try {
+            c.open();
+            c.call(u"TServerMethods1.SepetSayisi"_s, {}, RpcKind::Integer);
+        } catch (const ConnectionError &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    };
+    if (onWorker) {
+        std::unique_ptr<QThread> worker(QThread::create(attempt));
+        worker->start();
+        QVERIFY(worker->wait(10000));
+    } else {
+        attempt();
+    }
+    QCOMPARE(error, text.arg(port));
+}
+
+// On the UI thread a call that waits for the server lets the event loop run (timers fire, windows
+// paint) and reports the wait to the seam, begin and end paired.
+void TestRpc::uiThreadWaitKeepsEventsFlowing()
+{
+    RawPeer stalled([](quint64) { return QByteArray(); }, false);
+    seams::ScopedSeams scoped;
+    QList<bool> waits;
+    int depth = 0;
+    int deepest = 0;
+    scoped->serverWait = [&](bool waiting) {
+        waits.append(waiting);
+        depth += waiting ? 1 : -1;
+        deepest = std::max(deepest, depth);
+    };
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
+    ticker.start();
+
+    RpcConnection c;
+    c.setHost(u"127.0.0.1"_s);
+    c.setPort(QString::number(stalled.port()));
+    c.setReadTimeout(std::chrono::milliseconds(400));
+    c.open();
+    QCOMPARE(waits, (QList<bool> { true, false }));
+    QVERIFY_THROWS_EXCEPTION(
+        ConnectionError, c.call(u"TServerMethods1.SepetSayisi"_s, {}, RpcKind::Integer));
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QCOMPARE(waits, (QList<bool> { true, false, true, false }));
+    QCOMPARE(deepest, 1);
+    QVERIFY(!c.isOpen());
+
+    // A worker blocks as before and tells the seam nothing.
+    waits.clear();
+    std::unique_ptr<QThread> worker(QThread::create([&stalled] {
+        RpcConnection w;
+        w.setHost(u"127.0.0.1"_s);
+        w.setPort(QString::number(stalled.port()));
+        w.open();
+    }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QVERIFY(waits.isEmpty());
+}
+
+void TestRpc::timeoutsInSeconds_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("default") << 30000 << u"30"_s;
+    QTest::newRow("half") << 500 << u"0,5"_s;
+    QTest::newRow("fraction") << 1250 << u"1,25"_s;
+    QTest::newRow("zero") << 0 << u"0"_s;
+}
+
+void TestRpc::timeoutsInSeconds()
+{
+    QFETCH(int, ms);
+    QFETCH(QString, text);
+    QCOMPARE(rpc::secondsText(std::chrono::milliseconds(ms)), text);
 }
 
 QTEST_GUILESS_MAIN(TestRpc)

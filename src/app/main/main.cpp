@@ -20,6 +20,8 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     installWidgetSeams();
+    // Qt's own buttons and dialogs speak the program's language.
+    installQtTurkish();
     // Every tab bar of the program paints its captions with the count badge.
     const auto withTabBadges = [](QStyle *base) { return new TTabColorControlStyleHook(base); };
     if (!applyZirconStyle(app, withTabBadges)) {
@@ -28,6 +30,7 @@ int main(int argc, char *argv[])
     }
 
     TForm1 Form1;
+    setMainWindow(&Form1);
     if (!Form1.GirisYap())
         return 0;
     Form1.BaslangicIsiniBaslat();
