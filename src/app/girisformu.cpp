@@ -1,5 +1,7 @@
 #include "app/girisformu.h"
 
+#include "app/order/customerlayout.h"
+
 #include "dialogs/dosyaindiru.h"
 #include "dialogs/formistekyeniu.h"
 #include "dialogs/seccariu.h"
@@ -268,8 +270,7 @@ void Tgirisform::girisKarari(bool dogrusonuc)
     if (m_ui->adi->text() == Bilgim->ADI() && m_ui->sifre->text() == Bilgim->SIFRE()) {
         AyarKaydet();
         if (Bilgim->AKTIF() == 1) {
-            const int tip = Bilgim->MusteriTipi();
-            if (tip == 1 || tip == 2) {
+            if (CustomerLayout::forLogin(*Bilgim).staff) {
                 const int secim = CariSecimiAc();
                 if (secim == 0) {
                     yenidenEtkinlestir();

@@ -625,6 +625,25 @@ QMenu *GridView::showColumnMenu(int column, const QPoint &globalPos)
     return menu;
 }
 
+QList<QAction *> GridView::setRowMenu(QMenu &menu, std::initializer_list<RowMenuItem> items)
+{
+    QList<QAction *> actions;
+    for (const RowMenuItem &item : items) {
+        if (!actions.isEmpty())
+            menu.addSeparator();
+        QAction *action = menu.addAction(QString::fromUtf16(item.caption));
+        action->setObjectName(QString::fromUtf16(item.name));
+        actions.append(action);
+    }
+    // A scroll area hands its viewport's context menu event to itself, so the request comes
+    // from the view, in the viewport's coordinates.
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, &menu,
+        [this, menu = &menu](
+            const QPoint &pos) { menu->popup(m_view->viewport()->mapToGlobal(pos)); });
+    return actions;
+}
+
 void GridView::headerContextMenu(const QPoint &pos)
 {
     showColumnMenu(m_header->logicalIndexAt(pos), m_header->viewport()->mapToGlobal(pos));

@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <initializer_list>
 #include <memory>
 
 class GridModel;
+class QAction;
 class QListWidget;
 class QMenu;
 class QTableView;
@@ -86,6 +88,15 @@ public:
     QVariant value(int dataRow, QStringView field) const;
     const DataSet &data() const;
     QString footerText(QStringView field) const;
+
+    // The row menu: `menu` gets the items (object name, caption) with separators between them
+    // and opens on a right click (or the menu key) on the rows. Returns the items' actions in
+    // order. The menu stays the caller's.
+    struct RowMenuItem {
+        const char16_t *name;
+        const char16_t *caption;
+    };
+    QList<QAction *> setRowMenu(QMenu &menu, std::initializer_list<RowMenuItem> items);
 
     QTableView *view() const;
     GridModel *model() const;

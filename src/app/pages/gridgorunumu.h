@@ -1,12 +1,10 @@
 #pragma once
 
-// The look the main window's lists share: row colours, the dark header, the selection, and the
+// The look the pages' lists share: row colours, the dark header, the selection, and the
 // small pictures of their flag columns.
 
 #include <QColor>
 #include <QPixmap>
-
-#include <initializer_list>
 
 class GridView;
 
@@ -26,13 +24,3 @@ void gridGorunumunuAyarla(GridView &grid, GridSatirDuzeni duzen);
 // "Var": the item has a picture or is in the depot. "Evet": a yes flag.
 QPixmap stokResmiVar();
 QPixmap evetResmi();
-
-class QMenu;
-
-// A grid's row menu: the items (object name, caption) with separators between them, opened by
-// a right click on the grid's rows.
-struct MenuOgesi {
-    const char16_t *name;
-    const char16_t *caption;
-};
-void gridMenusuKur(GridView &grid, QMenu &menu, std::initializer_list<MenuOgesi> items);

@@ -1,12 +1,14 @@
-#include "app/siparisyolu.h"
+#include "app/order/siparisyolu.h"
 
-#include "app/ONAYSIPU.h"
-#include "app/stokayarintiU.h"
+#include "app/order/ONAYSIPU.h"
+#include "app/order/session.h"
+#include "app/order/stokayarintiU.h"
 #include "platform/dataset.h"
 #include "platform/rpcconnection.h"
 #include "platform/rpcerrors.h"
 #include "platform/widgets/currencyedit.h"
 #include "server/proxim.h"
+#include "server/sunucucagrisi.h"
 #include "server/utils.h"
 
 #include <QAbstractButton>
@@ -16,7 +18,7 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 
-#include <cmath>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,15 +33,6 @@ QString hataSinifi(const std::exception &e)
     if (dynamic_cast<const ProtocolError *>(&e))
         return u"ProtocolError"_s;
     return u"Exception"_s;
-}
-
-// A number from a server row; 0 for a null or non-numeric cell, which would otherwise become a
-// price or a rate nobody typed.
-double sayi(const DataSet &rows, int satir, QStringView alan)
-{
-    bool ok = false;
-    const double value = rows.value(satir, alan).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
 }
 
 QString yazi(const DataSet &rows, int satir, QStringView alan)
@@ -66,11 +59,6 @@ void fiyatlariDoldur(Tstokayarinti &form, double fiyat, const std::array<double,
 
 } // namespace
 
-bool personelMi(const TSonucBilgisi &sbilgi)
-{
-    return sbilgi.MusteriTipi() == 1 || sbilgi.MusteriTipi() == 2;
-}
-
 QImage ResimGetir(RpcConnection &bagc, int stokno)
 {
     if (!BaglantiAc(bagc, 1))
@@ -94,10 +82,10 @@ QImage ResimGetir(RpcConnection &bagc, int stokno)
     }
 }
 
-void StokDialogunuDoldur(Tstokayarinti &form, const DataSet &liste, int satir, StokKaynagi kaynak,
-    const TSonucBilgisi &sbilgi)
+void StokDialogunuDoldur(
+    Tstokayarinti &form, const DataSet &liste, int satir, StokKaynagi kaynak, bool personel)
 {
-    form.kdvoran = sayi(liste, satir, u"KDV");
+    form.kdvoran = liste.number(satir, u"KDV");
     etiketleriDoldur(form, liste, satir, u"ADI");
 
     bool kOk = false;
@@ -106,9 +94,9 @@ void StokDialogunuDoldur(Tstokayarinti &form, const DataSet &liste, int satir, S
     const QString indirimYazi = yazi(liste, satir, u"INDIRIMYAZI");
     const bool fiyatVar = kaynak != StokKaynagi::StokListesi || (kOk && k >= 0);
     if (fiyatVar) {
-        fiyatlariDoldur(form, sayi(liste, satir, u"FIYAT"),
-            { sayi(liste, satir, u"IND1"), sayi(liste, satir, u"IND2"), sayi(liste, satir, u"IND3"),
-                sayi(liste, satir, u"IND4") });
+        fiyatlariDoldur(form, liste.number(satir, u"FIYAT"),
+            { liste.number(satir, u"IND1"), liste.number(satir, u"IND2"),
+                liste.number(satir, u"IND3"), liste.number(satir, u"IND4") });
         if (kaynak == StokKaynagi::Kampanya || kampanyali) {
             form.Label2()->setText(u"Kampanyalı Fiyat:"_s);
             form.indirimoran()->setText(u"Kampanyalı "_s + indirimYazi);
@@ -119,44 +107,41 @@ void StokDialogunuDoldur(Tstokayarinti &form, const DataSet &liste, int satir, S
                 + indirimYazi);
         }
     }
-    if (personelMi(sbilgi))
+    if (personel)
         form.fiyatYazilabilir(kaynak != StokKaynagi::Kampanya);
 }
 
-void SepetDialogunuDoldur(
-    Tstokayarinti &form, const DataSet &sepet, int satir, const TSonucBilgisi &sbilgi)
+void SepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, bool personel)
 {
-    form.kdvoran = sayi(sepet, satir, u"KDV");
+    form.kdvoran = sepet.number(satir, u"KDV");
     etiketleriDoldur(form, sepet, satir, u"STOKADI");
-    fiyatlariDoldur(form, sayi(sepet, satir, u"BIRIMFIYAT"),
-        { sayi(sepet, satir, u"INDIRIMORANI1"), sayi(sepet, satir, u"INDIRIMORANI2"),
-            sayi(sepet, satir, u"INDIRIMORANI3"), sayi(sepet, satir, u"INDIRIMORANI4") });
-    const double miktar = sayi(sepet, satir, u"MIKTAR");
+    fiyatlariDoldur(form, sepet.number(satir, u"BIRIMFIYAT"),
+        { sepet.number(satir, u"INDIRIMORANI1"), sepet.number(satir, u"INDIRIMORANI2"),
+            sepet.number(satir, u"INDIRIMORANI3"), sepet.number(satir, u"INDIRIMORANI4") });
+    const double miktar = sepet.number(satir, u"MIKTAR");
     form.adet()->setValue(static_cast<int>(
         std::clamp(miktar, double(Tstokayarinti::kEnAzAdet), double(Tstokayarinti::kEnCokAdet))));
     form.Label2()->setText(u"Fiyat:"_s);
     form.indirimoran()->setText(u"İndirim:"_s);
-    if (personelMi(sbilgi))
+    if (personel)
         form.fiyatYazilabilir(true);
 }
 
-void ListedenSepeteEkle(QWidget *owner, RpcConnection &bagc, const TSonucBilgisi &sbilgi,
-    const DataSet &liste, int satir, StokKaynagi kaynak,
-    const std::function<void(const StokSecimi &)> &ekle)
+void ListedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, int satir,
+    StokKaynagi kaynak, const std::function<void(const StokSecimi &)> &ekle)
 {
     if (satir < 0 || satir >= liste.rowCount())
         return;
     const int stokno = liste.value(satir, u"STOK_STOKNO").toInt();
     const auto form = Tstokayarinti::Ac(owner, stokno);
-    form->setSunucuResmi(ResimGetir(bagc, stokno));
-    StokDialogunuDoldur(*form, liste, satir, kaynak, sbilgi);
+    form->setSunucuResmi(ResimGetir(oturum.bagc(), stokno));
+    StokDialogunuDoldur(*form, liste, satir, kaynak, oturum.layout().staff);
     if (form->exec() != Tstokayarinti::Confirmed)
         return;
     ekle({ form->Miktar(), form->BirimFiyat(), form->IndirimOranlari() });
 }
 
-void SepetSatirDegistir(QWidget *owner, RpcConnection &bagc, const TSonucBilgisi &sbilgi,
-    const DataSet &sepet, int satir,
+void SepetSatirDegistir(QWidget *owner, Session &oturum, const DataSet &sepet, int satir,
     const std::function<void(int sirano, int miktar, double birimfiyat)> &guncelle)
 {
     if (satir < 0 || satir >= sepet.rowCount())
@@ -164,26 +149,23 @@ void SepetSatirDegistir(QWidget *owner, RpcConnection &bagc, const TSonucBilgisi
     const int stokno = sepet.value(satir, u"STOKNO").toInt();
     const int sirano = sepet.value(satir, u"SIRANO").toInt();
     const auto form = Tstokayarinti::Ac(owner, stokno);
-    form->setSunucuResmi(ResimGetir(bagc, stokno));
-    SepetDialogunuDoldur(*form, sepet, satir, sbilgi);
+    form->setSunucuResmi(ResimGetir(oturum.bagc(), stokno));
+    SepetDialogunuDoldur(*form, sepet, satir, oturum.layout().staff);
     if (form->exec() != Tstokayarinti::Confirmed)
         return;
     guncelle(sirano, form->Miktar(), form->BirimFiyat());
 }
 
-bool SiparisGonder(RpcConnection &bagc, const TSonucBilgisi &sbilgi, int KN, int kt, int td,
-    const QString &aciklama)
+bool SiparisGonder(Session &oturum, int KN, int kt, int td, const QString &aciklama)
 {
-    const TSonucBilgisi kopya = sbilgi;
-    if (!BaglantiAc(bagc, 1))
-        return false;
-    const auto kapat = qScopeGuard([&] { bagc.close(); });
-    TServerMethods1Client proxy(bagc);
-    return proxy.SiparisKaydet(kopya, kopya.CARINO(), td, kt, aciklama, kopya.Sirano(), KN);
+    const TSonucBilgisi kopya = oturum.sbilgi();
+    return sunucuCagir(oturum.bagc(), 1, [&](TServerMethods1Client &proxy) {
+        return proxy.SiparisKaydet(kopya, kopya.CARINO(), td, kt, aciklama, kopya.Sirano(), KN);
+    }).value_or(false);
 }
 
-bool SiparisGonderTusu(QWidget *owner, RpcConnection &bagc, const TSonucBilgisi &sbilgi,
-    const DataSet &sepet, const std::function<QString()> &uyari, const QString &toplam,
+bool SiparisGonderTusu(QWidget *owner, Session &oturum, const DataSet &sepet,
+    const std::function<QString()> &uyari, const QString &toplam,
     const std::function<void()> &sepetAl, QAbstractButton *gonderTusu)
 {
     if (!SeciliVarmi(sepet)) {
@@ -197,14 +179,14 @@ bool SiparisGonderTusu(QWidget *owner, RpcConnection &bagc, const TSonucBilgisi 
         if (tus)
             tus->setEnabled(true);
     });
-    const auto form = TONAYSIP::Ac(owner, bagc, uyari(), sbilgi, toplam);
+    const auto form = TONAYSIP::Ac(owner, oturum.bagc(), uyari(), oturum.sbilgi(), toplam);
     form->Label3()->setText(uyari());
     if (form->exec() != TONAYSIP::Confirmed)
         return false;
-    // The note keeps its line breaks as the original sent them, CR LF.
+    // The server stores the note with CR LF line breaks.
     QString aciklama = form->aciklamagir()->toPlainText();
     aciklama.replace(u"\n"_s, u"\r\n"_s);
-    if (!SiparisGonder(bagc, sbilgi, form->KN, form->kt, form->td, aciklama)) {
+    if (!SiparisGonder(oturum, form->KN, form->kt, form->td, aciklama)) {
         MesajGoster(u"Sipariş Göndermede Hata"_s, mtError, { mbOK }, mbOK);
         return false;
     }

@@ -1,4 +1,4 @@
-#include "app/busyindicator.h"
+#include "app/pages/busyindicator.h"
 
 #include "platform/widgets/zirconstyle.h"
 

@@ -1,27 +1,12 @@
-#include "app/pageloader.h"
+#include "app/pages/pageloader.h"
 
-#include "app/busyindicator.h"
+#include "app/pages/busyindicator.h"
 #include "platform/widgets/gridview.h"
 #include "server/beklesinu.h"
 #include "server/guarded.h"
 #include "server/utils.h"
 
 using namespace Qt::Literals::StringLiterals;
-
-PageLoadSource::PageLoadSource(const RpcConnection &connection, const TSonucBilgisi &login)
-    : m_connection(connection)
-    , m_login(login)
-{
-}
-
-PageLoadInput PageLoadSource::snapshot() const
-{
-    PageLoadInput input;
-    input.bilgi = m_login;
-    input.carino = m_login.CARINO();
-    input.baglanti = m_connection.clone();
-    return input;
-}
 
 PageLoader::PageLoader(PageLoadSource &source, Controls controls, QObject *context)
     : m_source(source)

@@ -1,8 +1,7 @@
-#include "app/gridgorunumu.h"
+#include "app/pages/gridgorunumu.h"
 
 #include "platform/widgets/gridview.h"
 
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTableView>
@@ -55,20 +54,4 @@ QPixmap evetResmi()
     tick.lineTo(15, 4);
     p.drawPath(tick);
     return pixmap;
-}
-
-void gridMenusuKur(GridView &grid, QMenu &menu, std::initializer_list<MenuOgesi> items)
-{
-    bool first = true;
-    for (const MenuOgesi &item : items) {
-        if (!first)
-            menu.addSeparator();
-        first = false;
-        menu.addAction(QString::fromUtf16(item.caption))
-            ->setObjectName(QString::fromUtf16(item.name));
-    }
-    QWidget *rows = grid.view()->viewport();
-    rows->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(rows, &QWidget::customContextMenuRequested, &menu,
-        [rows, menu = &menu](const QPoint &pos) { menu->popup(rows->mapToGlobal(pos)); });
 }

@@ -1,4 +1,4 @@
-#include "app/stokayarintiU.h"
+#include "app/order/stokayarintiU.h"
 
 #include "platform/widgets/currencyedit.h"
 #include "server/adresler.h"

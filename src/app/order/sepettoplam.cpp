@@ -1,4 +1,4 @@
-#include "app/sepettoplam.h"
+#include "app/order/sepettoplam.h"
 
 #include "platform/dataset.h"
 #include "server/utils.h"

@@ -1,27 +1,24 @@
-// The stock list page: the search bar's search, the list's columns and its width switch between
-// separate price columns and one composed price cell.
+#include "app/pages/stocklistpage.h"
 
-#include "app/Unit1.h"
-
-#include "app/busyindicator.h"
-#include "app/gridgorunumu.h"
-#include "app/pagecontrol.h"
-#include "app/pageloader.h"
+#include "app/order/session.h"
+#include "app/order/siparisyolu.h"
+#include "app/pages/basketpage.h"
+#include "app/pages/gridgorunumu.h"
+#include "app/pages/pageloader.h"
 #include "dialogs/uppercasevalidator.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
-#include "platform/widgets/gridview.h"
+#include "platform/widgets/fonts.h"
 #include "server/guarded.h"
-#include "server/proxim.h"
-#include "server/utils.h"
-#include "ui_Unit1.h"
+#include "server/sunucucagrisi.h"
+#include "ui_stocklistpage.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QStyleOptionViewItem>
-#include <QTableView>
-#include <QVBoxLayout>
+#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,6 +26,7 @@ namespace {
 
 constexpr int kGenisPencere = 1152; // wider than this: separate price columns
 const QString stokBasligi = u"=Stok Listesi"_s;
+const QString stokListesi = u"Stok Listesi"_s;
 const QString fiyatBilgisiAlani = u"FiyatBilgisi"_s; // no such field: the cell is drawn
 
 // Letters the server's search does not know, typed into the search box.
@@ -64,21 +62,16 @@ QChar harfKatla(QChar c)
     }
 }
 
-double sayi(const DataSet &data, int row, QStringView field)
-{
-    return data.value(row, field).toDouble(); // null: 0
-}
-
 // "Fiyat Bilgisi": list, campaign (when there is one), net and VAT-inclusive price on lines.
 QString fiyatBilgisiMetni(const DataSet &data, int row)
 {
     const QString nl = u"\r\n"_s;
-    QString text = u"Liste Fiyatı: "_s + formatAmount(sayi(data, row, u"LISTEFIYAT1")) + nl;
-    const double kampanya = sayi(data, row, u"KAMPFIYAT");
+    QString text = u"Liste Fiyatı: "_s + formatAmount(data.number(row, u"LISTEFIYAT1")) + nl;
+    const double kampanya = data.number(row, u"KAMPFIYAT");
     if (kampanya > 0)
         text += u"Kampanyalı Fiyat: "_s + formatAmount(kampanya) + nl;
-    text += u"NetFiyat: "_s + formatAmount(sayi(data, row, u"NETFIYAT")) + nl;
-    text += u"KDV li Fiyat: "_s + formatAmount(sayi(data, row, u"KDVDAHIL")) + nl;
+    text += u"NetFiyat: "_s + formatAmount(data.number(row, u"NETFIYAT")) + nl;
+    text += u"KDV li Fiyat: "_s + formatAmount(data.number(row, u"KDVDAHIL")) + nl;
     return text;
 }
 
@@ -146,72 +139,66 @@ QList<GridColumn> stokKolonlari(QPixmap varResmi, QPixmap evetResmi)
 
 } // namespace
 
-void TForm1::sayfalariKur()
+StockListPage::StockListPage(
+    Session &session, BasketPage &sepet, const AramaCubugu &arama, QWidget *parent)
+    : DataPage(session, { u"sstoklistesi"_s, stokListesi, u"cxGrid1"_s, u"gifstokara"_s }, parent,
+        arama.araedit)
+    , m_ui(std::make_unique<Ui::StockListPage>())
+    , m_sepet(sepet)
+    , m_arama(arama)
 {
-    m_yuklemeKaynagi = std::make_unique<PageLoadSource>(m_bagc, m_sbilgi);
-    stokSayfasiniKur();
-    sepetSayfasiniKur();
+    m_ui->setupUi(this);
+    m_ui->sstoklistesiLayout->addWidget(grid());
+
+    GridView *cxGrid1 = grid();
+    cxGrid1->setFont(pixelFont(u"Arial"_s, 13));
+    cxGrid1->setColumns(stokKolonlari(stokResmiVar(), evetResmi()));
+    gridGorunumunuAyarla(*cxGrid1, GridSatirDuzeni::CiftSatirGri);
+    cxGrid1->setHeaderHeight(40);
+    cxGrid1->setIndicatorWidth(5);
+    cxGrid1->setFooterVisible(true);
+    cxGrid1->setGroupingAllowed(false);
+
+    const QList<QAction *> popstok = setRowMenu(u"popstok"_s,
+        { { u"S2", u"Sepete Ekle" }, { u"B1", u"Sipariş Bakiyeleriniz" },
+            { u"S3", u"Siparişleri Göster" }, { u"StokHareketleri1", u"Stok Hareketleri" } });
+    connect(popstok.at(0), &QAction::triggered, this, [this] { guarded([this] { S2Click(); }); });
+    connect(cxGrid1, &GridView::rowDoubleClicked, this,
+        [this] { guarded([this] { cxGrid1DBTableView1DblClick(); }); });
+
+    m_arama.araedit->setValidator(new UpperCaseValidator(m_arama.araedit));
+    m_arama.araedit->installEventFilter(this);
+    connect(m_arama.SpeedButton2, &QToolButton::clicked, this,
+        [this] { guarded([this] { SpeedButton2Click(); }); });
+    connect(m_arama.SpeedButton1, &QToolButton::clicked, this,
+        [this] { guarded([this] { SpeedButton1Click(); }); });
+    connect(cxGrid1, &GridView::resized, this, &StockListPage::cxGrid1Resize);
 }
 
-void TForm1::sayfalarMusteriTipineGore()
+StockListPage::~StockListPage() = default;
+
+void StockListPage::applyCustomerLayout()
 {
+    const CustomerLayout &duzen = session().layout();
     for (const char16_t *alan : { u"KALAN", u"ALINANSIPARIS", u"VERILENSIPARIS", u"K" }) {
         const QString field = QString::fromUtf16(alan);
-        const bool shown = m_duzen.columnShown(QString(u"cxGrid1DBTableView1"_s + field));
-        m_cxGrid1->setColumnVisible(field, shown);
-        m_cxGrid1->setColumnCustomizable(field, shown);
+        const bool shown = duzen.columnShown(QString(u"cxGrid1DBTableView1"_s + field));
+        grid()->setColumnVisible(field, shown);
+        grid()->setColumnCustomizable(field, shown);
     }
-    for (const char16_t *alan : { u"KALAN", u"DURUM" }) {
-        const QString field = QString::fromUtf16(alan);
-        const bool shown = m_duzen.columnShown(QString(u"cxGridDBTableView1"_s + field));
-        m_cxGrid2->setColumnVisible(field, shown);
-        m_cxGrid2->setColumnCustomizable(field, shown);
-    }
-    m_cxGrid1->setColumnCustomizable(u"KAMPFIYAT", m_duzen.campaignColumns);
+    grid()->setColumnCustomizable(u"KAMPFIYAT", duzen.campaignColumns);
     StokKolonlariniAyarla();
 }
 
-void TForm1::stokSayfasiniKur()
+void StockListPage::accountChanged()
 {
-    m_stok = std::make_unique<DataSetModel>();
-    m_cxGrid1 = new GridView(m_ui->sstoklistesi);
-    m_cxGrid1->setObjectName(u"cxGrid1"_s);
-    auto *layout = new QVBoxLayout(m_ui->sstoklistesi);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_cxGrid1);
-
-    QFont arial(u"Arial"_s);
-    arial.setPixelSize(13);
-    m_cxGrid1->setFont(arial);
-    m_cxGrid1->setColumns(stokKolonlari(stokResmiVar(), evetResmi()));
-    gridGorunumunuAyarla(*m_cxGrid1, GridSatirDuzeni::CiftSatirGri);
-    m_cxGrid1->setHeaderHeight(40);
-    m_cxGrid1->setIndicatorWidth(5);
-    m_cxGrid1->setFooterVisible(true);
-    m_cxGrid1->setGroupingAllowed(false);
-    m_cxGrid1->setDataSetModel(m_stok.get());
-
-    m_popstok = std::make_unique<QMenu>(this); // deleted before the window: it leaves it then
-    m_popstok->setObjectName(u"popstok"_s);
-    gridMenusuKur(*m_cxGrid1, *m_popstok,
-        { { u"S2", u"Sepete Ekle" }, { u"B1", u"Sipariş Bakiyeleriniz" },
-            { u"S3", u"Siparişleri Göster" }, { u"StokHareketleri1", u"Stok Hareketleri" } });
-
-    m_stokYukleyici = std::make_unique<PageLoader>(*m_yuklemeKaynagi,
-        PageLoader::Controls { m_ui->gifstokara, m_ui->araedit, m_cxGrid1 }, this);
-
-    m_ui->araedit->setValidator(new UpperCaseValidator(m_ui->araedit));
-    m_ui->araedit->installEventFilter(this);
-    connect(m_ui->SpeedButton2, &QToolButton::clicked, this,
-        [this] { guarded([this] { SpeedButton2Click(); }); });
-    connect(m_ui->SpeedButton1, &QToolButton::clicked, this,
-        [this] { guarded([this] { SpeedButton1Click(); }); });
-    connect(m_cxGrid1, &GridView::resized, this, &TForm1::cxGrid1Resize);
+    stokBosalt();
+    setCaption(u"0"_s + stokBasligi);
 }
 
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
+bool StockListPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_ui->araedit && event->type() == QEvent::KeyPress) {
+    if (watched == m_arama.araedit && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             guarded([this] { aramaBaslat(); });
@@ -219,14 +206,12 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         }
         return araeditKeyPress(key);
     }
-    if (watched == m_ui->ssepet && event->type() == QEvent::Show && !event->spontaneous())
-        guarded([this] { ssepetShow(); });
-    return QWidget::eventFilter(watched, event);
+    return DataPage::eventFilter(watched, event);
 }
 
 // Folds the typed letters the server's search does not know; the box shows them in upper case.
 // True when the key was taken here: the folded text went into the box instead.
-bool TForm1::araeditKeyPress(QKeyEvent *event)
+bool StockListPage::araeditKeyPress(QKeyEvent *event)
 {
     const QString typed = event->text();
     QString folded = typed;
@@ -234,49 +219,48 @@ bool TForm1::araeditKeyPress(QKeyEvent *event)
         c = harfKatla(c);
     if (folded == typed)
         return false;
-    m_ui->araedit->insert(folded);
+    m_arama.araedit->insert(folded);
     return true;
 }
 
-void TForm1::SpeedButton2Click()
+void StockListPage::SpeedButton2Click()
 {
-    if (m_ui->araedit->isEnabled())
+    if (m_arama.araedit->isEnabled())
         aramaBaslat();
 }
 
-void TForm1::aramaBaslat()
+void StockListPage::aramaKutusunaDon()
 {
-    PageControl *pages = m_ui->sPageControl1;
-    if (pages->currentWidget() != m_ui->sstoklistesi)
-        pages->setCurrentWidget(m_ui->sstoklistesi);
-    const QString aranan = m_ui->araedit->text(); // sent as typed, blanks and all
-    m_cxGrid1->clearFilter();
+    m_arama.araedit->selectAll();
+    m_arama.araedit->setFocus();
+}
+
+void StockListPage::aramaBaslat()
+{
+    bringToFront();
+    const QString aranan = m_arama.araedit->text(); // sent as typed, blanks and all
+    grid()->clearFilter();
     PageLoader::Job<DataSet> job;
     job.work = [aranan](PageLoadInput &in) -> std::optional<DataSet> {
-        if (!BaglantiAc(*in.baglanti, 0))
-            return std::nullopt;
         try {
-            TServerMethods1Client proxy(*in.baglanti);
-            DataSet rows = proxy.StokAraGetir(aranan, in.bilgi);
-            FormatFloatFields(rows);
-            in.baglanti->close();
-            return rows;
+            return sunucuCagir(*in.baglanti, 0, [&](TServerMethods1Client &proxy) {
+                DataSet rows = proxy.StokAraGetir(aranan, in.bilgi);
+                FormatFloatFields(rows);
+                return rows;
+            });
         } catch (...) {
             return std::nullopt; // any failure of the call: the connection message
         }
     };
-    job.install = [this](DataSet &&rows) { m_stok->setDataSet(std::move(rows)); };
+    job.install = [this](DataSet &&rows) { model().setDataSet(std::move(rows)); };
     job.finished = [this](PageLoadOutcome outcome) {
-        m_ui->araedit->selectAll();
-        m_ui->araedit->setFocus();
-        const int index = m_ui->sPageControl1->indexOf(m_ui->sstoklistesi);
+        aramaKutusunaDon();
         if (outcome == PageLoadOutcome::Loaded) {
-            m_ui->sPageControl1->setTabText(
-                index, QString::number(m_stok->dataSet().rowCount()) + stokBasligi);
+            setCaption(QString::number(rows().rowCount()) + stokBasligi);
         } else if (outcome == PageLoadOutcome::Failed) {
-            m_stok->clear();
+            model().clear();
             PageLoader::showFailure();
-            m_ui->sPageControl1->setTabText(index, u"Stok Listesi"_s);
+            setCaption(stokListesi);
         }
         // The window changed size while the list was frozen.
         if (m_stokDuzeniBekliyor) {
@@ -284,63 +268,67 @@ void TForm1::aramaBaslat()
             StokKolonlariniAyarla();
         }
     };
-    m_stokYukleyici->start(std::move(job));
+    loader().start(std::move(job));
 }
 
-void TForm1::SpeedButton1Click()
+void StockListPage::SpeedButton1Click()
 {
-    if (!m_ui->araedit->isEnabled())
+    if (!m_arama.araedit->isEnabled())
         return;
-    if (m_stok->dataSet().columnCount() > 0) {
-        m_stok->clear();
-        m_ui->sPageControl1->setTabText(
-            m_ui->sPageControl1->indexOf(m_ui->sstoklistesi), u"Stok Listesi"_s);
+    if (rows().columnCount() > 0) {
+        model().clear();
+        setCaption(stokListesi);
     }
-    m_ui->sPageControl1->setCurrentWidget(m_ui->sstoklistesi);
-    m_cxGrid1->clearFilter();
-    m_ui->araedit->clear();
-    m_ui->araedit->selectAll();
-    m_ui->araedit->setFocus();
+    bringToFront();
+    grid()->clearFilter();
+    m_arama.araedit->clear();
+    aramaKutusunaDon();
 }
 
-void TForm1::stokBosalt()
+void StockListPage::stokBosalt()
 {
-    m_stok->clear();
+    model().clear();
 }
 
-const DataSet &TForm1::stok() const
+const DataSet &StockListPage::stok() const
 {
-    return m_stok->dataSet();
+    return rows();
 }
 
-GridView *TForm1::cxGrid1() const
+void StockListPage::S2Click()
 {
-    return m_cxGrid1;
+    m_sepet.StokSatiriniAc(stok(), grid()->currentDataRow(), StokKaynagi::StokListesi);
 }
 
-void TForm1::cxGrid1Resize()
+void StockListPage::cxGrid1DBTableView1DblClick()
 {
-    if (m_ui->araedit->isEnabled())
+    S2Click();
+}
+
+void StockListPage::cxGrid1Resize()
+{
+    if (m_arama.araedit->isEnabled())
         StokKolonlariniAyarla();
     else
         m_stokDuzeniBekliyor = true;
 }
 
-void TForm1::StokKolonlariniAyarla()
+void StockListPage::StokKolonlariniAyarla()
 {
-    m_cxGrid1->beginUpdate();
-    const bool genis = width() > kGenisPencere;
-    const bool kampanya = m_sbilgi.MusteriTipi() != 4;
+    GridView *cxGrid1 = grid();
+    cxGrid1->beginUpdate();
+    const bool genis = window()->width() > kGenisPencere;
+    const bool kampanya = session().layout().campaignColumns;
     for (const char16_t *alan : { u"KDVDAHIL", u"NETFIYAT", u"LISTEFIYAT1" })
-        m_cxGrid1->setColumnVisible(QString::fromUtf16(alan), genis);
-    m_cxGrid1->setColumnVisible(u"KAMPFIYAT", genis && kampanya);
-    m_cxGrid1->setColumnVisible(fiyatBilgisiAlani, !genis);
-    m_cxGrid1->setRowHeight(genis ? 60 : 100);
-    m_cxGrid1->fitColumnsByWeight(m_cxGrid1->width());
+        cxGrid1->setColumnVisible(QString::fromUtf16(alan), genis);
+    cxGrid1->setColumnVisible(u"KAMPFIYAT", genis && kampanya);
+    cxGrid1->setColumnVisible(fiyatBilgisiAlani, !genis);
+    cxGrid1->setRowHeight(genis ? 60 : 100);
+    cxGrid1->fitColumnsByWeight(cxGrid1->width());
     if (!genis) {
         for (const char16_t *alan : { u"OEM1", u"OEM2", u"OEM3" })
-            m_cxGrid1->setColumnWidth(QString::fromUtf16(alan), 80);
-        m_cxGrid1->setColumnWidth(fiyatBilgisiAlani, 150);
+            cxGrid1->setColumnWidth(QString::fromUtf16(alan), 80);
+        cxGrid1->setColumnWidth(fiyatBilgisiAlani, 150);
     }
-    m_cxGrid1->endUpdate();
+    cxGrid1->endUpdate();
 }

@@ -1,4 +1,4 @@
-#include "app/ONAYSIPU.h"
+#include "app/order/ONAYSIPU.h"
 
 #include "platform/rpcconnection.h"
 #include "server/guarded.h"

@@ -1,4 +1,6 @@
-#include "app/customerlayout.h"
+#include "app/order/customerlayout.h"
+
+#include "server/baglantiu.h"
 
 #include <QString>
 
@@ -45,6 +47,7 @@ CustomerLayout CustomerLayout::forCustomerType(int customerType)
     switch (customerType) {
     case 1:
     case 2:
+        layout.staff = true;
         layout.staffButton = true;
         layout.staffColumns = true;
         layout.reportsMenu = true;
@@ -60,6 +63,11 @@ CustomerLayout CustomerLayout::forCustomerType(int customerType)
         break;
     }
     return layout;
+}
+
+CustomerLayout CustomerLayout::forLogin(const TSonucBilgisi &login)
+{
+    return forCustomerType(login.MusteriTipi());
 }
 
 bool CustomerLayout::columnShown(QStringView columnName) const
