@@ -163,6 +163,8 @@ private Q_SLOTS:
     void sortByHeader();
     void grouping();
     void columnCustomisation();
+    void rowMenu_data();
+    void rowMenu();
     void incrementalSearch();
     void detachAndUpdate();
     void tickFollowsSource();
@@ -459,6 +461,40 @@ void TestGrid::grouping()
     QCOMPARE(model->index(1, 0).data(GridModel::GroupLevelRole).toInt(), 1);
     grid.setGroupFields({});
     QCOMPARE(grid.rowCount(), 2);
+}
+
+void TestGrid::rowMenu_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::newRow("mouse") << int(QContextMenuEvent::Mouse);
+    QTest::newRow("keyboard") << int(QContextMenuEvent::Keyboard);
+}
+
+// A right click (or the menu key) on the rows opens the row menu where the event happened; the
+// items come in order, with their separators.
+void TestGrid::rowMenu()
+{
+    QFETCH(int, reason);
+    Fixture f;
+    f.show();
+    GridView &grid = f.grid;
+    QMenu menu;
+    const QList<QAction *> actions = grid.setRowMenu(
+        menu, { { u"A1", u"Birinci" }, { u"A2", u"İkinci" }, { u"A3", u"Üçüncü", false } });
+    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions.at(2)->objectName(), u"A3"_s);
+    QStringList items;
+    for (QAction *action : menu.actions())
+        items.append(action->isSeparator() ? u"-"_s : action->text());
+    QCOMPARE(items, (QStringList { u"Birinci"_s, u"-"_s, u"İkinci"_s, u"Üçüncü"_s }));
+
+    QWidget *rows = grid.view()->viewport();
+    const QPoint at = grid.view()->visualRect(grid.view()->model()->index(1, 2)).center();
+    QContextMenuEvent event(QContextMenuEvent::Reason(reason), at, rows->mapToGlobal(at));
+    QApplication::sendEvent(rows, &event);
+    QTRY_VERIFY(menu.isVisible());
+    QCOMPARE(menu.pos(), rows->mapToGlobal(at));
+    menu.close();
 }
 
 void TestGrid::columnCustomisation()

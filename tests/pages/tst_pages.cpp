@@ -15,8 +15,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QStackedWidget>
@@ -439,9 +441,26 @@ void TestPages::deleteLine()
     login(u"BAYI"_s);
     const QList<int> lines = threeLineBasket();
     showBasket();
-    m_sepet->grid()->setCurrentDataRow(1);
+    // The row menu as the user opens it: a right click on the second line.
+    GridView *grid = m_sepet->grid();
+    QWidget *rows = grid->view()->viewport();
+    const QPoint at = cellRect(grid, 1, u"STOKADI"_s).center();
+    grid->setCurrentDataRow(0);
+    QTest::mouseClick(rows, Qt::RightButton, {}, at);
+    QCOMPARE(grid->currentDataRow(), 1);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+    QApplication::sendEvent(rows, &event);
+    auto *menu = host().findChild<QMenu *>(u"PopupMenu1"_s);
+    QTRY_VERIFY(menu->isVisible());
+    QAction *satrSil = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == u"Satır Sil"_s)
+            satrSil = action;
+    }
+    QVERIFY(satrSil);
+    menu->close();
     m_boxes->enqueue(answer);
-    host().findChild<QAction *>(u"SatrSil1"_s)->trigger();
+    satrSil->trigger();
     const DataSet server = m_server->service().SepetVer2(m_session->sbilgi().CARINO());
     QCOMPARE(server.rowCount(), deleted ? 2 : 3);
     QCOMPARE(m_sepet->sepet().rowCount(), server.rowCount());

@@ -3,6 +3,7 @@
 #include "platform/rpcconnection.h"
 #include "server/guarded.h"
 #include "server/proxim.h"
+#include "server/sunucucagrisi.h"
 #include "server/utils.h"
 #include "ui_ONAYSIPU.h"
 
@@ -10,7 +11,6 @@
 #include <QComboBox>
 #include <QLoggingCategory>
 #include <QRadioButton>
-#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -133,18 +133,13 @@ void TONAYSIP::grubuDoldur(QGroupBox *box, QButtonGroup &group, const DataSet &r
 void TONAYSIP::LoadDeliveryAndCargoTypes()
 {
     const std::unique_ptr<RpcConnection> klon = bagc->clone();
-    if (!BaglantiAc(*klon, 1))
-        return;
-    const auto kapat = qScopeGuard([&] { klon->close(); });
-    {
-        TServerMethods1Client proxy(*klon);
+    sunucuCagir(*klon, 1, [this](TServerMethods1Client &proxy) {
         grubuDoldur(m_ui->teslimbox, *m_teslimGrup, proxy.TeslimVer());
         const auto teslimler = m_teslimGrup->buttons();
         if (!teslimler.isEmpty())
             m_teslimGrup->button(teslimler.size() > 1 ? 1 : 0)->setChecked(true);
-    }
-    TServerMethods1Client proxy(*klon);
-    grubuDoldur(m_ui->boxkargo, *m_kargoGrup, proxy.KargoVer());
+        grubuDoldur(m_ui->boxkargo, *m_kargoGrup, proxy.KargoVer());
+    });
 }
 
 std::optional<int> TONAYSIP::secilenTeslim() const
@@ -170,14 +165,11 @@ void TONAYSIP::boxkargoClick()
 
 void TONAYSIP::LoadCarriers(int kargoTuru)
 {
-    if (!BaglantiAc(*bagc, 1))
+    const std::optional<DataSet> yanit = sunucuCagir(*bagc, 1,
+        [kargoTuru](TServerMethods1Client &proxy) { return proxy.KargolarVer(kargoTuru); });
+    if (!yanit)
         return;
-    DataSet gelen;
-    {
-        const auto kapat = qScopeGuard([this] { bagc->close(); });
-        TServerMethods1Client proxy(*bagc);
-        gelen = proxy.KargolarVer(kargoTuru);
-    }
+    const DataSet &gelen = *yanit;
     // A carrier is sent by its SIRANO: a row without one could never be sent.
     m_kargo = DataSet(gelen.fields(), gelen.kind());
     const int siraSutunu = gelen.columnIndex(u"SIRANO");

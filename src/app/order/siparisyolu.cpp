@@ -61,21 +61,17 @@ void fiyatlariDoldur(Tstokayarinti &form, double fiyat, const std::array<double,
 
 QImage ResimGetir(RpcConnection &bagc, int stokno)
 {
-    if (!BaglantiAc(bagc, 1))
-        return {};
-    const auto kapat = qScopeGuard([&] { bagc.close(); });
     try {
-        TServerMethods1Client proxy(bagc);
-        qint64 boy = 0;
-        const QByteArray akim = proxy.ResimVer5(stokno, boy);
-        if (boy == 0 || akim.size() != boy)
-            return {};
-        QImage resim;
-        if (!resim.loadFromData(akim, "JPEG")) {
-            DuzMesajGoster(u"InvalidGraphic: JPEG resmi okunamadı"_s);
-            return {};
-        }
-        return resim;
+        return sunucuCagir(bagc, 1, [stokno](TServerMethods1Client &proxy) {
+            qint64 boy = 0;
+            const QByteArray akim = proxy.ResimVer5(stokno, boy);
+            QImage resim;
+            if (boy == 0 || akim.size() != boy)
+                return resim;
+            if (!resim.loadFromData(akim, "JPEG"))
+                DuzMesajGoster(u"InvalidGraphic: JPEG resmi okunamadı"_s);
+            return resim;
+        }).value_or(QImage());
     } catch (const std::exception &e) {
         DuzMesajGoster(hataSinifi(e) + u": "_s + QString::fromUtf8(e.what()));
         return {};

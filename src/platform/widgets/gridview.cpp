@@ -629,7 +629,7 @@ QList<QAction *> GridView::setRowMenu(QMenu &menu, std::initializer_list<RowMenu
 {
     QList<QAction *> actions;
     for (const RowMenuItem &item : items) {
-        if (!actions.isEmpty())
+        if (!actions.isEmpty() && item.separated)
             menu.addSeparator();
         QAction *action = menu.addAction(QString::fromUtf16(item.caption));
         action->setObjectName(QString::fromUtf16(item.name));

@@ -89,12 +89,13 @@ public:
     const DataSet &data() const;
     QString footerText(QStringView field) const;
 
-    // The row menu: `menu` gets the items (object name, caption) with separators between them
-    // and opens on a right click (or the menu key) on the rows. Returns the items' actions in
-    // order. The menu stays the caller's.
+    // The row menu: `menu` gets the items (object name, caption), each after a separator
+    // unless it says otherwise, and opens on a right click (or the menu key) on the rows.
+    // Returns the items' actions in order. The menu stays the caller's.
     struct RowMenuItem {
         const char16_t *name;
         const char16_t *caption;
+        bool separated = true; // a separator between this item and the one before
     };
     QList<QAction *> setRowMenu(QMenu &menu, std::initializer_list<RowMenuItem> items);
 
