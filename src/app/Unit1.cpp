@@ -13,12 +13,12 @@
 #include "app/pages/statementpage.h"
 #include "app/pages/stocklistpage.h"
 #include "app/pages/virtualpospage.h"
-#include "app/resimler.h"
 #include "dialogs/seccariu.h"
 #include "platform/processend.h"
 #include "platform/seams.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/gridcolumn.h"
+#include "platform/widgets/pictures.h"
 #include "server/adresler.h"
 #include "server/guarded.h"
 #include "server/utils.h"
@@ -46,13 +46,13 @@ TForm1::TForm1(QWidget *parent)
     m_ui->araedit->setFont(tahomaFont(20));
     m_ui->araedit->setFocus();
 
-    m_ui->Image1->setPixmap(logoResmi(m_ui->Image1->size()));
-    m_ui->RxGIFAnimator1->setPixmap(varsayilanAfis(m_ui->RxGIFAnimator1->size()));
-    m_ui->Button3->setIcon(menuSimgesi());
+    m_ui->Image1->setPixmap(svgPicture(u"logo"_s, m_ui->Image1->size()));
+    m_ui->RxGIFAnimator1->setPixmap(svgPicture(u"afis"_s, m_ui->RxGIFAnimator1->size()));
+    m_ui->Button3->setIcon(svgIcon(u"menu"_s));
     m_ui->Button3->setMenu(m_Genelmenu.get());
-    m_ui->Image2->setPixmap(aramaSimgesi().pixmap(22, 22));
-    m_ui->SpeedButton2->setIcon(aramaSimgesi());
-    m_ui->SpeedButton1->setIcon(temizleSimgesi());
+    m_ui->Image2->setPixmap(svgPicture(u"ara"_s, QSize(22, 22)));
+    m_ui->SpeedButton2->setIcon(svgIcon(u"ara"_s));
+    m_ui->SpeedButton1->setIcon(svgIcon(u"temizle"_s));
 
     const std::pair<QLabel *, int> legend[] = {
         { m_ui->durumVarResim, 1 },
@@ -125,9 +125,13 @@ void TForm1::sayfalariKur()
     m_sayfalar = { m_stokSayfasi, m_sepetSayfasi, oncekiler, ekstre, yeniler, kampanyali, duyurular,
         new BalancesPage(m_session, pages), new VirtualPosPage(m_session, pages),
         new ContactPage(m_session, pages) };
+    const QString simgeler[]
+        = { u"stoklistesi"_s, u"sepet"_s, u"oncekiler"_s, u"ekstre"_s, u"yeniler"_s,
+              u"kampanyali"_s, u"duyurular"_s, u"bakiyeler"_s, u"sanalpos"_s, u"iletisim"_s };
     for (int i = 0; i < m_sayfalar.size(); ++i) {
         Page *page = m_sayfalar.at(i);
         pages->addWidget(page);
+        pages->setTabIcon(i, svgIcon(u"sekme_"_s + simgeler[i]));
         connect(page, &Page::searchFocusWanted, this, [this] {
             if (m_ui->araedit->isEnabled())
                 aramaKutusunaDon();

@@ -5,6 +5,7 @@
 #include "platform/numberformat.h"
 #include "platform/processend.h"
 #include "platform/rpcconnection.h"
+#include "platform/widgets/fonts.h"
 #include "platform/widgets/gridview.h"
 #include "server/guarded.h"
 #include "server/proxim.h"
@@ -93,9 +94,7 @@ Tseccari::Tseccari(QWidget *owner)
     m_ui->ayirici->setStretchFactor(0, 1);
     m_ui->ayirici->setStretchFactor(1, 0);
 
-    QFont captionFont(u"Tahoma"_s);
-    captionFont.setPixelSize(27);
-    captionFont.setBold(true);
+    const QFont captionFont = tahomaFont(27, true);
     for (QToolButton *button :
         { m_ui->sBitBtn2, m_ui->sepettus, m_ui->alinditus, m_ui->onaylanditus, m_ui->goruldutus,
             m_ui->parcalihazirlandi, m_ui->hazirlanditus, m_ui->sevktus }) {

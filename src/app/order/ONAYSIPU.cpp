@@ -1,6 +1,7 @@
 #include "app/order/ONAYSIPU.h"
 
 #include "platform/rpcconnection.h"
+#include "platform/widgets/fonts.h"
 #include "server/guarded.h"
 #include "server/proxim.h"
 #include "server/sunucucagrisi.h"
@@ -17,14 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 Q_LOGGING_CATEGORY(lcOnay, "tovrane.onaysip")
-
-QFont yaziTipi(const QString &family, int pixelSize, bool bold)
-{
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 } // namespace
 
@@ -50,14 +43,14 @@ TONAYSIP::TONAYSIP(QWidget *owner)
 {
     m_ui->setupUi(this);
     resize(894, 526);
-    setFont(yaziTipi(u"Tahoma"_s, 11, false));
-    m_ui->aciklamagir->setFont(yaziTipi(u"Tahoma"_s, 11, true));
+    setFont(pixelFont(u"Tahoma"_s, 11, false));
+    m_ui->aciklamagir->setFont(pixelFont(u"Tahoma"_s, 11, true));
     m_ui->aciklamagir->setStyleSheet(u"background-color: #fffff0;"_s);
-    m_ui->Label2->setFont(yaziTipi(u"Courier New"_s, 16, true));
-    m_ui->Label3->setFont(yaziTipi(u"Courier New"_s, 16, true));
+    m_ui->Label2->setFont(pixelFont(u"Courier New"_s, 16, true));
+    m_ui->Label3->setFont(pixelFont(u"Courier New"_s, 16, true));
     // Kept red whatever the visual style paints.
     m_ui->Label3->setStyleSheet(u"color: red;"_s);
-    m_ui->Label1->setFont(yaziTipi(u"Tahoma"_s, 20, true));
+    m_ui->Label1->setFont(pixelFont(u"Tahoma"_s, 20, true));
     // Wide enough for a carrier's name before one is chosen.
     m_ui->kargocombo->setMinimumWidth(200);
     m_ui->kargocombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);

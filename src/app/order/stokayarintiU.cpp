@@ -1,6 +1,7 @@
 #include "app/order/stokayarintiU.h"
 
 #include "platform/widgets/currencyedit.h"
+#include "platform/widgets/fonts.h"
 #include "server/adresler.h"
 #include "server/utils.h"
 #include "server/widgets/asyncresimu.h"
@@ -44,8 +45,7 @@ Tstokayarinti::Tstokayarinti(QWidget *owner)
 {
     m_ui->setupUi(this);
     setFixedSize(662, 631);
-    QFont buyuk(u"Tahoma"_s);
-    buyuk.setPixelSize(20);
+    const QFont buyuk = tahomaFont(20);
     m_ui->adet->setFont(buyuk);
     m_ui->adet->setRange(kEnAzAdet, kEnCokAdet);
     for (CurrencyEdit *edit :
