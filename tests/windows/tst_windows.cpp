@@ -1,5 +1,9 @@
 #include "dialogs/acilisreklamu.h"
+#include "dialogs/raporformu.h"
 #include "dialogs/zoompicture.h"
+#include "platform/numberformat.h"
+#include "platform/widgets/gridmodel.h"
+#include "platform/widgets/gridview.h"
 #include "sampledispatcher.h"
 #include "server/hexstream.h"
 #include "server/recordjson.h"
@@ -7,13 +11,20 @@
 #include "support/scriptedserver.h"
 #include "support/testserver.h"
 
+#include <QAbstractItemModelTester>
 #include <QBuffer>
+#include <QDateEdit>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,6 +46,12 @@ private Q_SLOTS:
     void advertPictureClick_data();
     void advertPictureClick();
     void advertClosedDuringLoad();
+
+    void reportsOpenOnToday();
+    void reportsReceivedOrdersByRepresentative();
+    void reportsItemsSoldGroupedByUser();
+    void reportsEmptyRange();
+    void reportsFailureKeepsRows();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -403,6 +420,246 @@ void TestWindows::advertClosedDuringLoad()
     QCoreApplication::processEvents();
     dispatcher.clearFaults();
     QCOMPARE(answers.count(), 0);
+}
+
+namespace {
+
+struct ReportFixture {
+    explicit ReportFixture(TestServer &server)
+        : connection(server.connection())
+        , bilgi(server.loginRecord(u"YONETICI"_s))
+    {
+        window.bag = connection.get();
+        window.sbilgi = &bilgi;
+        window.show();
+    }
+    template <class T> T *child(const char *name)
+    {
+        return window.findChild<T *>(QString::fromLatin1(name));
+    }
+    void range(const QDate &from, const QDate &to)
+    {
+        child<QDateEdit>("tarih1")->setDate(from);
+        child<QDateEdit>("tarih2")->setDate(to);
+    }
+    void show() { QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton); }
+    void tab(const char *name)
+    {
+        auto *tabs = child<QTabWidget>("PageControl1");
+        tabs->setCurrentWidget(child<QWidget>(name));
+    }
+
+    std::unique_ptr<RpcConnection> connection;
+    TSonucBilgisi bilgi;
+    Traporform window;
+};
+
+// Every order of the sample, over all of its dates.
+DataSet allOrders(TestServer &server, const TSonucBilgisi &bilgi)
+{
+    return server.service().RaporAlinanSiparisler(bilgi, 0, 2958465);
+}
+
+QDate dayOf(const QVariant &value)
+{
+    return value.toDateTime().date();
+}
+
+// The texts of a grid's group footers, by the caption of the group row above each.
+QMap<QString, QStringList> groupFooters(GridView *grid, const QStringList &fields)
+{
+    QMap<QString, QStringList> footers;
+    GridModel *model = grid->model();
+    QString caption;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->isGroupRow(row)) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QString text = model->index(row, column).data().toString();
+                if (!text.isEmpty())
+                    caption = text;
+            }
+        } else if (model->isGroupFooterRow(row)) {
+            QStringList texts;
+            for (const QString &field : fields)
+                texts.append(model->index(row, model->columnOf(field)).data().toString());
+            footers.insert(caption, texts);
+        }
+    }
+    return footers;
+}
+
+} // namespace
+
+void TestWindows::reportsOpenOnToday()
+{
+    MessageBoxAnswers answers;
+    ReportFixture f(*m_server);
+    QVERIFY(f.window.windowState() & Qt::WindowMaximized);
+    QCOMPARE(f.window.windowTitle(), u"Raporlar"_s);
+    QCOMPARE(f.child<QDateEdit>("tarih1")->date(), QDate::currentDate());
+    QCOMPARE(f.child<QDateEdit>("tarih2")->date(), QDate::currentDate());
+    QCOMPARE(f.child<QTabWidget>("PageControl1")->currentWidget(), f.child<QWidget>("tabsiparis"));
+
+    SampleDispatcher &log = m_server->dispatcher();
+    const int stockLoads = log.callCount(u"RaporEnCokSatilanStoklar"_s);
+    f.show();
+    const QList<RpcValue> sent = log.lastArguments(u"RaporAlinanSiparisler"_s);
+    const double today = double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+    QCOMPARE(sent.value(1).toDouble(), today);
+    QCOMPARE(sent.value(2).toDouble(), today);
+    // Switching tabs loads nothing; a first date after the second is sent as it is.
+    f.tab("tabstok");
+    QCOMPARE(log.callCount(u"RaporEnCokSatilanStoklar"_s), stockLoads);
+    f.range(QDate(2026, 3, 2), QDate(2026, 3, 1));
+    f.show();
+    QCOMPARE(log.callCount(u"RaporEnCokSatilanStoklar"_s), stockLoads + 1);
+    QCOMPARE(log.lastArguments(u"RaporEnCokSatilanStoklar"_s).value(1).toDouble(),
+        Traporform::gunNumarasi(QDate(2026, 3, 2)));
+    QCOMPARE(log.lastArguments(u"RaporEnCokSatilanStoklar"_s).value(2).toDouble(),
+        Traporform::gunNumarasi(QDate(2026, 3, 1)));
+    QCOMPARE(answers.count(), 0);
+    QVERIFY(!f.connection->isOpen());
+}
+
+void TestWindows::reportsReceivedOrdersByRepresentative()
+{
+    MessageBoxAnswers answers;
+    ReportFixture f(*m_server);
+    const DataSet orders = allOrders(*m_server, f.bilgi);
+    QVERIFY(orders.rowCount() > 0);
+    QDate first = dayOf(orders.value(0, u"TARIH")), last = first;
+    QMap<QString, std::pair<double, int>> expected; // by representative: sum of TUTAR, orders
+    for (int row = 0; row < orders.rowCount(); ++row) {
+        const QDate day = dayOf(orders.value(row, u"TARIH"));
+        first = std::min(first, day);
+        last = std::max(last, day);
+        auto &[sum, count] = expected[orders.value(row, u"SATICIADI").toString()];
+        sum += orders.value(row, u"TUTAR").toDouble();
+        ++count;
+    }
+    QVERIFY2(expected.size() >= 2, "the sample has orders of two representatives");
+
+    f.range(first, last);
+    f.show();
+    QCOMPARE(f.window.siparis().rowCount(), orders.rowCount());
+    auto *grid = f.child<GridView>("cxGrid1");
+    QAbstractItemModelTester tester(grid->model());
+    QCOMPARE(grid->groupFields(), QStringList { u"SATICIADI"_s });
+    QVERIFY(!grid->isColumnVisible(u"SATICIADI"));
+    // One closed group per representative, each followed by its footer.
+    QCOMPARE(grid->rowCount(), 2 * int(expected.size()));
+    const QMap<QString, QStringList> footers = groupFooters(grid, { u"TUTAR"_s, u"TARIH"_s });
+    QCOMPARE(footers.size(), expected.size());
+    double total = 0;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QString caption = u"▸ SATICIADI : "_s + it.key();
+        QVERIFY2(footers.contains(caption), qPrintable(caption));
+        QCOMPARE(footers.value(caption),
+            (QStringList { formatAmount(it->first), QString::number(it->second) }));
+        total += it->first;
+    }
+    QCOMPARE(grid->footerText(u"TUTAR"), formatAmount(total));
+    QCOMPARE(grid->footerText(u"TARIH"), QString::number(orders.rowCount()));
+    // Headers are the field names.
+    QCOMPARE(grid->model()->headerData(grid->columnOf(u"KARGOADI"), Qt::Horizontal).toString(),
+        u"KARGOADI"_s);
+    QCOMPARE(answers.count(), 0);
+}
+
+void TestWindows::reportsItemsSoldGroupedByUser()
+{
+    MessageBoxAnswers answers;
+    ReportFixture f(*m_server);
+    const DataSet orders = allOrders(*m_server, f.bilgi);
+    f.range(QDate(1990, 1, 1), QDate(2099, 12, 31));
+    f.tab("tabstok");
+    auto *grid = f.child<GridView>("cxGrid2");
+    QAbstractItemModelTester tester(grid->model());
+    f.show();
+    const DataSet sold = f.window.stok();
+    QVERIFY(sold.rowCount() > 1);
+    QCOMPARE(grid->currentDataRow(), 0);
+    double miktar = 0;
+    QSet<QString> departments;
+    for (int row = 0; row < sold.rowCount(); ++row) {
+        miktar += sold.value(row, u"MIKTAR").toDouble();
+        departments.insert(sold.value(row, u"DEPARTMAN").toString());
+    }
+    QCOMPARE(grid->footerText(u"MIKTAR"), formatAmount(miktar));
+    // The orders tab kept its (empty) rows.
+    QCOMPARE(f.window.siparis().rowCount(), 0);
+
+    // The user groups by a column through the group-by box's menu; the next load closes them.
+    auto *box = grid->findChild<QWidget *>(u"groupByBox"_s);
+    QVERIFY(box->isVisible());
+    auto *menuButton = box->findChild<QToolButton *>(u"groupByMenu"_s);
+    QTimer::singleShot(0, this, [menuButton] {
+        QMenu *menu = menuButton->menu();
+        for (QAction *action : menu->actions()) {
+            if (action->text() == u"DEPARTMAN")
+                action->trigger();
+        }
+        menu->close();
+    });
+    QTest::mouseClick(menuButton, Qt::LeftButton);
+    QTRY_COMPARE(grid->groupFields(), QStringList { u"DEPARTMAN"_s });
+    QVERIFY(box->findChild<QToolButton *>(u"groupBy_DEPARTMAN"_s));
+    grid->expandAll();
+    QVERIFY(grid->rowCount() > 2 * departments.size());
+    f.show();
+    QCOMPARE(grid->rowCount(), 2 * int(departments.size()));
+    // The box's button removes the grouping.
+    QTest::mouseClick(box->findChild<QToolButton *>(u"groupBy_DEPARTMAN"_s), Qt::LeftButton);
+    QTRY_VERIFY(grid->groupFields().isEmpty());
+    QCOMPARE(grid->rowCount(), sold.rowCount());
+    QCOMPARE(answers.count(), 0);
+}
+
+void TestWindows::reportsEmptyRange()
+{
+    MessageBoxAnswers answers;
+    ReportFixture f(*m_server);
+    f.range(QDate(1990, 1, 1), QDate(1990, 1, 2));
+    f.show();
+    auto *grid = f.child<GridView>("cxGrid1");
+    QCOMPARE(f.window.siparis().rowCount(), 0);
+    QCOMPARE(grid->rowCount(), 0);
+    QCOMPARE(grid->footerText(u"TARIH"), u"0"_s);
+    QCOMPARE(answers.count(), 0);
+}
+
+void TestWindows::reportsFailureKeepsRows()
+{
+    MessageBoxAnswers answers;
+    ReportFixture f(*m_server);
+    f.range(QDate(1990, 1, 1), QDate(2099, 12, 31));
+    f.show();
+    const int rows = f.window.siparis().rowCount();
+    QVERIFY(rows > 0);
+
+    // A server that fails the call: the application's error box, the rows stay.
+    InjectedFault fault;
+    fault.message = u"rapor hatası"_s;
+    fault.times = 1;
+    m_server->dispatcher().setFault(u"RaporAlinanSiparisler"_s, fault);
+    f.show();
+    m_server->dispatcher().clearFaults();
+    QCOMPARE(answers.count(), 1);
+    QVERIFY(answers.texts().first().contains(u"rapor hatası"_s));
+    QCOMPARE(answers.requests().first().icon, seams::MessageIcon::Error);
+    QCOMPARE(f.window.siparis().rowCount(), rows);
+    QVERIFY(!f.connection->isOpen());
+
+    // No server: each attempt's own text and no final box; the rows stay.
+    answers.clear();
+    auto gone = std::make_unique<ScriptedServer>();
+    f.connection->setPort(QString::number(gone->server.port()));
+    gone.reset();
+    f.show();
+    QCOMPARE(answers.count(), 11);
+    QVERIFY(!answers.texts().contains(u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s));
+    QCOMPARE(f.window.siparis().rowCount(), rows);
+    QCOMPARE(f.child<GridView>("cxGrid1")->footerText(u"TARIH"), QString::number(rows));
 }
 
 QTEST_MAIN(TestWindows)
