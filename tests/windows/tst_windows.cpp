@@ -1,7 +1,10 @@
 #include "dialogs/acilisreklamu.h"
+#include "dialogs/kullanicikayitu.h"
+#include "dialogs/mailformu.h"
 #include "dialogs/raporformu.h"
 #include "dialogs/zoompicture.h"
 #include "platform/numberformat.h"
+#include "platform/rpcerrors.h"
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
 #include "sampledispatcher.h"
@@ -14,13 +17,18 @@
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -52,6 +60,20 @@ private Q_SLOTS:
     void reportsItemsSoldGroupedByUser();
     void reportsEmptyRange();
     void reportsFailureKeepsRows();
+
+    void requestPrefilled();
+    void requestWarnings_data();
+    void requestWarnings();
+    void requestSendsAsTyped();
+    void requestFailures();
+
+    void mailWarnings_data();
+    void mailWarnings();
+    void mailSendsCardAndText();
+    void mailCommaText_data();
+    void mailCommaText();
+    void mailFailures();
+    void mailClosedDuringSend();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -660,6 +682,439 @@ void TestWindows::reportsFailureKeepsRows()
     QVERIFY(!answers.texts().contains(u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s));
     QCOMPARE(f.window.siparis().rowCount(), rows);
     QCOMPARE(f.child<GridView>("cxGrid1")->footerText(u"TARIH"), QString::number(rows));
+}
+
+namespace {
+
+// This machine, as the forms see it: its identifier registered on the sample server for a user.
+class Machine {
+public:
+    Machine(TestServer &server, const QString &user)
+        : id(u"WINDOWS-"_s + user)
+    {
+        QDir().mkpath(m_root.filePath(u"etc"_s));
+        QFile file(m_root.filePath(u"etc/machine-id"_s));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(id.toLatin1() + '\n');
+        m_seams->identityRoot = m_root.path();
+        server.service().registerMachine(id, user);
+        bilgi = server.service().BuyukGetir(id).value();
+    }
+
+    const QString id;
+    TSonucBilgisi bilgi;
+
+private:
+    QTemporaryDir m_root;
+    seams::ScopedSeams m_seams;
+};
+
+QStringList texts(const QList<RpcValue> &values)
+{
+    QStringList out;
+    for (const RpcValue &value : values)
+        out.append(value.toText());
+    return out;
+}
+
+const char16_t *const requestFields[]
+    = { u"firmaadi", u"adres1", u"adres2", u"ilce", u"sehir", u"telefon", u"fax", u"vd", u"vn",
+          u"yetkili", u"kullaniciadi", u"sifre", u"mail", u"kargoambar" };
+
+struct RequestFixture {
+    RequestFixture(RpcConnection &connection, const TSonucBilgisi &bilgi)
+        : window(Tkullanicikayit::Ac(nullptr, connection, bilgi))
+    {
+        window->show();
+    }
+    QLineEdit *edit(const QString &name) { return window->findChild<QLineEdit *>(name); }
+    QLineEdit *edit(const char16_t *name) { return edit(QString::fromUtf16(name)); }
+    void fillAll()
+    {
+        for (const char16_t *name : requestFields)
+            edit(name)->setText(QString::fromUtf16(name).toUpper());
+    }
+    void send()
+    {
+        QTest::mouseClick(window->findChild<QPushButton *>(u"Button2"_s), Qt::LeftButton);
+    }
+
+    std::unique_ptr<Tkullanicikayit> window;
+};
+
+} // namespace
+
+void TestWindows::requestPrefilled()
+{
+    MessageBoxAnswers answers;
+    Machine machine(*m_server, u"BAYI"_s);
+    std::unique_ptr<RpcConnection> connection = m_server->connection();
+    RequestFixture f(*connection, machine.bilgi);
+    const TMobilCariBilgisi card = m_server->service().MobilCariBilgisiGetir(0, machine.id);
+    QVERIFY(!card.ADRES1().isEmpty());
+    QCOMPARE(f.window->windowTitle(), u"Şifre Değiştirme İsteği"_s);
+    QCOMPARE(f.window->findChild<QLabel *>(u"lblid"_s)->text(), u"Bilgisayar ID: "_s + machine.id);
+    QCOMPARE(f.edit(u"kullaniciadi")->text(), machine.bilgi.ADI());
+    QCOMPARE(f.edit(u"firmaadi")->text(), machine.bilgi.CariAdi());
+    QCOMPARE(f.edit(u"adres1")->text(), card.ADRES1());
+    QCOMPARE(f.edit(u"adres2")->text(), card.ADRES2());
+    QCOMPARE(f.edit(u"ilce")->text(), card.ILCE());
+    QCOMPARE(f.edit(u"sehir")->text(), card.SEHIR());
+    QCOMPARE(f.edit(u"telefon")->text(), card.TEL1());
+    QCOMPARE(f.edit(u"fax")->text(), card.FAX1());
+    QCOMPARE(f.edit(u"vd")->text(), card.VERGIDAIRESI());
+    QCOMPARE(f.edit(u"vn")->text(), card.VERGINO());
+    for (const char16_t *empty : { u"yetkili", u"sifre", u"mail", u"kargoambar" })
+        QVERIFY(f.edit(empty)->text().isEmpty());
+    QCOMPARE(
+        m_server->dispatcher().lastArguments(u"MobilCariBilgisiGetir"_s).value(0).toInteger(), 0);
+    QVERIFY(!connection->isOpen());
+    QCOMPARE(answers.count(), 0);
+}
+
+void TestWindows::requestWarnings_data()
+{
+    QTest::addColumn<QStringList>("cleared"); // fields left empty (or given as blanks)
+    QTest::addColumn<QString>("blanks"); // what the cleared fields hold
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("focused");
+
+    const QString none;
+    QStringList all;
+    for (const char16_t *name : requestFields)
+        all.append(QString::fromUtf16(name));
+    QTest::newRow("every field") << all << none << u"Firma Adı boş olamaz !"_s << u"firmaadi"_s;
+    QTest::newRow("adres1") << QStringList { u"adres1"_s } << none << u"Adres boş olamaz !"_s
+                            << u"adres1"_s;
+    QTest::newRow("ilce") << QStringList { u"ilce"_s } << none << u"İlçe Adı boş olamaz !"_s
+                          << u"ilce"_s;
+    QTest::newRow("sehir before mail") << QStringList { u"mail"_s, u"sehir"_s } << none
+                                       << u"Şehir Adı boş olamaz !"_s << u"sehir"_s;
+    QTest::newRow("telefon") << QStringList { u"telefon"_s, u"fax"_s } << none
+                             << u"Telefon  boş olamaz !"_s << u"telefon"_s;
+    QTest::newRow("yetkili") << QStringList { u"yetkili"_s } << none << u"Yetkili  boş olamaz !"_s
+                             << u"yetkili"_s;
+    QTest::newRow("user of blanks") << QStringList { u"kullaniciadi"_s } << u"  \t "_s
+                                    << u"Kullanıcı  boş olamaz !"_s << u"kullaniciadi"_s;
+    QTest::newRow("sifre") << QStringList { u"sifre"_s } << none << u"Şifre  boş olamaz !"_s
+                           << u"sifre"_s;
+    QTest::newRow("mail") << QStringList { u"mail"_s, u"kargoambar"_s } << none
+                          << u"Mail  boş olamaz !"_s << u"mail"_s;
+}
+
+void TestWindows::requestWarnings()
+{
+    QFETCH(QStringList, cleared);
+    QFETCH(QString, blanks);
+    QFETCH(QString, warning);
+    QFETCH(QString, focused);
+    MessageBoxAnswers answers;
+    Machine machine(*m_server, u"BAYI"_s);
+    std::unique_ptr<RpcConnection> connection = m_server->connection();
+    RequestFixture f(*connection, machine.bilgi);
+    QApplication::setActiveWindow(f.window.get());
+    f.fillAll();
+    for (const QString &name : cleared)
+        f.edit(name)->setText(blanks);
+    const int sends = m_server->dispatcher().callCount(u"MailGonserCari"_s);
+    f.send();
+    QCOMPARE(answers.texts(), QStringList { warning });
+    QCOMPARE(answers.requests().first().caption, u"Uyarı"_s);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    QCOMPARE(f.edit(focused)->selectedText(), blanks);
+    QCOMPARE(m_server->dispatcher().callCount(u"MailGonserCari"_s), sends);
+}
+
+void TestWindows::requestSendsAsTyped()
+{
+    MessageBoxAnswers answers;
+    Machine machine(*m_server, u"BAYI"_s);
+    std::unique_ptr<RpcConnection> connection = m_server->connection();
+    RequestFixture f(*connection, machine.bilgi);
+    f.fillAll();
+    f.edit(u"firmaadi")->setText(u"  Örnek Firma "_s);
+    f.edit(u"sifre")->setText(u"gizli 123"_s);
+    for (const char16_t *optional : { u"adres2", u"fax", u"vd", u"vn", u"kargoambar" })
+        f.edit(optional)->clear();
+    SampleDispatcher &log = m_server->dispatcher();
+    const int sends = log.callCount(u"MailGonserCari"_s);
+    f.send();
+    QStringList expected { machine.id, u"Şifre Değiştirme İsteği"_s };
+    for (const char16_t *name : requestFields)
+        expected.append(f.edit(name)->text());
+    QCOMPARE(expected.at(2), u"  Örnek Firma "_s);
+    QCOMPARE(expected.at(13), u"gizli 123"_s);
+    QCOMPARE(texts(log.lastArguments(u"MailGonserCari"_s)), expected);
+    QCOMPARE(answers.texts(), QStringList { u"İsteğiniz Gönderildi!"_s });
+    QCOMPARE(answers.requests().first().caption, u"Bilgi"_s);
+    // The window stays; a second press sends again.
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.window->findChild<QPushButton *>(u"Button2"_s)->isEnabled());
+    f.send();
+    QCOMPARE(log.callCount(u"MailGonserCari"_s), sends + 2);
+    QCOMPARE(answers.count(), 2);
+    QVERIFY(!connection->isOpen());
+    QTest::mouseClick(f.window->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+    QCOMPARE(f.window->result(), 2);
+}
+
+void TestWindows::requestFailures()
+{
+    MessageBoxAnswers answers;
+    Machine machine(*m_server, u"BAYI"_s);
+    SampleDispatcher &log = m_server->dispatcher();
+    std::unique_ptr<RpcConnection> connection = m_server->connection();
+
+    // The card cannot be read: no window, the server's error reaches the opener.
+    InjectedFault fault;
+    fault.message = u"kart yok"_s;
+    fault.times = 1;
+    log.setFault(u"MobilCariBilgisiGetir"_s, fault);
+    QVERIFY_THROWS_EXCEPTION(ServerError, Tkullanicikayit::Ac(nullptr, *connection, machine.bilgi));
+    log.clearFaults();
+    QVERIFY(!connection->isOpen());
+
+    // A failing send: the error box, and no "sent".
+    RequestFixture f(*connection, machine.bilgi);
+    f.fillAll();
+    fault.message = u"gönderilemedi"_s;
+    log.setFault(u"MailGonserCari"_s, fault);
+    f.send();
+    log.clearFaults();
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.requests().first().icon, seams::MessageIcon::Error);
+    QVERIFY(answers.texts().first().contains(u"gönderilemedi"_s));
+    QVERIFY(f.window->findChild<QPushButton *>(u"Button2"_s)->isEnabled());
+
+    // No server: the window comes with the names only; a send shows the retry's boxes only.
+    answers.clear();
+    auto gone = std::make_unique<ScriptedServer>();
+    connection->setPort(QString::number(gone->server.port()));
+    gone.reset();
+    RequestFixture g(*connection, machine.bilgi);
+    QCOMPARE(answers.count(), 12);
+    QCOMPARE(answers.texts().last(), u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s);
+    QCOMPARE(g.edit(u"firmaadi")->text(), machine.bilgi.CariAdi());
+    QVERIFY(g.edit(u"adres1")->text().isEmpty());
+    answers.clear();
+    const int sends = log.callCount(u"MailGonserCari"_s);
+    g.fillAll();
+    g.send();
+    QCOMPARE(answers.count(), 12);
+    QVERIFY(!answers.texts().contains(u"İsteğiniz Gönderildi!"_s));
+    QCOMPARE(log.callCount(u"MailGonserCari"_s), sends);
+}
+
+namespace {
+
+struct MailFixture {
+    MailFixture(RpcConnection &connection, const TSonucBilgisi &bilgi)
+        : form(Tmailform::Ac(nullptr, connection, bilgi))
+    {
+        form->show();
+    }
+    QLineEdit *baslik() { return form->findChild<QLineEdit *>(u"baslik"_s); }
+    QPlainTextEdit *konu() { return form->findChild<QPlainTextEdit *>(u"konu"_s); }
+    QPushButton *button(const char *name)
+    {
+        return form->findChild<QPushButton *>(QString::fromLatin1(name));
+    }
+    void send() { QTest::mouseClick(button("Button2"), Qt::LeftButton); }
+
+    std::unique_ptr<Tmailform> form;
+};
+
+} // namespace
+
+void TestWindows::mailWarnings_data()
+{
+    QTest::addColumn<QString>("baslik");
+    QTest::addColumn<QString>("konu");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("focused");
+
+    QTest::newRow("both empty") << u""_s << u""_s << u"Lütfen Başlık Giriniz !"_s << u"baslik"_s;
+    QTest::newRow("subject of blanks")
+        << u"   "_s << u"Merhaba"_s << u"Lütfen Başlık Giriniz !"_s << u"baslik"_s;
+    QTest::newRow("text empty") << u"Konu"_s << u""_s << u"Lütfen Konu Giriniz !"_s << u"konu"_s;
+    QTest::newRow("empty lines only")
+        << u"Konu"_s << u"\n \n\t\n"_s << u"Lütfen Konu Giriniz !"_s << u"konu"_s;
+}
+
+void TestWindows::mailWarnings()
+{
+    QFETCH(QString, baslik);
+    QFETCH(QString, konu);
+    QFETCH(QString, warning);
+    QFETCH(QString, focused);
+    MessageBoxAnswers answers;
+    Machine machine(*m_server, u"MUSTERI"_s);
+    std::unique_ptr<RpcConnection> connection = m_server->connection();
+    MailFixture f(*connection, machine.bilgi);
+    QApplication::setActiveWindow(f.form.get());
+    QCOMPARE(f.form->windowTitle(), u"Mail Gönder"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), f.baslik());
+    f.baslik()->setText(baslik);
+    f.konu()->setPlainText(konu);
+    const int sends = m_server->dispatcher().callCount(u"MailGonserCariNormal"_s);
+    f.send();
+    QCOMPARE(answers.texts(), QStringList { warning });
+    QCOMPARE(answers.requests().first().caption, u"Uyarı"_s);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    QVERIFY(!f.form->isSending());
+    QCOMPARE(m_server->dispatcher().callCount(u"MailGonserCariNormal"_s), sends);
+}
+
+void TestWindows::mailSendsCardAndText()
+{
+    MessageBoxAnswers answers;
+    Machine machine(*m_server, u"MUSTERI"_s);
+    std::unique_ptr<RpcConnection> connection = m_server->connection();
+    MailFixture f(*connection, machine.bilgi);
+    SampleDispatcher &log = m_server->dispatcher();
+    const TMobilCariBilgisi card = m_server->service().MobilCariBilgisiGetir(0, machine.id);
+    QVERIFY(!card.CARIADI().isEmpty());
+    f.baslik()->setText(u" Sipariş hakkında "_s);
+    QTest::keyClicks(f.konu(), u"Merhaba dunya"_s);
+    QTest::keyClick(f.konu(), Qt::Key_Return);
+    QTest::keyClicks(f.konu(), u"Tesekkurler"_s);
+    for (int round = 1; round <= 2; ++round) {
+        const int sends = log.callCount(u"MailGonserCariNormal"_s);
+        f.send();
+        QVERIFY(!f.button("Button2")->isEnabled());
+        QTRY_VERIFY(!f.form->isSending());
+        QVERIFY(f.button("Button2")->isEnabled());
+        QCOMPARE(log.callCount(u"MailGonserCariNormal"_s), sends + 1);
+        QCOMPARE(texts(log.lastArguments(u"MailGonserCariNormal"_s)),
+            (QStringList { machine.id, u" Sipariş hakkında "_s, card.CARIADI(), card.ADRES1(),
+                card.ADRES2(), card.ILCE(), card.SEHIR(), card.TEL1(), card.FAX1(),
+                card.VERGIDAIRESI(), card.VERGINO(), card.YETKILI(), card.KULLANICIADI(),
+                card.SIFRE(), card.MAIL(), QString(), u"\"Merhaba dunya\",Tesekkurler"_s }));
+        QCOMPARE(answers.count(), round);
+        QCOMPARE(answers.texts().last(), u"Mail Gönderildi !"_s);
+        QCOMPARE(answers.requests().last().caption, u"Bilgi"_s);
+        // The form stays with its subject and text.
+        QVERIFY(f.form->isVisible());
+        QCOMPARE(f.baslik()->text(), u" Sipariş hakkında "_s);
+    }
+}
+
+void TestWindows::mailCommaText_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("sent");
+
+    QTest::newRow("one word") << u"Merhaba"_s << u"Merhaba"_s;
+    QTest::newRow("blank, then a word") << u"iyi günler\ntamam"_s << u"\"iyi günler\",tamam"_s;
+    QTest::newRow("empty middle line") << u"bir\n\niki"_s << u"bir,,iki"_s;
+    QTest::newRow("ending in a line break") << u"bir\niki\n"_s << u"bir,iki"_s;
+    QTest::newRow("two line breaks at the end") << u"bir\n\n"_s << u"bir,"_s;
+    QTest::newRow("comma and quote") << u"a,b\nsay \"x\""_s << u"\"a,b\",\"say \"\"x\"\"\""_s;
+    QTest::newRow("tab") << u"a\tb"_s << u"\"a\tb\""_s;
+}
+
+void TestWindows::mailCommaText()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, sent);
+    MessageBoxAnswers answers;
+    Machine machine(*m_server, u"MUSTERI"_s);
+    std::unique_ptr<RpcConnection> connection = m_server->connection();
+    MailFixture f(*connection, machine.bilgi);
+    f.baslik()->setText(u"Konu"_s);
+    f.konu()->setPlainText(memo);
+    f.send();
+    QTRY_VERIFY(!f.form->isSending());
+    QCOMPARE(answers.texts(), QStringList { u"Mail Gönderildi !"_s });
+    QCOMPARE(
+        m_server->dispatcher().lastArguments(u"MailGonserCariNormal"_s).value(16).toText(), sent);
+}
+
+void TestWindows::mailFailures()
+{
+    MessageBoxAnswers answers;
+    Machine machine(*m_server, u"MUSTERI"_s);
+    SampleDispatcher &log = m_server->dispatcher();
+    std::unique_ptr<RpcConnection> connection = m_server->connection();
+    MailFixture f(*connection, machine.bilgi);
+    f.baslik()->setText(u"Konu"_s);
+    f.konu()->setPlainText(u"Metin"_s);
+    const QString failed = u"Mail Göndermede Hata\r\nLütfen Tekrar Deneyin !"_s;
+
+    // A failing card or mail call, and a slow one during which "Kapat" is inert.
+    const char *const methods[] = { "MobilCariBilgisiGetir", "MailGonserCariNormal" };
+    for (const char *method : methods) {
+        answers.clear();
+        InjectedFault fault;
+        fault.times = 1;
+        log.setFault(QString::fromLatin1(method), fault);
+        f.send();
+        QTRY_VERIFY(!f.form->isSending());
+        log.clearFaults();
+        QCOMPARE(answers.texts(), QStringList { failed });
+        QCOMPARE(answers.requests().first().caption, u"Hata"_s);
+        QVERIFY(f.button("Button2")->isEnabled());
+    }
+
+    answers.clear();
+    InjectedFault slow;
+    slow.kind = InjectedFault::Kind::Delay;
+    slow.delay = std::chrono::milliseconds(300);
+    slow.times = 1;
+    log.setFault(u"MailGonserCariNormal"_s, slow);
+    f.send();
+    QTest::mouseClick(f.button("Button1"), Qt::LeftButton);
+    QVERIFY(f.form->isVisible());
+    QTRY_VERIFY(!f.form->isSending());
+    log.clearFaults();
+    QCOMPARE(answers.texts(), QStringList { u"Mail Gönderildi !"_s });
+
+    // No server: the retry's boxes, its final error, then the send's failure.
+    answers.clear();
+    auto gone = std::make_unique<ScriptedServer>();
+    connection->setPort(QString::number(gone->server.port()));
+    gone.reset();
+    MailFixture g(*connection, machine.bilgi);
+    g.baslik()->setText(u"Konu"_s);
+    g.konu()->setPlainText(u"Metin"_s);
+    g.send();
+    QTRY_VERIFY_WITH_TIMEOUT(!g.form->isSending(), 20000);
+    QCOMPARE(answers.count(), 13);
+    QCOMPARE(answers.texts().at(11), u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s);
+    QCOMPARE(answers.texts().last(), failed);
+
+    QTest::mouseClick(f.button("Button1"), Qt::LeftButton);
+    QVERIFY(!f.form->isVisible());
+    QCOMPARE(f.form->result(), 2);
+}
+
+void TestWindows::mailClosedDuringSend()
+{
+    MessageBoxAnswers answers;
+    Machine machine(*m_server, u"MUSTERI"_s);
+    SampleDispatcher &log = m_server->dispatcher();
+    InjectedFault slow;
+    slow.kind = InjectedFault::Kind::Delay;
+    slow.delay = std::chrono::milliseconds(300);
+    log.setFault(u"MobilCariBilgisiGetir"_s, slow);
+    const int sends = log.callCount(u"MailGonserCariNormal"_s);
+    {
+        std::unique_ptr<RpcConnection> connection = m_server->connection();
+        MailFixture f(*connection, machine.bilgi);
+        f.baslik()->setText(u"Konu"_s);
+        f.konu()->setPlainText(u"Metin"_s);
+        f.send();
+        QVERIFY(f.form->isSending());
+        // The window frame still closes the form; the opener then frees it and the connection.
+        f.form->close();
+        QCOMPARE(f.form->result(), 2);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    log.clearFaults();
+    // The send finished on its own; its outcome went with the form.
+    QCOMPARE(log.callCount(u"MailGonserCariNormal"_s), sends + 1);
+    QCOMPARE(answers.count(), 0);
 }
 
 QTEST_MAIN(TestWindows)
