@@ -493,7 +493,7 @@ void TestPages::addAndChangeLine()
     search(u"FREN"_s);
     const DataSet &stok = m_stok->stok();
     QVERIFY(stok.rowCount() > 0);
-    QCOMPARE(m_sepet->SepeteEkle(stok, 0, 3, 250.0, 5, 0, 0, 0), 1);
+    QCOMPARE(m_sepet->SepeteEkle(stok, 0, 3, 250.0, 5, 0, 0, 0), SepetCevabi(1));
     QCOMPARE(m_sepet->sepet().rowCount(), 1);
     QCOMPARE(caption("ssepet"), u"1=Sepet"_s);
     const DataSet added = m_server->service().SepetVer2(m_session->sbilgi().CARINO());
@@ -503,13 +503,14 @@ void TestPages::addAndChangeLine()
     QCOMPARE(added.value(0, u"INDIRIMORANI1").toDouble(), 5.0);
 
     const int sirano = added.value(0, u"SIRANO").toInt();
-    QCOMPARE(m_sepet->SepetSatiriGuncelle(sirano, 7, 240.0), 1);
+    QCOMPARE(m_sepet->SepetSatiriGuncelle(sirano, 7, 240.0), SepetCevabi(1));
     const DataSet changed = m_server->service().SepetVer2(m_session->sbilgi().CARINO());
     QCOMPARE(changed.value(0, u"MIKTAR").toDouble(), 7.0);
     QCOMPARE(changed.value(0, u"BIRIMFIYAT").toDouble(), 240.0);
     QCOMPARE(changed.value(0, u"INDIRIMORANI1").toDouble(), 5.0); // the line's own rate kept
     QCOMPARE(m_sepet->sepet().value(0, u"MIKTAR").toDouble(), 7.0);
-    QCOMPARE(m_sepet->SepetSatiriGuncelle(-5, 1, 1.0), 0); // no such line: nothing sent
+    QCOMPARE(
+        m_sepet->SepetSatiriGuncelle(-5, 1, 1.0), SepetCevabi(0)); // no such line: nothing sent
     QVERIFY(m_boxes->texts().isEmpty());
 }
 
