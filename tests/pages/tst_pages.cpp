@@ -10,6 +10,8 @@
 #include "platform/numberformat.h"
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
+#include "platform/widgets/serverwait.h"
+#include "platform/widgets/widgetseams.h"
 #include "support/messageboxanswers.h"
 #include "support/modalwindows.h"
 #include "support/testserver.h"
@@ -21,11 +23,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,6 +86,8 @@ private Q_SLOTS:
     void exportWritesWorkbook();
     void totals_data();
     void totals();
+
+    void sendToAStalledServerKeepsPainting();
 
     void accountChangeDropsRunningBasketLoad();
     void loaderDropsStaleResults();
@@ -560,6 +567,42 @@ void TestPages::totals()
 }
 
 // ---- Stale loads ------------------------------------------------------------------------------
+
+// "Gönder" against a server that accepts and never answers: the window keeps painting with the
+// busy sign, a second click goes nowhere, and the failure is told in Turkish once.
+void TestPages::sendToAStalledServerKeepsPainting()
+{
+    login(u"BAYI"_s);
+    threeLineBasket();
+    showBasket();
+    QTcpServer stalled;
+    QVERIFY(stalled.listen(QHostAddress::LocalHost));
+    m_session->bagc().setPort(QString::number(stalled.serverPort()));
+    m_session->bagc().setReadTimeout(std::chrono::milliseconds(1000));
+    seams::current().serverWait = &serverWaitChanged; // the boxes' seams put it back
+    setMainWindow(m_host.get());
+    const auto forget = qScopeGuard([] { setMainWindow(nullptr); });
+
+    auto *gonder = m_sepet->findChild<QPushButton *>(u"Button1"_s);
+    int paints = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        m_host->repaint();
+        ++paints;
+    });
+    ticker.start(20);
+    bool signShown = false;
+    QTimer::singleShot(600, this, [&] {
+        signShown = serverWaitSign() != nullptr && serverWaitSign()->isVisible();
+        QTest::mouseClick(gonder, Qt::LeftButton);
+    });
+    QTest::mouseClick(gonder, Qt::LeftButton);
+    QVERIFY(signShown);
+    QVERIFY2(paints >= 20, qPrintable(QString::number(paints)));
+    QCOMPARE(m_boxes->texts(), QStringList { u"Sunucu 1 saniye içinde cevap vermedi"_s });
+    QCOMPARE(serverWaitSign(), nullptr);
+    QVERIFY(gonder->isEnabled());
+}
 
 void TestPages::accountChangeDropsRunningBasketLoad()
 {
