@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSemaphore>
 #include <QStackedWidget>
 #include <QTableView>
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void totals();
 
     void sendToAStalledServerKeepsPainting();
+    void loadingPageShowsItsOwnEmptyGrid();
 
     void accountChangeDropsRunningBasketLoad();
     void loaderDropsStaleResults();
@@ -602,6 +604,38 @@ void TestPages::sendToAStalledServerKeepsPainting()
     QCOMPARE(m_boxes->texts(), QStringList { u"Sunucu 1 saniye içinde cevap vermedi"_s });
     QCOMPARE(serverWaitSign(), nullptr);
     QVERIFY(gonder->isEnabled());
+}
+
+// While the basket loads, its grid is painted empty with its own headers, not left with what the
+// stock list drew there.
+void TestPages::loadingPageShowsItsOwnEmptyGrid()
+{
+    login(u"BAYI"_s);
+    search(u"FREN"_s);
+    QVERIFY(m_stok->stok().rowCount() > 0);
+    InjectedFault slow;
+    slow.kind = InjectedFault::Kind::Delay;
+    slow.delay = std::chrono::milliseconds(800);
+    slow.times = 1;
+    m_server->dispatcher().setFault(u"SepetVer2"_s, slow);
+    m_pages->setCurrentWidget(m_sepet);
+    GridView *grid = m_sepet->grid();
+    QVERIFY(!grid->isAttached());
+    QVERIFY(grid->updatesEnabled());
+    QCOMPARE(grid->rowCount(), 0);
+    QTest::qWait(100);
+    const QRect area(grid->mapTo(m_host.get(), QPoint(0, 0)), grid->size());
+    const QImage onScreen
+        = m_host->screen()
+              ->grabWindow(m_host->winId(), area.x(), area.y(), area.width(), area.height())
+              .toImage()
+              .convertToFormat(QImage::Format_RGB32);
+    const QImage own = grid->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(onScreen.size(), own.size());
+    // The rows' area, below the header and the busy sign the page shows in its corner.
+    const QRect rows(0, own.height() / 4, own.width(), own.height() / 2);
+    QVERIFY(onScreen.copy(rows) == own.copy(rows));
+    QTRY_VERIFY(grid->isAttached());
 }
 
 void TestPages::accountChangeDropsRunningBasketLoad()
