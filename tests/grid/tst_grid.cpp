@@ -154,6 +154,9 @@ private Q_SLOTS:
     void widthsByWeight_data();
     void widthsByWeight();
     void fitOnGrid();
+    void amountsAreNeverCut_data();
+    void amountsAreNeverCut();
+    void sortArrowShowsOnADarkHeader();
     void declaredInFewLines();
     void statusColumn_data();
     void statusColumn();
@@ -230,6 +233,73 @@ void TestGrid::fitOnGrid()
     }
     grid.fitColumnsByWeight(1330);
     QVERIFY(grid.columnWidth(u"TARIH") > 0);
+}
+
+void TestGrid::amountsAreNeverCut_data()
+{
+    QTest::addColumn<int>("gridWidth");
+    QTest::addColumn<double>("largest");
+    QTest::newRow("a small window") << 400 << 1234.5;
+    QTest::newRow("a large amount") << 1000 << 15045789.12;
+    QTest::newRow("a large negative amount") << 1000 << -38588123.45;
+}
+
+// The weights give the widths, but an amount column narrower than its widest amount or its footer
+// total is widened to it; other columns keep their share.
+void TestGrid::amountsAreNeverCut()
+{
+    QFETCH(int, gridWidth);
+    QFETCH(double, largest);
+    Fixture f;
+    DataSet rows = stockRows();
+    rows.appendRow({ 6, u"B6"_s, u"KAPUT"_s, u"FORD"_s, 1, largest, largest, day(6), 0 });
+    f.source.setDataSet(rows);
+    f.grid.fitColumnsByWeight(gridWidth);
+    const int unit = (gridWidth - 30) / 12;
+    QCOMPARE(f.grid.columnWidth(u"ADI"), 3 * unit);
+    const QFontMetrics cells(f.grid.view()->font());
+    for (const char16_t *field : { u"FIYAT", u"MIKTAR" }) {
+        const int width = f.grid.columnWidth(field);
+        QVERIFY(width >= unit);
+        for (const QString &text : f.column(field))
+            QVERIFY2(cells.horizontalAdvance(text) + 8 <= width, qPrintable(text));
+        const QString total = f.grid.footerText(field);
+        QVERIFY2(cells.horizontalAdvance(total) + 8 <= width, qPrintable(total));
+    }
+}
+
+// Ascending puts the arrow up, in the captions' colour, beside the filter button.
+void TestGrid::sortArrowShowsOnADarkHeader()
+{
+    Fixture f;
+    f.grid.setHeaderColours(QColor(61, 65, 74), Qt::white);
+    f.grid.fitColumnsByWeight(1000);
+    f.show();
+    QHeaderView *header = f.grid.view()->horizontalHeader();
+    const int column = f.grid.columnOf(u"MARKA");
+    const auto arrowRows = [&] {
+        const QImage image = header->grab().toImage();
+        const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+        // Per row of the arrow's box, how many light pixels it has.
+        QList<int> counts;
+        for (int y = header->height() / 2 - 5; y <= header->height() / 2 + 5; ++y) {
+            int light = 0;
+            for (int x = right - 14 - 4 - 2 - 10; x < right - 14 - 4 - 1; ++x)
+                light += qGray(image.pixel(x, y)) > 180 ? 1 : 0;
+            if (light > 0)
+                counts.append(light);
+        }
+        return counts;
+    };
+    QVERIFY(arrowRows().isEmpty());
+    f.grid.sortBy(u"MARKA", Qt::AscendingOrder);
+    QList<int> up = arrowRows();
+    QVERIFY(up.size() >= 3);
+    QVERIFY2(up.first() < up.last(), "the ascending arrow points up");
+    f.grid.sortBy(u"MARKA", Qt::DescendingOrder);
+    const QList<int> down = arrowRows();
+    QVERIFY(down.size() >= 3);
+    QVERIFY2(down.first() > down.last(), "the descending arrow points down");
 }
 
 void TestGrid::declaredInFewLines()

@@ -90,6 +90,8 @@ private Q_SLOTS:
 
     void sendToAStalledServerKeepsPainting();
     void loadingPageShowsItsOwnEmptyGrid();
+    void basketFitsByTheNarrowerOfScreenAndWindow_data();
+    void basketFitsByTheNarrowerOfScreenAndWindow();
 
     void accountChangeDropsRunningBasketLoad();
     void loaderDropsStaleResults();
@@ -309,7 +311,17 @@ void TestPages::priceLayoutByWindowWidth()
     QCOMPARE(grid->isColumnVisible(u"KAMPFIYAT"), campaignPrice);
     QCOMPARE(grid->rowHeight(), wide ? 60 : 100);
     if (!wide) {
-        QCOMPARE(grid->columnWidth(u"FiyatBilgisi"), 150);
+        // 150 pixels, or wider where a price line would not fit.
+        const int cellWidth = grid->columnWidth(u"FiyatBilgisi");
+        QVERIFY(cellWidth >= 150);
+        const QFontMetrics metrics(grid->view()->font());
+        const DataSet &rows = m_stok->stok();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            for (const char16_t *field : { u"LISTEFIYAT1", u"NETFIYAT", u"KDVDAHIL" }) {
+                const QString line = u"KDV li Fiyat: "_s + formatAmount(rows.number(row, field));
+                QVERIFY2(metrics.horizontalAdvance(line) + 20 <= cellWidth, qPrintable(line));
+            }
+        }
     } else {
         // Weight rule: KDVDAHIL weighs 3, BARKOD 2.
         QCOMPARE(grid->columnWidth(u"KDVDAHIL") * 2, grid->columnWidth(u"BARKOD") * 3);
@@ -636,6 +648,46 @@ void TestPages::loadingPageShowsItsOwnEmptyGrid()
     const QRect rows(0, own.height() / 4, own.width(), own.height() / 2);
     QVERIFY(onScreen.copy(rows) == own.copy(rows));
     QTRY_VERIFY(grid->isAttached());
+}
+
+void TestPages::basketFitsByTheNarrowerOfScreenAndWindow_data()
+{
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("byWeight");
+    QTest::newRow("wide screen, wide window") << 1920 << 1300 << true;
+    QTest::newRow("wide screen, small window") << 1920 << 1100 << false;
+    QTest::newRow("small screen") << 1152 << 1300 << false;
+}
+
+// A window smaller than a wide screen is laid out for its own width; no amount is cut either way.
+void TestPages::basketFitsByTheNarrowerOfScreenAndWindow()
+{
+    QFETCH(int, screen);
+    QFETCH(int, window);
+    QFETCH(bool, byWeight);
+    seams::current().screenWidth = [screen] { return screen; };
+    login(u"BAYI"_s);
+    threeLineBasket();
+    showBasket();
+    m_host->resize(window, 800);
+    QTRY_COMPARE(m_host->width(), window);
+    GridView *grid = m_sepet->grid();
+    // STOKADI weighs 3, BARKOD 2.
+    const bool weighted = grid->columnWidth(u"STOKADI") * 2 == grid->columnWidth(u"BARKOD") * 3;
+    QCOMPARE(weighted, byWeight);
+    const QFontMetrics metrics(grid->view()->font());
+    const DataSet &rows = m_sepet->sepet();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        for (const char16_t *field : { u"NETTUTAR", u"TUTAR", u"BIRIMFIYAT", u"VERGITUTARI" }) {
+            const QString text = formatAmount(rows.number(row, field));
+            QVERIFY2(
+                metrics.horizontalAdvance(text) + 8 <= grid->columnWidth(field), qPrintable(text));
+        }
+    }
+    const QString total = grid->footerText(u"NETTUTAR");
+    QVERIFY2(
+        metrics.horizontalAdvance(total) + 8 <= grid->columnWidth(u"NETTUTAR"), qPrintable(total));
 }
 
 void TestPages::accountChangeDropsRunningBasketLoad()

@@ -263,8 +263,10 @@ void BasketPage::SepetToplamHesapla()
 
 void BasketPage::SepetKolonlariniAyarla()
 {
+    // A window narrower than the screen decides by its own width: a basket fitted for a wide
+    // screen in a small window would cut every amount.
     const int ekran = seams::current().screenWidth ? seams::current().screenWidth() : 0;
-    if (ekran > kGenisEkran)
+    if (std::min(ekran, window()->width()) > kGenisEkran)
         grid()->fitColumnsByWeight(grid()->width());
     else
         grid()->bestFit();

@@ -8,6 +8,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <optional>
 
@@ -509,6 +510,34 @@ std::vector<int> GridModel::exportLines() const
 int GridModel::rowOrder(int position) const
 {
     return m_identity ? position : m_order[position];
+}
+
+QString GridModel::widestAmountText(int column) const
+{
+    if (column < 0 || column >= m_columns.size() || m_fieldIndex.at(column) < 0)
+        return {};
+    const GridColumn &col = m_columns.at(column);
+    const int field = m_fieldIndex.at(column);
+    if (col.kind != ColumnKind::Text || col.format || col.painter
+        || data().fields().at(field).type != FieldType::Float)
+        return {};
+    double largest = 0;
+    bool negative = false;
+    for (int row = 0; row < data().rowCount(); ++row) {
+        const QVariant value = data().value(row, field);
+        if (!value.isValid() || value.isNull())
+            continue;
+        const double number = value.toDouble();
+        largest = std::max(largest, std::fabs(number));
+        negative = negative || number < 0;
+    }
+    // Every digit as wide as a 0, so the text is at least as wide as any amount of the column.
+    QString text = formatAmount(negative ? -largest : largest);
+    for (QChar &c : text) {
+        if (c.isDigit())
+            c = u'0';
+    }
+    return text;
 }
 
 int GridModel::passingCount() const
