@@ -21,6 +21,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -90,6 +91,7 @@ private Q_SLOTS:
 
     void sendToAStalledServerKeepsPainting();
     void loadingPageShowsItsOwnEmptyGrid();
+    void filteredListCountsItsRowsOnTheTab();
     void basketFitsByTheNarrowerOfScreenAndWindow_data();
     void basketFitsByTheNarrowerOfScreenAndWindow();
 
@@ -688,6 +690,30 @@ void TestPages::basketFitsByTheNarrowerOfScreenAndWindow()
     const QString total = grid->footerText(u"NETTUTAR");
     QVERIFY2(
         metrics.horizontalAdvance(total) + 8 <= grid->columnWidth(u"NETTUTAR"), qPrintable(total));
+}
+
+// The tab counts what the list shows: the rows that pass the header's filter.
+void TestPages::filteredListCountsItsRowsOnTheTab()
+{
+    login(u"BAYI"_s);
+    search(u"FREN"_s);
+    const DataSet &rows = m_stok->stok();
+    QCOMPARE(caption("sstoklistesi"), QString::number(rows.rowCount()) + u"=Stok Listesi"_s);
+    GridView *grid = m_stok->grid();
+    QListWidget *list = grid->showFilterList(grid->columnOf(u"MARKA"));
+    QVERIFY(list);
+    QListWidgetItem *valeo = list->findItems(u"VALEO"_s, Qt::MatchExactly).value(0);
+    QVERIFY(valeo);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(valeo).center());
+    int passing = 0;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        passing += rows.value(row, u"MARKA").toString() == u"VALEO"_s ? 1 : 0;
+    QVERIFY(passing > 0 && passing < rows.rowCount());
+    QCOMPARE(grid->rowCount(), passing);
+    QCOMPARE(caption("sstoklistesi"), QString::number(passing) + u"=Stok Listesi"_s);
+
+    grid->clearFilter();
+    QCOMPARE(caption("sstoklistesi"), QString::number(rows.rowCount()) + u"=Stok Listesi"_s);
 }
 
 void TestPages::accountChangeDropsRunningBasketLoad()
