@@ -176,6 +176,7 @@ private Q_SLOTS:
     void tickFollowsSource();
     void picturesAndCustomCells();
     void exportReadBack();
+    void oneDateFormPerColumnAndExactTotals();
     void exportFailures_data();
     void exportFailures();
     void saveThroughSeams();
@@ -813,6 +814,45 @@ void TestGrid::exportReadBack()
     QCOMPARE(cell(9, 2).at(1).toDouble(), 5.0);
     QVERIFY(qAbs(cell(9, 4).at(1).toDouble() - 461.1225) < 1e-9);
     QCOMPARE(cell(9, 5).at(1).toDouble(), 15.0);
+}
+
+// "Sipariş Tarihi" with and without times, and a total whose binary sum carries noise.
+void TestGrid::oneDateFormPerColumnAndExactTotals()
+{
+    DataSet rows({ { u"VERILISTARIHI"_s, FieldType::DateTime }, { u"GUN"_s, FieldType::DateTime },
+        { u"NETTUTAR"_s, FieldType::Float } });
+    const QDateTime midnight(QDate(2026, 12, 1), QTime(0, 0));
+    const QDateTime afternoon(QDate(2026, 12, 2), QTime(14, 30, 5));
+    rows.appendRow({ midnight, midnight, 0.1 });
+    rows.appendRow({ afternoon, midnight, 0.2 });
+    DataSetModel source;
+    source.setDataSet(rows);
+    GridView grid;
+    grid.setColumns({ { u"VERILISTARIHI"_s, u"Sipariş Tarihi"_s }, { u"GUN"_s, u"Gün"_s },
+        GridColumn(u"NETTUTAR"_s, u"Net Tutar"_s).total(SummaryKind::Sum) });
+    grid.setFooterVisible(true);
+    grid.setDataSetModel(&source);
+    const GridModel *model = grid.model();
+    QCOMPARE(model->index(0, 0).data().toString(), u"01.12.2026 00:00:00"_s);
+    QCOMPARE(model->index(1, 0).data().toString(), u"02.12.2026 14:30:05"_s);
+    QCOMPARE(model->index(1, 1).data().toString(), u"01.12.2026"_s);
+
+    if (python().isEmpty())
+        QSKIP("python3 with openpyxl is needed to read the workbook back");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"sepet.xlsx"_s);
+    QCOMPARE(ExcelExport::write(grid, file), QString());
+    const QJsonArray back = readBack(file);
+    QCOMPARE(back.size(), 1 + 2 + 1);
+    const auto cell
+        = [&back](int row, int column) { return back.at(row).toArray().at(column).toArray(); };
+    for (int row : { 1, 2 }) {
+        QCOMPARE(cell(row, 0).at(2).toString(), u"dd.mm.yyyy hh:mm:ss"_s);
+        QCOMPARE(cell(row, 1).at(2).toString(), u"dd.mm.yyyy"_s);
+    }
+    // 0.1 + 0.2 is 0.30000000000000004 in binary; the footer cell holds the amount shown.
+    QCOMPARE(cell(3, 2).at(1).toDouble(), 0.3);
+    QVERIFY(cell(3, 2).at(1).toDouble() == 0.3);
 }
 
 void TestGrid::exportFailures_data()

@@ -82,6 +82,11 @@ public:
     // one. Empty for any other column.
     QString widestAmountText(int column) const;
 
+    // A date column shows (and exports) the time of day on every row when any row has one, and on
+    // none otherwise.
+    bool showsTime(int column) const;
+    QString dateText(int column, const QDateTime &value) const;
+
     // Footer summaries over the rows that pass the filter: the value and its text.
     QVariant summary(int column) const;
     QString summaryText(int column) const;
@@ -149,6 +154,7 @@ private:
 
     QList<GridColumn> m_columns;
     QList<int> m_fieldIndex; // data set column of each grid column, -1 when missing
+    QList<bool> m_withTime; // per grid column: a date column whose rows show their times
     bool m_autoColumns = true;
     QPointer<DataSetModel> m_source;
     QList<QMetaObject::Connection> m_sourceConnections;
