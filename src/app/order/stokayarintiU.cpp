@@ -49,6 +49,7 @@ Tstokayarinti::Tstokayarinti(QWidget *owner)
 {
     m_ui->setupUi(this);
     setFixedSize(662, 631);
+    setCentredOnScreen(true);
     const QFont buyuk = tahomaFont(20);
     m_ui->adet->setFont(buyuk);
     // The box takes any whole number, so that it never drops a digit or keeps a number other than
