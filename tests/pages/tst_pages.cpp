@@ -92,6 +92,7 @@ private Q_SLOTS:
     void sendToAStalledServerKeepsPainting();
     void loadingPageShowsItsOwnEmptyGrid();
     void filteredListCountsItsRowsOnTheTab();
+    void stockRowMenuOpensOnRightClick();
     void basketFitsByTheNarrowerOfScreenAndWindow_data();
     void basketFitsByTheNarrowerOfScreenAndWindow();
 
@@ -714,6 +715,32 @@ void TestPages::filteredListCountsItsRowsOnTheTab()
 
     grid->clearFilter();
     QCOMPARE(caption("sstoklistesi"), QString::number(rows.rowCount()) + u"=Stok Listesi"_s);
+}
+
+// The stock list's row menu as the user reaches it: a context-menu event on the grid's rows.
+void TestPages::stockRowMenuOpensOnRightClick()
+{
+    login(u"BAYI"_s);
+    search(u"FREN"_s);
+    GridView *grid = m_stok->grid();
+    QWidget *rows = grid->view()->viewport();
+    const QPoint at = cellRect(grid, 2, u"ADI"_s).center();
+    QTest::mouseClick(rows, Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+    QApplication::sendEvent(rows, &event);
+    auto *menu = host().findChild<QMenu *>(u"popstok"_s);
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QStringList items;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            items.append(action->text());
+    }
+    QCOMPARE(items,
+        (QStringList { u"Sepete Ekle"_s, u"Sipariş Bakiyeleriniz"_s, u"Siparişleri Göster"_s,
+            u"Stok Hareketleri"_s }));
+    QCOMPARE(grid->currentDataRow(), 2);
+    menu->close();
 }
 
 void TestPages::accountChangeDropsRunningBasketLoad()
