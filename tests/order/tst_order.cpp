@@ -19,6 +19,7 @@
 #include "support/messageboxanswers.h"
 #include "support/scriptedserver.h"
 #include "support/testserver.h"
+#include "support/whenmodal.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -36,24 +37,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Runs `act` on the modal dialog of type W once it is shown; `act` closes it. Should a failed
-// check end `act` early, the dialog is closed with "cancel" so that the test fails instead of
-// waiting for ever.
-template <class W> void whenModal(std::function<void(W *)> act, int tries = 1000)
-{
-    QTimer::singleShot(5, qApp, [act = std::move(act), tries]() mutable {
-        auto *dialog = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible()) {
-            act(dialog);
-            if (dialog->isVisible())
-                dialog->done(FormDialog::Cancelled);
-            return;
-        }
-        if (tries > 0)
-            whenModal<W>(std::move(act), tries - 1);
-    });
-}
 
 void typeInto(QWidget *edit, const QString &text)
 {

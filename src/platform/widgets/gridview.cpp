@@ -337,6 +337,7 @@ GridView::~GridView()
 void GridView::setColumns(QList<GridColumn> columns)
 {
     m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_naturalWidths.clear();
     m_model->setColumns(std::move(columns));
 }
 
@@ -488,7 +489,58 @@ void GridView::bestFit()
 {
     beginUpdate();
     m_view->resizeColumnsToContents();
+    if (m_columnAutoWidth) {
+        m_naturalWidths.clear();
+        stretchColumns();
+    }
     endUpdate();
+}
+
+void GridView::setColumnAutoWidth(bool on)
+{
+    m_columnAutoWidth = on;
+    // The rows' width is known only once the view has laid out its viewport.
+    if (on)
+        m_view->viewport()->installEventFilter(this);
+    else
+        m_view->viewport()->removeEventFilter(this);
+    if (on)
+        stretchColumns();
+}
+
+void GridView::stretchColumns()
+{
+    if (m_naturalWidths.size() != m_model->columnCount()) {
+        m_naturalWidths.clear();
+        for (int column = 0; column < m_model->columnCount(); ++column)
+            m_naturalWidths.append(m_header->sectionSize(column));
+    }
+    // A column hidden at the best fit has no width of its own yet.
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (m_naturalWidths.at(column) <= 0 && !m_header->isSectionHidden(column))
+            m_naturalWidths[column] = m_header->defaultSectionSize();
+    }
+    QList<int> visible;
+    qint64 total = 0;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (!m_header->isSectionHidden(column)) {
+            visible.append(column);
+            total += m_naturalWidths.at(column);
+        }
+    }
+    const int available = m_view->viewport()->width();
+    if (visible.isEmpty() || total <= 0 || available <= 0)
+        return;
+    // Rounding leaves the last column the rest, so the row is filled to the pixel.
+    int used = 0;
+    for (int i = 0; i < visible.size(); ++i) {
+        const int column = visible.at(i);
+        const int width = i + 1 == visible.size()
+            ? std::max(0, available - used)
+            : int(qint64(m_naturalWidths.at(column)) * available / total);
+        m_header->resizeSection(column, width);
+        used += m_header->sectionSize(column); // the header may hold a column at its minimum
+    }
 }
 
 void GridView::fitColumnsByWeight()
@@ -715,4 +767,11 @@ void GridView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     Q_EMIT resized();
+}
+
+bool GridView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_columnAutoWidth)
+        stretchColumns();
+    return QWidget::eventFilter(watched, event);
 }

@@ -66,6 +66,9 @@ public:
     // a grid whose visible weights sum to 0 is best-fitted instead.
     void fitColumnsByWeight();
     void fitColumnsByWeight(int gridWidth);
+    // Columns stretched to the grid's width: after every best fit and resize the visible columns
+    // are scaled, keeping their proportions, so that together they fill the rows' width.
+    void setColumnAutoWidth(bool on);
 
     // Filter, sort, grouping.
     void setFilter(QStringView field, const std::optional<QString> &text);
@@ -98,6 +101,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Header;
@@ -107,6 +111,7 @@ private:
     void applyColumnState();
     void applyGroupSpans();
     void headerContextMenu(const QPoint &pos);
+    void stretchColumns();
 
     std::unique_ptr<GridModel> m_model;
     QTableView *m_view = nullptr; // child
@@ -118,6 +123,10 @@ private:
     int m_updateDepth = 0;
     bool m_columnCustomisation = true;
     bool m_groupingAllowed = false;
+    bool m_columnAutoWidth = false;
+    // The widths the stretching keeps the proportions of: the last best fit's, else the first seen;
+    // scaling from these rather than from the last stretch keeps rounding from piling up.
+    QList<int> m_naturalWidths;
     // The focused line across a filter, sort or collapse (not across new rows).
     int m_savedGeneration = -1;
     int m_savedDataRow = -1;
