@@ -9,8 +9,10 @@
 #include "platform/widgets/gridview.h"
 #include "sampledispatcher.h"
 #include "support/messageboxanswers.h"
+#include "support/temporaryhome.h"
 #include "support/testserver.h"
 #include "support/whenmodal.h"
+#include "support/widgetlookup.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -19,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -56,31 +57,6 @@ private:
 };
 
 namespace {
-
-template <class T> T *child(QWidget &window, const char *name)
-{
-    T *found = window.findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
-QString label(QWidget &window, const char *name)
-{
-    return child<QLabel>(window, name)->text();
-}
-
-// A home of its own for the test, so that Documents starts missing.
-struct TemporaryHome {
-    TemporaryHome()
-        : saved(qgetenv("HOME"))
-    {
-        qputenv("HOME", QFile::encodeName(dir.path()));
-    }
-    ~TemporaryHome() { qputenv("HOME", saved); }
-    QTemporaryDir dir;
-    QByteArray saved;
-};
 
 // The collection window with "PDF Al" shown for receipt 1, in a home of its own whose Documents
 // folder does not exist yet; boxes answered and shell openings recorded.

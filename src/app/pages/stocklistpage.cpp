@@ -5,6 +5,8 @@
 #include "app/pages/basketpage.h"
 #include "app/pages/gridgorunumu.h"
 #include "app/pages/pageloader.h"
+#include "dialogs/hareket_stoku.h"
+#include "dialogs/tumsiparislerU.h"
 #include "dialogs/uppercasevalidator.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
@@ -163,6 +165,9 @@ StockListPage::StockListPage(
         { { u"S2", u"Sepete Ekle" }, { u"B1", u"Sipariş Bakiyeleriniz" },
             { u"S3", u"Siparişleri Göster" }, { u"StokHareketleri1", u"Stok Hareketleri" } });
     connect(popstok.at(0), &QAction::triggered, this, [this] { guarded([this] { S2Click(); }); });
+    connect(popstok.at(2), &QAction::triggered, this, [this] { guarded([this] { S3Click(); }); });
+    connect(popstok.at(3), &QAction::triggered, this,
+        [this] { guarded([this] { StokHareketleri1Click(); }); });
     connect(cxGrid1, &GridView::rowDoubleClicked, this,
         [this] { guarded([this] { cxGrid1DBTableView1DblClick(); }); });
 
@@ -298,6 +303,24 @@ const DataSet &StockListPage::stok() const
 void StockListPage::S2Click()
 {
     m_sepet.StokSatiriniAc(stok(), grid()->currentDataRow(), StokKaynagi::StokListesi);
+}
+
+void StockListPage::S3Click()
+{
+    const int satir = grid()->currentDataRow();
+    if (satir < 0)
+        return;
+    SiparisHareketleriGoster(window(), session().bagc(), session().sbilgi(),
+        stok().value(satir, u"STOK_STOKNO").toInt());
+}
+
+void StockListPage::StokHareketleri1Click()
+{
+    const int satir = grid()->currentDataRow();
+    if (satir < 0)
+        return;
+    StokHareketleriGoster(window(), session().bagc(), session().sbilgi(),
+        stok().value(satir, u"STOK_STOKNO").toInt());
 }
 
 void StockListPage::cxGrid1DBTableView1DblClick()
