@@ -36,6 +36,7 @@ private Q_SLOTS:
     void orderFooter();
     void orderFromServer();
     void orderColumnsFitByWeight();
+    void excelExport();
     void invoiceFromServer();
     void invoiceWithoutTotalsRow();
     void collectionFromServer();
@@ -236,6 +237,33 @@ void TestDetails::orderColumnsFitByWeight()
     QCOMPARE(grid->columnWidth(u"MIKTAR"), unit);
     window.resize(1300, 600);
     QTRY_COMPARE(grid->columnWidth(u"MIKTAR"), (grid->width() - 30) / 22);
+}
+
+void TestDetails::excelExport()
+{
+    TemporaryHome home;
+    MessageBoxAnswers answers;
+    QString filter;
+    const QString name = home.dir.filePath(u"siparis"_s);
+    seams::current().saveFileName = [&](const seams::FileDialogRequest &request) {
+        filter = request.filter;
+        return name;
+    };
+    const TSonucBilgisi bilgi = m_server->loginRecord(u"BAYI"_s);
+    const int idno = m_server->service().OncekiSiparisler(bilgi.CARINO()).value(0, u"IDNO").toInt();
+    Tayrinti_siparis window;
+    window.sepet().setDataSet(m_server->service().SiparisAyrintisi2(bilgi.CARINO(), idno));
+    window.SepetHesapla();
+    window.show();
+    QTest::mouseClick(child<QPushButton>(window, "Button2"), Qt::LeftButton);
+    QCOMPARE(filter, u"Excel|*.xls*"_s);
+    QFile file(name + u".xlsx"_s);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(2) == "PK"); // a workbook is a zip archive
+    QCOMPARE(answers.count(), 0);
+    QVERIFY(window.isVisible());
+    QTest::mouseClick(child<QPushButton>(window, "Button1"), Qt::LeftButton);
+    QCOMPARE(window.result(), 2);
 }
 
 void TestDetails::invoiceFromServer()
