@@ -8,6 +8,8 @@
 
 #include <QScreen>
 
+#include <stdexcept>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -170,6 +172,8 @@ void Ttumsiparisler::musteriTipineGoreSutunlar(qint32 musteriTipi)
 
 void Ttumsiparisler::Getir()
 {
+    if (!bagim)
+        throw std::logic_error("Ttumsiparisler: no connection given");
     const qint32 carino = bilgi.CARINO();
     DataSet satirlar = sunucuCagirTekDeneme(*bagim,
         [&](TServerMethods1Client &proxy) { return proxy.TumSiparislerVer(carino, stokno); });
