@@ -134,19 +134,13 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget *owner)
     for (const auto &[picture, status] : legend)
         picture->setPixmap(statusPicture(status, 16)); // the pictures of the status column
 
-    m_B1 = m_PopupMenu1->addAction(u"Bakiyeyi Sil"_s);
-    m_B1->setObjectName(u"B1"_s);
-    m_PopupMenu1->addSeparator();
-    m_B2 = m_PopupMenu1->addAction(u"Bakiye Değiştir"_s);
-    m_B2->setObjectName(u"B2"_s);
-    m_PopupMenu1->addSeparator();
-    m_F1 = m_PopupMenu1->addAction(u"Fiyat Değiştir"_s);
-    m_F1->setObjectName(u"F1"_s);
+    const QList<QAction *> popup = grid->setRowMenu(*m_PopupMenu1,
+        { { u"B1", u"Bakiyeyi Sil" }, { u"B2", u"Bakiye Değiştir" },
+            { u"F1", u"Fiyat Değiştir" } });
+    m_B1 = popup.at(0);
+    m_B2 = popup.at(1);
+    m_F1 = popup.at(2);
     m_F1->setVisible(false); // the openers show it to those who may change prices
-    grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        m_PopupMenu1->popup(m_ui->cxGrid2->view()->viewport()->mapToGlobal(pos));
-    });
     connect(m_B1, &QAction::triggered, this, [this] { tekKomut([this] { B1Click(); }); });
     connect(m_B2, &QAction::triggered, this, [this] { tekKomut([this] { B2Click(); }); });
     connect(m_F1, &QAction::triggered, this, [this] { tekKomut([this] { F1Click(); }); });

@@ -1,6 +1,7 @@
 #include "dialogs/tarihsecu.h"
 
 #include "platform/seams.h"
+#include "platform/widgets/fonts.h"
 #include "ui_tarihsecu.h"
 
 #include <QDateEdit>
@@ -12,10 +13,7 @@ Ttarihsec::Ttarihsec(QWidget *owner)
     , m_ui(std::make_unique<Ui::Ttarihsec>())
 {
     m_ui->setupUi(this);
-    QFont font(u"Tahoma"_s);
-    font.setPixelSize(13);
-    font.setBold(true);
-    setFont(font);
+    setFont(tahomaFont(13, true));
     connect(m_ui->Button1, &QPushButton::clicked, this, &Ttarihsec::Button1Click);
     FormCreate();
     m_ui->DateTimePicker1->setFocus();
