@@ -1,12 +1,18 @@
 // The open order balances window, its change dialogs and the customer selection's balance and
-// report commands, against the sample server (and a scripted one where the rows must be exact).
+// report commands, against the sample server (and a scripted one where the rows must be exact);
+// and the pages built on them: the balances page, the online payment and the contact page.
 
+#include "app/order/session.h"
+#include "app/pages/balancespage.h"
+#include "app/pages/contactpage.h"
+#include "app/pages/virtualpospage.h"
 #include "dialogs/adetedit.h"
 #include "dialogs/bakiyedegistiru.h"
 #include "dialogs/bakiyesiparisleru.h"
 #include "dialogs/fiyatdegistiru.h"
 #include "dialogs/seccariu.h"
 #include "dialogs/tarihsecu.h"
+#include "dialogs/webview.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
 #include "platform/widgets/currencyedit.h"
@@ -27,10 +33,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -195,6 +204,55 @@ struct ReportFixture {
     Tseccari seccari;
 };
 
+// A web view that only notes where it was sent.
+class FakeWebView : public WebView {
+public:
+    using WebView::WebView;
+    void load(const QUrl &url) override { loads.append(url); }
+    QUrl url() const override { return loads.isEmpty() ? QUrl() : loads.last(); }
+    QList<QUrl> loads;
+};
+
+// The three pages over one session in a stack of their own, after a stock list stand-in: no main
+// window, no login. Launches and the browser lookup go through the seams.
+struct PagesFixture {
+    PagesFixture(TestServer &server, const QString &user)
+    {
+        qputenv("TOVRANE_SECURE_URL", "https://odeme.tovrane.test/");
+        session.bagc().setHost(u"127.0.0.1"_s);
+        session.bagc().setPort(QString::number(server.port()));
+        session.sbilgi() = server.loginRecord(user);
+        if (session.sbilgi().CARINO() == 0)
+            session.sbilgi().setCARINO(1);
+        session.applyCustomerLayout();
+        stok = new Page(session, u"sstoklistesi"_s, u"Stok Listesi"_s, &pages);
+        bakiyeler = new BalancesPage(session, &pages);
+        sanalPos = new VirtualPosPage(session, *stok, &pages);
+        iletisim = new ContactPage(session, &pages);
+        for (Page *page : std::initializer_list<Page *> { stok, bakiyeler, sanalPos, iletisim })
+            pages.addWidget(page);
+        seams::current().browserPath = [this] { return browser; };
+        seams::current().launchProcess = [this](const QString &program, const QStringList &args) {
+            launches.append(QStringList { program } + args);
+            return launchWorks;
+        };
+        pages.resize(1200, 700);
+        pages.show();
+    }
+    ~PagesFixture() { qunsetenv("TOVRANE_SECURE_URL"); }
+
+    MessageBoxAnswers answers; // first: the seams below are set on its set
+    Session session;
+    QStackedWidget pages;
+    Page *stok = nullptr;
+    BalancesPage *bakiyeler = nullptr;
+    VirtualPosPage *sanalPos = nullptr;
+    ContactPage *iletisim = nullptr;
+    QString browser = u"/usr/bin/chromium"_s;
+    bool launchWorks = true;
+    QList<QStringList> launches;
+};
+
 int rowOfLine(const DataSet &rows, qint32 sirano)
 {
     for (int row = 0; row < rows.rowCount(); ++row)
@@ -229,6 +287,17 @@ private Q_SLOTS:
     void reportDownloads_data();
     void reportDownloads();
     void reportNames();
+
+    void paymentAddress_data();
+    void paymentAddress();
+    void paymentWithoutBalance_data();
+    void paymentWithoutBalance();
+    void paymentWithoutBrowser_data();
+    void paymentWithoutBrowser();
+    void balancesPageShownTwice_data();
+    void balancesPageShownTwice();
+    void modalBalances();
+    void contactPage();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -792,6 +861,219 @@ void TestBalances::reportNames()
     QCOMPARE(Tseccari::raporYolu(6, 121), Tseccari::raporYolu(7, 120));
     QVERIFY(Tseccari::raporYolu(6, 121).endsWith(u"/rapor127.pdf"_s));
     QVERIFY(Tseccari::raporYolu(7, 2147483647).endsWith(u"/rapor2147483654.pdf"_s));
+}
+
+void TestBalances::paymentAddress_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("encoded"); // how the name travels in the address
+
+    QTest::newRow("ampersand") << u"A&B OTO"_s << QByteArray("A%26B%20OTO");
+    QTest::newRow("hash") << u"YEDEK #1 PARÇA"_s << QByteArray("YEDEK%20%231%20PAR%C3%87A");
+    QTest::newRow("plus") << u"ARAS+KOÇ=1"_s << QByteArray("ARAS%2BKO%C3%87%3D1");
+    QTest::newRow("plain") << u"ABC"_s << QByteArray("ABC");
+}
+
+void TestBalances::paymentAddress()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, encoded);
+    PagesFixture f(*m_server, u"BAYI"_s);
+    f.session.sbilgi().setCariAdi(name);
+    const qint32 carino = f.session.sbilgi().CARINO();
+    const QString bakiye = m_server->service().CariDurumVer(carino);
+    QVERIFY(!bakiye.isEmpty());
+
+    f.pages.setCurrentWidget(f.sanalPos);
+    QTRY_COMPARE(f.launches.size(), 1);
+    const QStringList launch = f.launches.first();
+    // Chrome itself, started maximised, the whole address as one argument.
+    QCOMPARE(launch.size(), 3);
+    QCOMPARE(launch.at(0), f.browser);
+    QCOMPARE(launch.at(1), u"--start-maximized"_s);
+    const QString address = launch.at(2);
+    QVERIFY2(address.startsWith(
+                 u"https://odeme.tovrane.test/Damorelkit.html?carino=%1&sube=MERKEZ&firmasi="_s.arg(
+                     carino)),
+        qPrintable(address));
+    QVERIFY2(address.contains(u"&firmasi="_s + QString::fromLatin1(encoded) + u"&bakiye="_s),
+        qPrintable(address));
+    // Decoded, every value is itself again: a "&", "#" or "+" in the name stays in the name.
+    const QUrlQuery query(QUrl(address, QUrl::StrictMode));
+    QCOMPARE(query.queryItems(QUrl::FullyDecoded),
+        (QList<std::pair<QString, QString>> { { u"carino"_s, QString::number(carino) },
+            { u"sube"_s, u"MERKEZ"_s }, { u"firmasi"_s, name }, { u"bakiye"_s, bakiye } }));
+    QCOMPARE(f.pages.currentWidget(), f.sanalPos);
+    QCOMPARE(f.answers.count(), 0);
+
+    // Every showing hands the page over again.
+    f.pages.setCurrentWidget(f.stok);
+    f.pages.setCurrentWidget(f.sanalPos);
+    QTRY_COMPARE(f.launches.size(), 2);
+
+    // The address of the example, before encoding.
+    const QUrl example(VirtualPosPage::odemeAdresi(1234, u"ABC"_s, u"1.250,00"_s));
+    QCOMPARE(example.path() + u'?' + example.query(QUrl::FullyDecoded),
+        u"/Damorelkit.html?carino=1234&sube=MERKEZ&firmasi=ABC&bakiye=1.250,00"_s);
+}
+
+void TestBalances::paymentWithoutBalance_data()
+{
+    QTest::addColumn<bool>("unreachable");
+    QTest::newRow("empty answer") << false;
+    QTest::newRow("unreachable server") << true;
+}
+
+void TestBalances::paymentWithoutBalance()
+{
+    QFETCH(bool, unreachable);
+    PagesFixture f(*m_server, u"BAYI"_s);
+    if (unreachable)
+        f.session.bagc().setPort(u"1"_s);
+    else
+        f.session.sbilgi().setCARINO(987654); // no such account: the server answers no balance
+    f.pages.setCurrentWidget(f.sanalPos);
+    QTRY_COMPARE(f.pages.currentWidget(), f.stok);
+    const QString text = u"Bağlantı Hatası \r\nLütfen Sonra Tekrar Deneyiniz !"_s;
+    QCOMPARE(f.answers.texts().last(), text);
+    QCOMPARE(f.answers.requests().last().icon, seams::MessageIcon::Error);
+    // The retry routine's attempt messages come first, without its own final dialog.
+    QCOMPARE(f.answers.count(), unreachable ? kBaglantiDenemeSayisi + 1 : 1);
+    QVERIFY(f.launches.isEmpty());
+    QVERIFY(!f.session.bagc().isOpen());
+}
+
+void TestBalances::paymentWithoutBrowser_data()
+{
+    QTest::addColumn<QString>("browser");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<QString>("text");
+
+    const QString none
+        = u"Sisteminiz Güvenli Değil\r\nÖdeme Alamıyoruz !\r\nLütfen Windows'u güncelleyiniz"_s;
+    QTest::newRow("none") << QString() << true << none;
+    QTest::newRow("blanks") << u" \t\n"_s << true << none;
+    QTest::newRow("fails to start")
+        << u"/usr/bin/chromium"_s << false << u"Tarayıcı Başlatılamadı !"_s;
+}
+
+void TestBalances::paymentWithoutBrowser()
+{
+    QFETCH(QString, browser);
+    QFETCH(bool, starts);
+    QFETCH(QString, text);
+    PagesFixture f(*m_server, u"BAYI"_s);
+    f.browser = browser;
+    f.launchWorks = starts;
+    f.pages.setCurrentWidget(f.sanalPos);
+    QTRY_COMPARE(f.answers.count(), 1);
+    QCOMPARE(f.answers.texts().first(), text);
+    QCOMPARE(f.answers.requests().first().icon, seams::MessageIcon::Warning);
+    QCOMPARE(f.launches.size(), starts ? 0 : 1);
+    // The payment page stays the current page.
+    QCOMPARE(f.pages.currentWidget(), f.sanalPos);
+}
+
+void TestBalances::balancesPageShownTwice_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("prices");
+    QTest::addColumn<bool>("stockColumns");
+    QTest::addColumn<bool>("status");
+
+    QTest::newRow("type 2") << u"TEMSILCI"_s << true << true << true;
+    QTest::newRow("type 1") << u"YONETICI"_s << false << true << true;
+    QTest::newRow("type 3") << u"BAYI"_s << false << false << false;
+}
+
+void TestBalances::balancesPageShownTwice()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, prices);
+    QFETCH(bool, stockColumns);
+    QFETCH(bool, status);
+    PagesFixture f(*m_server, user);
+    const TSonucBilgisi before = f.session.sbilgi();
+    SampleDispatcher &dispatcher = m_server->dispatcher();
+    const int loads = dispatcher.callCount(u"BakiyelerVer2"_s);
+    QList<QPointer<Tbakiyesiparisler>> windows;
+    for (int showing = 1; showing <= 2; ++showing) {
+        f.pages.setCurrentWidget(f.bakiyeler);
+        Tbakiyesiparisler *window = f.bakiyeler->benimbakiyesiparisler();
+        QVERIFY(window);
+        windows.append(window);
+        QCOMPARE(dispatcher.callCount(u"BakiyelerVer2"_s), loads + showing);
+        // Embedded: no border, no "Kapat", filling the page, the session's account.
+        QVERIFY(!window->isWindow());
+        QCOMPARE(window->parentWidget(), f.bakiyeler);
+        QVERIFY(window->isVisible());
+        QVERIFY(!child<QPushButton>(*window, "Button1")->isVisible());
+        QTRY_COMPARE(window->size(), f.bakiyeler->size());
+        QCOMPARE(window->bilgi.CARINO(), f.session.sbilgi().CARINO());
+        QCOMPARE(window->bakiyesepet().rowCount(),
+            m_server->service().BakiyelerVer2(f.session.sbilgi().CARINO()).rowCount());
+        GridView *grid = window->cxGrid2();
+        QCOMPARE(grid->isColumnVisible(u"ILKFIYAT"), prices);
+        QCOMPARE(window->F1()->isVisible(), prices);
+        for (const QStringView field : { u"ELDEKI", u"ALINANSIPARIS", u"VERILENSIPARIS" })
+            QCOMPARE(grid->isColumnVisible(field), stockColumns);
+        QCOMPARE(grid->isColumnVisible(u"DURUM"), status);
+
+        // Leaving the page frees the window once control is back in the event loop.
+        f.pages.setCurrentWidget(f.stok);
+        QVERIFY(!f.bakiyeler->benimbakiyesiparisler());
+        QTRY_VERIFY(windows.last().isNull());
+    }
+    QCOMPARE(f.bakiyeler->findChildren<Tbakiyesiparisler *>().size(), 0);
+    QCOMPARE(f.answers.count(), 0);
+    QVERIFY(!f.session.bagc().isOpen());
+    // The session's record is never written.
+    QCOMPARE(f.session.sbilgi(), before);
+}
+
+void TestBalances::modalBalances()
+{
+    PagesFixture f(*m_server, u"TEMSILCI"_s);
+    bool shown = false;
+    whenModal<Tbakiyesiparisler>([&](Tbakiyesiparisler *window) {
+        shown = true;
+        QCOMPARE(window->parentWidget(), &f.pages);
+        QVERIFY(child<QPushButton>(*window, "Button1")->isVisible());
+        GridView *grid = window->cxGrid2();
+        QVERIFY(grid->isColumnVisible(u"ILKFIYAT"));
+        QVERIFY(window->F1()->isVisible());
+        QVERIFY(grid->isColumnVisible(u"ELDEKI"));
+        QVERIFY(!grid->isColumnVisible(u"ALINANSIPARIS"));
+        QVERIFY(!grid->isColumnVisible(u"VERILENSIPARIS"));
+        QVERIFY(window->bakiyesepet().rowCount() > 0);
+        QTest::mouseClick(child<QPushButton>(*window, "Button1"), Qt::LeftButton);
+    });
+    BakiyeSiparisleriGoster(f.session, &f.pages);
+    QVERIFY(shown);
+    QVERIFY(!f.session.bagc().isOpen());
+    QCOMPARE(f.pages.findChildren<Tbakiyesiparisler *>().size(), 0);
+}
+
+void TestBalances::contactPage()
+{
+    QList<FakeWebView *> made;
+    ScopedWebViewFactory factory([&made](QWidget *parent) {
+        auto view = std::make_unique<FakeWebView>(parent);
+        made.append(view.get());
+        return view;
+    });
+    PagesFixture f(*m_server, u"BAYI"_s);
+    QVERIFY(!f.iletisim->WebBrowser1()); // no browser before the page is first shown
+    const QUrl contact(u"https://odeme.tovrane.test/iletisim.html"_s);
+    f.pages.setCurrentWidget(f.iletisim);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(made.first()->loads, QList<QUrl> { contact });
+    f.pages.setCurrentWidget(f.stok);
+    f.pages.setCurrentWidget(f.iletisim);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(made.first()->loads, (QList<QUrl> { contact, contact }));
+    QCOMPARE(f.iletisim->WebBrowser1(), made.first());
+    QVERIFY(made.first()->isVisible());
 }
 
 QTEST_MAIN(TestBalances)
