@@ -26,6 +26,7 @@ private Q_SLOTS:
     void cleanup();
 
     void accountChangeDropsRunningBasketLoad();
+    void windowGoesWhilePagesLoad();
 
 private:
     TForm1 &form() { return *m_form; }
@@ -111,6 +112,27 @@ void TestFrame::accountChangeDropsRunningBasketLoad()
         QCOMPARE(basket().sepet().value(row, u"CARINO").toInt(), 2);
     QCOMPARE(caption("ssepet"), QString::number(account2.rowCount()) + u"=Sepet"_s);
     QCOMPARE(caption("sstoklistesi"), u"0=Stok Listesi"_s);
+}
+
+// The busy signs live in the search bar, the loads in the pages: a window that goes while the
+// basket and the search are loading leaves nothing behind that a late completion could touch.
+void TestFrame::windowGoesWhilePagesLoad()
+{
+    login(u"BAYI"_s);
+    InjectedFault slow;
+    slow.kind = InjectedFault::Kind::Delay;
+    slow.delay = std::chrono::milliseconds(300);
+    m_server->dispatcher().setFault(u"SepetVer2"_s, slow);
+    m_server->dispatcher().setFault(u"StokAraGetir"_s, slow);
+    auto *araedit = m_form->findChild<QLineEdit *>(u"araedit"_s);
+    QTest::keyClick(araedit, Qt::Key_Return);
+    QVERIFY(!araedit->isEnabled());
+    pages()->setCurrentWidget(m_form->findChild<QWidget *>(u"ssepet"_s));
+    QVERIFY(!cxGrid2()->isEnabled());
+    QVERIFY(m_form->findChild<QWidget *>(u"gifsepet"_s)->isVisible());
+    m_form.reset();
+    QTest::qWait(500);
+    m_form = std::make_unique<TForm1>(); // for cleanup
 }
 
 QTEST_MAIN(TestFrame)
