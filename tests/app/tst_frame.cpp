@@ -25,6 +25,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void pagesInTabOrder();
     void accountChangeDropsRunningBasketLoad();
     void windowGoesWhilePagesLoad();
 
@@ -112,6 +113,38 @@ void TestFrame::accountChangeDropsRunningBasketLoad()
         QCOMPARE(basket().sepet().value(row, u"CARINO").toInt(), 2);
     QCOMPARE(caption("ssepet"), QString::number(account2.rowCount()) + u"=Sepet"_s);
     QCOMPARE(caption("sstoklistesi"), u"0=Stok Listesi"_s);
+}
+
+// The ten pages in tab order, each with its design caption and its tab icon; the busy signs of
+// the loading pages in the search bar.
+void TestFrame::pagesInTabOrder()
+{
+    const std::pair<const char *, QString> sheets[] = {
+        { "sstoklistesi", u"Stok Listesi"_s },
+        { "ssepet", u"Sepet"_s },
+        { "sonceki", u"Önceki Siparişler"_s },
+        { "sccariekstre", u"Cari Ekstre"_s },
+        { "syeniler", u"Yeni Stoklar"_s },
+        { "skampanyali", u"Kampanyalı Stoklar"_s },
+        { "sTabSheetduyuru", u"Duyurular"_s },
+        { "sTabbakiyeler", u"Bakiyeler"_s },
+        { "ss", u"Sanal Pos"_s },
+        { "tab_iletisim", u"İletişim"_s },
+    };
+    QCOMPARE(pages()->count(), 10);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(pages()->widget(i)->objectName(), QString::fromLatin1(sheets[i].first));
+        QCOMPARE(pages()->tabText(i), sheets[i].second);
+        QVERIFY(!pages()->tabIcon(i).pixmap(QSize(16, 16)).isNull());
+    }
+    QCOMPARE(pages()->currentIndex(), 0);
+    QWidget *searchBar = m_form->findChild<QWidget *>(u"Panel2"_s);
+    for (const char *busy : { "gifstokara", "gifyeniler", "gifkampanyali", "gifduyuru",
+             "gifoncekiler", "gifsepet", "gifekstre" }) {
+        auto *sign = m_form->findChild<QWidget *>(QLatin1StringView(busy));
+        QVERIFY2(sign && sign->parentWidget() == searchBar, busy);
+        QVERIFY(!sign->isVisible());
+    }
 }
 
 // The busy signs live in the search bar, the loads in the pages: a window that goes while the
