@@ -176,6 +176,7 @@ bool BasketPage::sepetAcik() const
 {
     return rows().columnCount() > 0;
 }
+
 void BasketPage::ssepetShow()
 {
     m_ui->lbluyarbakiye->clear();
