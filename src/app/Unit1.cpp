@@ -166,7 +166,7 @@ bool TForm1::GirisYap()
     return true;
 }
 
-void TForm1::BaslangicIsiniBaslat()
+void TForm1::baslangicIsiniBaslat()
 {
     // The start-up data job (header labels, ticker, banners, advert count, tab counts, then the
     // opening advert) starts here once it exists; until then the window opens with its design.
