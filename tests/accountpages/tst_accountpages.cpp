@@ -10,6 +10,7 @@
 #include "dialogs/ayrinti_faturau.h"
 #include "dialogs/ayrinti_siparisu.h"
 #include "dialogs/ayrinti_tahsilatu.h"
+#include "dialogs/bakiyesiparisleru.h"
 #include "dialogs/hareket_stoku.h"
 #include "dialogs/tumsiparislerU.h"
 #include "platform/datasetmodel.h"
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void sortedOrdersOpenRightOrder();
     void orderDetailFailure();
     void allOrdersFromMenu();
+    void balancesFromMenu();
     void collectionReceiptFromStatement();
     void stockListMovements();
 
@@ -502,6 +504,21 @@ void TestAccountPages::allOrdersFromMenu()
     QVERIFY(shown);
     QCOMPARE(m_server->dispatcher().lastArguments(u"TumSiparislerVer"_s),
         (QList<RpcValue> { RpcValue::integer(1), RpcValue::integer(0) }));
+}
+
+void TestAccountPages::balancesFromMenu()
+{
+    show(m_onceki, u"OncekiSiparisler"_s);
+    GridView *grid = m_onceki->grid();
+    bool shown = false;
+    whenModal<Tbakiyesiparisler>([&](Tbakiyesiparisler *window) {
+        shown = true;
+        QCOMPARE(window->bilgi.CARINO(), 1);
+    });
+    chooseFromRowMenu(
+        grid, cellCentre(grid, 0, u"TARIH"), u"poponceki"_s, u"Sipariş Bakiyeleriniz"_s);
+    QVERIFY(shown);
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestAccountPages::collectionReceiptFromStatement()

@@ -22,6 +22,7 @@
 #include "support/messageboxanswers.h"
 #include "support/scriptedserver.h"
 #include "support/testserver.h"
+#include "support/whenmodal.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -48,23 +49,6 @@ using namespace Qt::Literals::StringLiterals;
 using Amounts = QList<std::pair<double, double>>; // TUTAR and INDIRIMTUTAR of each line
 
 namespace {
-
-// Runs `act` on the modal window of type W once it shows; whatever `act` leaves open is closed
-// with "cancel", so that a failed check never leaves a modal behind.
-template <class W> void whenModal(std::function<void(W *)> act, int tries = 1000)
-{
-    QTimer::singleShot(5, qApp, [act = std::move(act), tries]() mutable {
-        auto *window = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (window && window->isVisible()) {
-            act(window);
-            if (window->isVisible())
-                window->done(FormDialog::Cancelled);
-            return;
-        }
-        if (tries > 0)
-            whenModal<W>(std::move(act), tries - 1);
-    });
-}
 
 // Opens the grid's popup menu on the focused line as the mouse's right button does and chooses
 // `item` from it with the keyboard.

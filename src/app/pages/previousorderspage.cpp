@@ -1,6 +1,7 @@
 #include "app/pages/previousorderspage.h"
 
 #include "app/order/session.h"
+#include "app/pages/balancespage.h"
 #include "app/pages/pageloader.h"
 #include "dialogs/ayrinti_siparisu.h"
 #include "dialogs/listepenceresi.h"
@@ -133,8 +134,7 @@ void PreviousOrdersPage::SiparisDipAl(TSiparisDipAyrinti &asagi, qint32 siparisN
 
 void PreviousOrdersPage::SipariBakiyeleriniz1Click()
 {
-    // Hook for the open order balances window (Tbakiyesiparisler): its opener,
-    // BakiyeSiparisleriGoster, comes with that window and is called from here.
+    BakiyeSiparisleriGoster(session(), window());
 }
 
 void PreviousOrdersPage::T1Click()
