@@ -1,10 +1,9 @@
 #include "dialogs/ayrinti_siparisu.h"
 
 #include "dialogs/listepenceresi.h"
+#include "dialogs/siparistoplami.h"
 #include "platform/datasetmodel.h"
-#include "platform/numberformat.h"
 #include "platform/widgets/gridview.h"
-#include "server/utils.h"
 #include "ui_ayrinti_siparisu.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -88,17 +87,6 @@ QList<GridColumn> siparisSutunlari()
     return sutunlar;
 }
 
-// "#,###,##00.00": at least two digits before the decimal comma, so 5 shows as "05,00".
-QString ikiBasamakliTutar(double value)
-{
-    QString text = formatAmount(value);
-    const qsizetype sign = text.startsWith(u'-') ? 1 : 0;
-    const qsizetype comma = text.indexOf(u',');
-    if (comma - sign == 1)
-        text.insert(sign, u'0');
-    return text;
-}
-
 // Trims blanks and control characters at both ends, as the seller note's test does.
 QString kenarlariKirp(const QString &text)
 {
@@ -135,25 +123,7 @@ void Tayrinti_siparis::cxGrid2Resize()
 void Tayrinti_siparis::SepetHesapla()
 {
     m_ui->cxGrid2->beginUpdate();
-    const DataSet &satirlar = m_sepet->dataSet();
-    const int tutarSutunu = satirlar.columnIndex(u"TUTAR");
-    const int indirimSutunu = satirlar.columnIndex(u"INDIRIMTUTAR");
-    // Each running sum is rounded after every addition, so the totals match the lines as shown.
-    double toplam = 0;
-    double indirim = 0;
-    for (int satir = 0; satir < satirlar.rowCount(); ++satir) {
-        toplam = Round2(toplam + satirlar.value(satir, tutarSutunu).toDouble());
-        indirim = Round2(indirim + satirlar.value(satir, indirimSutunu).toDouble());
-    }
-    const double net = Round2(toplam - indirim);
-    // The tax is a fixed 20 percent of the net amount, whatever the lines' own rates.
-    const double vergi = Round2(net * 1.2) - net;
-    const double genel = Round2(net + vergi);
-    m_ui->aratoplaml->setText(formatAmount(toplam));
-    m_ui->indiriml->setText(formatAmount(indirim));
-    m_ui->vergil->setText(formatAmount(vergi));
-    m_ui->nettutarl->setText(formatAmount(net));
-    m_ui->geneltoplaml->setText(ikiBasamakliTutar(genel));
+    siparisToplaminiGoster(*m_ui, siparisToplami(m_sepet->dataSet()));
     m_ui->cxGrid2->endUpdate();
 
     dipGoster();
@@ -163,13 +133,7 @@ void Tayrinti_siparis::SepetHesapla()
 
 void Tayrinti_siparis::dipGoster()
 {
-    m_ui->_sipdurun->setText(asagi.Durumu());
-    m_ui->_teslimcinsi->setText(asagi.TeslimCinsi());
-    m_ui->_kargocinsi->setText(asagi.KargoCinsi());
-    m_ui->_kargo->setText(asagi.Kargo());
-    m_ui->_veren->setText(asagi.Veren());
-    m_ui->_sizin->setPlainText(asagi.SizinMesaj());
-    m_ui->_bizim->setPlainText(asagi.BizimMesaj());
+    siparisDibiniGoster(*m_ui, asagi);
     if (!kenarlariKirp(asagi.SaticiNotu()).isEmpty()) {
         m_ui->_bizim->appendPlainText(u"----------------------"_s);
         m_ui->_bizim->appendPlainText(u"Satıcı Notu:"_s);

@@ -3,6 +3,7 @@
 #include "dialogs/adetedit.h"
 #include "dialogs/bakiyedegistiru.h"
 #include "dialogs/fiyatdegistiru.h"
+#include "dialogs/siparistoplami.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
 #include "platform/seams.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int kGenisEkran = 1152; // wider screens fit the columns by weight
 constexpr int kSatirYuksekligi = 40;
-constexpr double kKdvCarpani = 1.2; // the totals' tax is 20 percent whatever the lines say
 
 QList<GridColumn> bakiyeKolonlari()
 {
@@ -204,33 +204,13 @@ void Tbakiyesiparisler::BakiyeAlalim()
 
 void Tbakiyesiparisler::CalculateTotals()
 {
-    const DataSet &rows = m_bakiyesepet->dataSet();
-    double toplam = 0;
-    double indirim = 0;
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        toplam = Round2(toplam + sayi(row, u"TUTAR"));
-        indirim = Round2(indirim + sayi(row, u"INDIRIMTUTAR"));
-    }
-    const double net = Round2(toplam - indirim);
-    const double vergi = Round2(net * kKdvCarpani) - net;
-    const double genel = Round2(net + vergi);
-    m_ui->aratoplaml->setText(formatAmount(toplam));
-    m_ui->indiriml->setText(formatAmount(indirim));
-    m_ui->vergil->setText(formatAmount(vergi));
-    m_ui->nettutarl->setText(formatAmount(net));
-    m_ui->geneltoplaml->setText(formatAmountTwoDigits(genel));
+    siparisToplaminiGoster(*m_ui, siparisToplami(m_bakiyesepet->dataSet()));
     ShowOrderFooter();
 }
 
 void Tbakiyesiparisler::ShowOrderFooter()
 {
-    m_ui->_sipdurun->setText(m_asagi.Durumu());
-    m_ui->_teslimcinsi->setText(m_asagi.TeslimCinsi());
-    m_ui->_kargocinsi->setText(m_asagi.KargoCinsi());
-    m_ui->_kargo->setText(m_asagi.Kargo());
-    m_ui->_veren->setText(m_asagi.Veren());
-    m_ui->_sizin->setPlainText(m_asagi.SizinMesaj());
-    m_ui->_bizim->setPlainText(m_asagi.BizimMesaj());
+    siparisDibiniGoster(*m_ui, m_asagi);
 }
 
 void Tbakiyesiparisler::LoadOrderFooter(TSiparisDipAyrinti &footer, qint32 siranosu)
