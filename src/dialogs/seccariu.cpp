@@ -10,22 +10,19 @@
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/gridview.h"
 #include "server/guarded.h"
+#include "server/pdfindir.h"
 #include "server/proxim.h"
 #include "server/sunucucagrisi.h"
 #include "server/utils.h"
 #include "ui_seccariu.h"
 
 #include <QDateEdit>
-#include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
-#include <QUrl>
 
 #include <array>
 
@@ -418,31 +415,16 @@ QString Tseccari::raporYolu(qint32 raporno, qint32 carino)
 {
     // Summed in 64 bits: two large numbers must not wrap into another report's name.
     const qint64 numara = qint64(raporno) + qint64(carino);
-    return BelgelerKlasoru() + u"/rapor"_s + QString::number(numara) + u".pdf"_s;
+    return pdfDosyaYolu(u"rapor"_s + QString::number(numara));
 }
 
 void Tseccari::DownloadReport(
     qint32 raporno, qint32 carino, const QDate &tarih1, const QDate &tarih2, const QString &satici)
 {
-    const QString yol = raporYolu(raporno, carino);
-    if (QFile::exists(yol))
-        QFile::remove(yol);
     const qint32 idno = bilgim->Sirano();
-    bool yazildi = false;
-    sunucuCagirTekDeneme(*bag, [&](TServerMethods1Client &proxy) {
-        // The reports fail silently: no file, nothing opened.
-        try {
-            qint64 boy = 0;
-            const QByteArray rapor = proxy.RaporGetir(
-                raporno, raporno, idno, carino, satici, gunSayisi(tarih1), gunSayisi(tarih2), boy);
-            if (boy == 0 || rapor.size() != boy)
-                return;
-            QSaveFile dosya(yol);
-            if (dosya.open(QIODevice::WriteOnly) && dosya.write(rapor) == rapor.size())
-                yazildi = dosya.commit();
-        } catch (const std::exception &) {
-        }
+    // The reports fail silently: no file, nothing opened.
+    pdfIndirVeAc(*bag, raporYolu(raporno, carino), [&](TServerMethods1Client &proxy, qint64 &boy) {
+        return proxy.RaporGetir(
+            raporno, raporno, idno, carino, satici, gunSayisi(tarih1), gunSayisi(tarih2), boy);
     });
-    if (yazildi && seams::current().openUrl)
-        seams::current().openUrl(QUrl::fromLocalFile(yol));
 }
