@@ -27,6 +27,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void tabCounts_data();
     void tabCounts();
     void tabCountsOfPreviousAccountDropped();
+    void windowGoneWhileJobRuns();
     void advertClickRoutes_data();
     void advertClickRoutes();
     void searchTextRouting_data();
@@ -194,9 +196,11 @@ void TestStartup::init()
 
 void TestStartup::cleanup()
 {
-    QTRY_VERIFY(!form().baslangicIsiSuruyor());
-    QTRY_VERIFY(araedit()->isEnabled());
-    QTRY_VERIFY(child<GridView>("cxGrid3")->isEnabled());
+    if (m_form) {
+        QTRY_VERIFY(!form().baslangicIsiSuruyor());
+        QTRY_VERIFY(araedit()->isEnabled());
+        QTRY_VERIFY(child<GridView>("cxGrid3")->isEnabled());
+    }
     m_advertWatch.reset();
     m_form.reset();
     m_boxes.reset();
@@ -509,6 +513,25 @@ void TestStartup::tabCountsOfPreviousAccountDropped()
     QCOMPARE(caption("skampanyali"), u"Kampanyalı Stoklar"_s);
     QCOMPARE(caption("sTabSheetduyuru"), u"3=Duyurular"_s);
     QCOMPARE(caption("sTabbakiyeler"), u"Bakiyeler"_s);
+}
+
+void TestStartup::windowGoneWhileJobRuns()
+{
+    InjectedFault slow;
+    slow.kind = InjectedFault::Kind::Delay;
+    slow.delay = std::chrono::milliseconds(300);
+    m_sample->dispatcher().setFault(u"BannerResimVer2"_s, slow);
+    closeAdvertsWhenShown();
+    form().BaslangicIsiniBaslat();
+    QTRY_VERIFY(calledMethods().contains(u"BannerResimVer2"_s));
+    m_form.reset();
+
+    // The job runs to its end on its own copies; nothing it had for the window is shown.
+    QTRY_COMPARE(calledMethods().mid(0, jobCalls.size()), jobCalls);
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    QCOMPARE(m_adverts, 0);
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestStartup::advertClickRoutes_data()
