@@ -250,7 +250,8 @@ void TForm1::sayfalariKur()
     m_duyuruSayfasi = duyurular;
     m_bakiyeSayfasi = new BalancesPage(m_session, pages);
     m_sayfalar = { m_stokSayfasi, m_sepetSayfasi, oncekiler, ekstre, yeniler, kampanyali, duyurular,
-        m_bakiyeSayfasi, new VirtualPosPage(m_session, pages), new ContactPage(m_session, pages) };
+        m_bakiyeSayfasi, new VirtualPosPage(m_session, *m_stokSayfasi, pages),
+        new ContactPage(m_session, pages) };
     const QString simgeler[]
         = { u"stoklistesi"_s, u"sepet"_s, u"oncekiler"_s, u"ekstre"_s, u"yeniler"_s,
               u"kampanyali"_s, u"duyurular"_s, u"bakiyeler"_s, u"sanalpos"_s, u"iletisim"_s };
@@ -294,7 +295,7 @@ bool TForm1::GirisYap()
     return true;
 }
 
-void TForm1::BaslangicIsiniBaslat()
+void TForm1::baslangicIsiniBaslat()
 {
     auto is = std::make_shared<BaslangicIsi>();
     is->pencere = this;

@@ -39,7 +39,7 @@ public:
     bool GirisYap();
     // Starts the background job that fills the header, ticker, banners, advert count and tab
     // counts, and shows the opening advert after it. Once per program start; returns at once.
-    void BaslangicIsiniBaslat();
+    void baslangicIsiniBaslat();
     // True from the start of that job until the opening advert has been dealt with.
     bool baslangicIsiSuruyor() const { return m_baslangicIsiSuruyor; }
     // The number of opening adverts the job received (0 until then, or when the count failed).

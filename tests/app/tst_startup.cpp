@@ -129,7 +129,7 @@ private:
     // Starts the job and waits until it and the opening advert are done.
     void runJob()
     {
-        form().BaslangicIsiniBaslat();
+        form().baslangicIsiniBaslat();
         QVERIFY(form().baslangicIsiSuruyor());
         QTRY_VERIFY_WITH_TIMEOUT(!form().baslangicIsiSuruyor(), 20000);
     }
@@ -488,7 +488,7 @@ void TestStartup::tabCountsOfPreviousAccountDropped()
         return balloonAnswer({ { 91, 92, 93, 94, 95.0 } });
     });
     closeAdvertsWhenShown();
-    form().BaslangicIsiniBaslat();
+    form().baslangicIsiniBaslat();
     QTRY_VERIFY(calledMethods().contains(u"BalonGetir"_s));
 
     QTimer::singleShot(0, this, [&] {
@@ -522,7 +522,7 @@ void TestStartup::windowGoneWhileJobRuns()
     slow.delay = std::chrono::milliseconds(300);
     m_sample->dispatcher().setFault(u"BannerResimVer2"_s, slow);
     closeAdvertsWhenShown();
-    form().BaslangicIsiniBaslat();
+    form().baslangicIsiniBaslat();
     QTRY_VERIFY(calledMethods().contains(u"BannerResimVer2"_s));
     m_form.reset();
 
