@@ -3,8 +3,10 @@
 // a case): their lists by customer type, the way of a row into the basket, the column fitting,
 // the announcements' pictures and the search text a double click hands on.
 
+#include "app/Unit1.h"
 #include "app/order/session.h"
 #include "app/order/stokayarintiU.h"
+#include "app/pagecontrol.h"
 #include "app/pages/announcementspage.h"
 #include "app/pages/basketpage.h"
 #include "app/pages/campaignitemspage.h"
@@ -142,6 +144,7 @@ private Q_SLOTS:
     void announcementsFromServer();
     void announcementWithBadPicture();
     void chosenAnnouncementSearchText();
+    void announcementOpensHiddenCampaignPage();
 
 private:
     GridView *grid(const char *name)
@@ -598,6 +601,46 @@ void TestLists::chosenAnnouncementSearchText()
             QCOMPARE(chosen.at(0).at(0).toString(), search);
     }
     QVERIFY(dataRowOfLine(cxGridduyuru, 0) != 0); // the sort did move the rows
+}
+
+// In the window: a customer of type 4 has no campaign tab, yet the campaign announcement
+// double-clicked there opens the campaign page, which loads for that customer type.
+void TestLists::announcementOpensHiddenCampaignPage()
+{
+    TForm1 form;
+    form.bagc().setHost(u"127.0.0.1"_s);
+    form.bagc().setPort(QString::number(m_server->port()));
+    form.sbilgi() = m_server->loginRecord(u"MUSTERI"_s);
+    form.session().applyCustomerLayout();
+    PageControl *pages = form.sPageControl1();
+    auto *kampanya = form.findChild<QWidget *>(u"skampanyali"_s);
+    pages->setTabVisible(pages->indexOf(kampanya), false); // as the login leaves it for type 4
+    form.resize(1300, 800);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    const int before = m_server->dispatcher().callCount(u"KampanyaliVer2"_s);
+    auto *duyurular = form.findChild<AnnouncementsPage *>(u"sTabSheetduyuru"_s);
+    pages->setCurrentWidget(duyurular);
+    auto *cxGridduyuru = duyurular->findChild<GridView *>(u"cxGridduyuru"_s);
+    QTRY_VERIFY(duyurular->rows().rowCount() > 0);
+    QTRY_VERIFY(cxGridduyuru->isEnabled());
+    int line = -1;
+    for (int l = 0; l < cxGridduyuru->rowCount(); ++l) {
+        if (duyurular->rows().value(dataRowOfLine(cxGridduyuru, l), u"arama") == u"#KAMPANYA#"_s)
+            line = l;
+    }
+    QVERIFY(line >= 0);
+    doubleClick(cxGridduyuru, lineCell(cxGridduyuru, line, u"duyuru"));
+
+    QCOMPARE(pages->currentWidget(), kampanya);
+    QVERIFY(!pages->isTabVisible(pages->indexOf(kampanya)));
+    QTRY_COMPARE(m_server->dispatcher().callCount(u"KampanyaliVer2"_s), before + 1);
+    QCOMPARE(m_server->dispatcher().lastArguments(u"KampanyaliVer2"_s).value(1).toInteger(), 4);
+    auto *cxkampanyali = kampanya->findChild<GridView *>(u"cxkampanyali"_s);
+    QTRY_VERIFY(cxkampanyali->isEnabled());
+    QVERIFY(cxkampanyali->rowCount() > 0);
+    QVERIFY(m_boxes->texts().isEmpty());
 }
 
 QTEST_MAIN(TestLists)

@@ -8,12 +8,12 @@
 #include "server/hexstream.h"
 #include "server/mobilstokunit.h"
 #include "server/sunucucagrisi.h"
+#include "server/utils.h"
 #include "ui_announcementspage.h"
 
 #include <QHeaderView>
 #include <QTableView>
 
-#include <algorithm>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -23,12 +23,6 @@ namespace {
 const QString resimAlani = u"duyuru"_s;
 const QString baslikAlani = u"baslik"_s;
 const QString aramaAlani = u"arama"_s;
-
-// Blank once the blanks and control characters at both ends are gone.
-bool bosMu(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0x20; });
-}
 
 } // namespace
 
@@ -127,7 +121,7 @@ void AnnouncementsPage::cxGridduyuruBandedDuyuruDblClick(int satir)
     if (satir < 0 || satir >= rows().rowCount())
         return;
     const QString arama = rows().value(satir, aramaAlani).toString();
-    if (bosMu(arama))
+    if (trimControls(arama).isEmpty())
         return;
     Q_EMIT searchTextChosen(arama); // untrimmed: " #KAMPANYA#" is searched, not followed
 }
