@@ -58,8 +58,9 @@ namespace {
 // Enter on the grid's rows, as the keyboard's double click.
 class EnterSecimi : public QObject {
 public:
-    EnterSecimi(GridView &grid, std::function<void(int)> handler)
-        : QObject(&grid)
+    // Owned by `context`: it goes with the handler's owner, and only the grid's keys reach it.
+    EnterSecimi(GridView &grid, std::function<void(int)> handler, QObject *context)
+        : QObject(context)
         , m_grid(grid)
         , m_handler(std::move(handler))
     {
@@ -88,7 +89,7 @@ private:
 
 void satirSecilince(GridView &grid, QObject *context, std::function<void(int dataRow)> handler)
 {
-    auto *enter = new EnterSecimi(grid, handler);
+    auto *enter = new EnterSecimi(grid, handler, context);
     grid.view()->installEventFilter(enter);
     QObject::connect(&grid, &GridView::rowDoubleClicked, context,
         [handler = std::move(handler)](int dataRow) { guarded([&] { handler(dataRow); }); });
