@@ -242,8 +242,8 @@ void TForm1::sayfalariKur()
         { m_ui->araedit, m_ui->SpeedButton2, m_ui->SpeedButton1 }, pages);
     auto *oncekiler = new PreviousOrdersPage(m_session, pages);
     auto *ekstre = new StatementPage(m_session, pages);
-    auto *yeniler = new NewItemsPage(m_session, pages);
-    auto *kampanyali = new CampaignItemsPage(m_session, pages);
+    auto *yeniler = new NewItemsPage(m_session, *m_sepetSayfasi, pages);
+    auto *kampanyali = new CampaignItemsPage(m_session, *m_sepetSayfasi, pages);
     auto *duyurular = new AnnouncementsPage(m_session, pages);
     m_yenilerSayfasi = yeniler;
     m_kampanyaSayfasi = kampanyali;

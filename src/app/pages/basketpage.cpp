@@ -7,7 +7,6 @@
 #include "app/pages/pageloader.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
-#include "platform/seams.h"
 #include "platform/widgets/excelexport.h"
 #include "platform/widgets/fonts.h"
 #include "server/beklesinu.h"
@@ -24,7 +23,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kGenisEkran = 1152; // wider screens fit the basket's columns by weight
 const QString sepetBasligi = u"=Sepet"_s;
 const QString secBasligi = u"Seç"_s;
 
@@ -264,11 +262,7 @@ void BasketPage::SepetToplamHesapla()
 
 void BasketPage::SepetKolonlariniAyarla()
 {
-    const int ekran = seams::current().screenWidth ? seams::current().screenWidth() : 0;
-    if (ekran > kGenisEkran)
-        grid()->fitColumnsByWeight(grid()->width());
-    else
-        grid()->bestFit();
+    kolonlariEkranaGoreSigdir(*grid());
 }
 
 bool BasketPage::SepetSecimKaydet(int sirano, int secim)
