@@ -63,6 +63,8 @@ struct GridColumn {
     QList<ImageComboItem> items; // ImageCombo only
     bool showDescription = true; // ImageCombo: the description next to the picture
     CellPainter painter; // custom drawing; the grid draws nothing else in the cell
+    // What a screen reader says for a cell whose text the column does not show (custom drawing).
+    std::function<QString(const DataSet &data, int dataRow)> accessibleText;
 
     QString headerText() const { return caption.isEmpty() ? field : caption; }
 

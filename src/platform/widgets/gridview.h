@@ -9,6 +9,7 @@
 #include <memory>
 
 class GridModel;
+class GridTableView;
 class QListWidget;
 class QMenu;
 class QTableView;
@@ -19,7 +20,8 @@ class QTableView;
 // DataSetModel. The grid is read-only; the user filters by the header's filter buttons, sorts by
 // clicking a header, searches by typing, shows and hides the offered columns from the header's
 // context menu and, where allowed, groups by a column there. Ticks, double clicks and the focused
-// row are the window's business: it reads them through currentDataRow and the signals.
+// row are the window's business: it reads them through currentDataRow and the signals. The keys
+// that stand in for the mouse are listed at GridTableView.
 // UI thread only.
 class GridView : public QWidget {
     Q_OBJECT
@@ -94,6 +96,11 @@ Q_SIGNALS:
     // The focused line changed, also through new rows (after which it is -1): once per change.
     void currentDataRowChanged(int dataRow);
     void rowDoubleClicked(int dataRow, int column);
+    // Enter on a line: the keyboard's double click; windows connect it where they connect
+    // rowDoubleClicked.
+    void rowActivated(int dataRow, int column);
+    // Space on a check-box cell: the window changes the tick (the grid never does).
+    void tickToggleRequested(int dataRow, int column);
     void resized();
 
 protected:
@@ -105,11 +112,12 @@ private:
     class Delegate;
 
     void applyColumnState();
+    void describeFooter();
     void applyGroupSpans();
     void headerContextMenu(const QPoint &pos);
 
     std::unique_ptr<GridModel> m_model;
-    QTableView *m_view = nullptr; // child
+    GridTableView *m_view = nullptr; // child
     Header *m_header = nullptr; // owned by the view
     Footer *m_footer = nullptr; // child
     Delegate *m_delegate = nullptr; // child
