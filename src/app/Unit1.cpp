@@ -2,13 +2,23 @@
 
 #include "app/girisformu.h"
 #include "app/pagecontrol.h"
-#include "app/pageloader.h"
-#include "app/resimler.h"
+#include "app/pages/announcementspage.h"
+#include "app/pages/balancespage.h"
+#include "app/pages/basketpage.h"
+#include "app/pages/busyindicator.h"
+#include "app/pages/campaignitemspage.h"
+#include "app/pages/contactpage.h"
+#include "app/pages/newitemspage.h"
+#include "app/pages/previousorderspage.h"
+#include "app/pages/statementpage.h"
+#include "app/pages/stocklistpage.h"
+#include "app/pages/virtualpospage.h"
 #include "dialogs/seccariu.h"
-#include "platform/datasetmodel.h"
 #include "platform/processend.h"
 #include "platform/seams.h"
+#include "platform/widgets/fonts.h"
 #include "platform/widgets/gridcolumn.h"
+#include "platform/widgets/pictures.h"
 #include "server/adresler.h"
 #include "server/guarded.h"
 #include "server/utils.h"
@@ -24,15 +34,6 @@ namespace {
 
 const QString applicationTitle = u"Tovrane B2B"_s;
 
-// Tab icons in page order; the pages' own pictures come with their contents.
-QFont tahoma(int pixelSize, bool bold)
-{
-    QFont font(u"Tahoma"_s);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
@@ -41,17 +42,17 @@ TForm1::TForm1(QWidget *parent)
     , m_Genelmenu(std::make_unique<QMenu>())
 {
     m_ui->setupUi(this);
-    setFont(tahoma(13, true));
-    m_ui->araedit->setFont(tahoma(20, false));
+    setFont(tahomaFont(13, true));
+    m_ui->araedit->setFont(tahomaFont(20));
     m_ui->araedit->setFocus();
 
-    m_ui->Image1->setPixmap(logoResmi(m_ui->Image1->size()));
-    m_ui->RxGIFAnimator1->setPixmap(varsayilanAfis(m_ui->RxGIFAnimator1->size()));
-    m_ui->Button3->setIcon(menuSimgesi());
+    m_ui->Image1->setPixmap(svgPicture(u"logo"_s, m_ui->Image1->size()));
+    m_ui->RxGIFAnimator1->setPixmap(svgPicture(u"afis"_s, m_ui->RxGIFAnimator1->size()));
+    m_ui->Button3->setIcon(svgIcon(u"menu"_s));
     m_ui->Button3->setMenu(m_Genelmenu.get());
-    m_ui->Image2->setPixmap(aramaSimgesi().pixmap(22, 22));
-    m_ui->SpeedButton2->setIcon(aramaSimgesi());
-    m_ui->SpeedButton1->setIcon(temizleSimgesi());
+    m_ui->Image2->setPixmap(svgPicture(u"ara"_s, QSize(22, 22)));
+    m_ui->SpeedButton2->setIcon(svgIcon(u"ara"_s));
+    m_ui->SpeedButton1->setIcon(svgIcon(u"temizle"_s));
 
     const std::pair<QLabel *, int> legend[] = {
         { m_ui->durumVarResim, 1 },
@@ -63,8 +64,9 @@ TForm1::TForm1(QWidget *parent)
     };
     for (const auto &[picture, status] : legend)
         picture->setPixmap(statusPicture(status, 16)); // the pictures of the status columns
-    for (QLabel *label : m_ui->Panel3->findChildren<QLabel *>())
-        label->setFont(tahoma(11, true));
+    for (QLabel *label : { m_ui->durumBaslik, m_ui->durumVar, m_ui->durumTelefon, m_ui->durumYolda,
+             m_ui->durumTedarik, m_ui->durumOzel, m_ui->durumYok })
+        label->setFont(tahomaFont(11, true));
 
     m_M1 = m_Genelmenu->addAction(u"Mail Gönder"_s);
     m_M1->setObjectName(u"M1"_s);
@@ -87,7 +89,6 @@ TForm1::TForm1(QWidget *parent)
     connect(m_G1, &QAction::triggered, this, &TForm1::G1Click);
     connect(m_ui->musteritus, &QPushButton::clicked, this, &TForm1::musteritusClick);
 
-    // 1. and 2.
     _acilisadet = 0;
     QCoreApplication::setApplicationName(applicationTitle);
     setWindowTitle(u"Tovrane B2B Programı"_s);
@@ -95,20 +96,55 @@ TForm1::TForm1(QWidget *parent)
     messageFont.setPointSize(15);
     QApplication::setFont(messageFont, "QMessageBox");
 
-    // 3. to 5.
-    m_sbilgi = TSonucBilgisi();
-    m_sbilgi.setBilgiSayarAdi(BilgisayarAdiAl());
-    m_sbilgi.setBilgisayarKullanici(KullaniciAdiAl());
-    m_sbilgi.setIcip(YerelIpAl());
-    m_sbilgi.setBILGISAYARID(BilgisayarIdAl());
-    m_bagc.setHost(sunucuHost());
-    m_bagc.setPort(sunucuPort());
+    TSonucBilgisi &sbilgi = m_session.sbilgi();
+    sbilgi = TSonucBilgisi();
+    sbilgi.setBilgiSayarAdi(BilgisayarAdiAl());
+    sbilgi.setBilgisayarKullanici(KullaniciAdiAl());
+    sbilgi.setIcip(YerelIpAl());
+    sbilgi.setBILGISAYARID(BilgisayarIdAl());
+    m_session.bagc().setHost(sunucuHost());
+    m_session.bagc().setPort(sunucuPort());
     m_WebSitesi1->setText(portalAdresi());
     sayfalariKur();
-    siparisYolunuKur();
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::sayfalariKur()
+{
+    PageControl *pages = m_ui->sPageControl1;
+    m_sepetSayfasi = new BasketPage(m_session, pages);
+    m_stokSayfasi = new StockListPage(m_session, *m_sepetSayfasi,
+        { m_ui->araedit, m_ui->SpeedButton2, m_ui->SpeedButton1 }, pages);
+    auto *oncekiler = new PreviousOrdersPage(m_session, pages);
+    auto *ekstre = new StatementPage(m_session, pages);
+    auto *yeniler = new NewItemsPage(m_session, pages);
+    auto *kampanyali = new CampaignItemsPage(m_session, pages);
+    auto *duyurular = new AnnouncementsPage(m_session, pages);
+    m_kampanyaSayfasi = kampanyali;
+    m_sayfalar = { m_stokSayfasi, m_sepetSayfasi, oncekiler, ekstre, yeniler, kampanyali, duyurular,
+        new BalancesPage(m_session, pages), new VirtualPosPage(m_session, pages),
+        new ContactPage(m_session, pages) };
+    const QString simgeler[]
+        = { u"stoklistesi"_s, u"sepet"_s, u"oncekiler"_s, u"ekstre"_s, u"yeniler"_s,
+              u"kampanyali"_s, u"duyurular"_s, u"bakiyeler"_s, u"sanalpos"_s, u"iletisim"_s };
+    for (int i = 0; i < m_sayfalar.size(); ++i) {
+        Page *page = m_sayfalar.at(i);
+        pages->addWidget(page);
+        pages->setTabIcon(i, svgIcon(u"sekme_"_s + simgeler[i]));
+        connect(page, &Page::searchFocusWanted, this, [this] {
+            if (m_ui->araedit->isEnabled())
+                aramaKutusunaDon();
+        });
+    }
+    pages->setCurrentWidget(m_stokSayfasi);
+
+    // The busy signs sit in the search bar, in this order, after "Başka Cari Seç".
+    int at = m_ui->Panel2Layout->indexOf(m_ui->musteritus) + 1;
+    for (DataPage *page : std::initializer_list<DataPage *> {
+             m_stokSayfasi, yeniler, kampanyali, duyurular, oncekiler, m_sepetSayfasi, ekstre })
+        m_ui->Panel2Layout->insertWidget(at++, page->busySign());
+}
 
 PageControl *TForm1::sPageControl1() const
 {
@@ -119,8 +155,8 @@ bool TForm1::GirisYap()
 {
     {
         Tgirisform girisform(this);
-        girisform.bagim = &m_bagc;
-        girisform.Bilgim = &m_sbilgi;
+        girisform.bagim = &m_session.bagc();
+        girisform.Bilgim = &m_session.sbilgi();
         if (girisform.exec() != FormDialog::Confirmed) {
             endProcessNow();
             return false;
@@ -138,48 +174,53 @@ void TForm1::BaslangicIsiniBaslat()
 
 void TForm1::musteriTipineGoreDuzenle()
 {
-    m_duzen = CustomerLayout::forCustomerType(m_sbilgi.MusteriTipi());
-    m_ui->musteritus->setVisible(m_duzen.staffButton);
-    m_R1->setVisible(m_duzen.reportsMenu);
+    m_session.applyCustomerLayout();
+    const CustomerLayout &duzen = m_session.layout();
+    m_ui->musteritus->setVisible(duzen.staffButton);
+    m_R1->setVisible(duzen.reportsMenu);
     m_ui->sPageControl1->setTabVisible(
-        m_ui->sPageControl1->indexOf(m_ui->skampanyali), m_duzen.campaignPage);
-    sayfalarMusteriTipineGore();
+        m_ui->sPageControl1->indexOf(m_kampanyaSayfasi), duzen.campaignPage);
+    for (Page *page : std::as_const(m_sayfalar))
+        page->applyCustomerLayout();
 }
 
 void TForm1::basliklariYaz()
 {
-    m_ui->kullanicilbl->setText(m_sbilgi.ADI());
-    m_ui->cariadilbl->setText(m_sbilgi.CariAdi());
-    m_ui->saticilbl->setText(m_sbilgi.SaticiAdi() + u" Telefonu: "_s + m_sbilgi.SaticiTelefon()
-        + u" email: "_s + m_sbilgi.SaticiMail());
+    const TSonucBilgisi &sbilgi = m_session.sbilgi();
+    m_ui->kullanicilbl->setText(sbilgi.ADI());
+    m_ui->cariadilbl->setText(sbilgi.CariAdi());
+    m_ui->saticilbl->setText(sbilgi.SaticiAdi() + u" Telefonu: "_s + sbilgi.SaticiTelefon()
+        + u" email: "_s + sbilgi.SaticiMail());
 }
 
-void TForm1::stokListesiniBosalt()
+void TForm1::aramaKutusunaDon()
 {
-    stokBosalt();
-    m_ui->sPageControl1->setTabText(
-        m_ui->sPageControl1->indexOf(m_ui->sstoklistesi), u"0=Stok Listesi"_s);
+    m_ui->araedit->selectAll();
+    m_ui->araedit->setFocus();
+}
+
+void TForm1::SepetAl()
+{
+    m_sepetSayfasi->SepetAl();
 }
 
 void TForm1::BaskaCariSec()
 {
     {
         Tseccari seccari(this);
-        seccari.bag = &m_bagc;
-        seccari.bilgim = &m_sbilgi;
+        seccari.bag = &m_session.bagc();
+        seccari.bilgim = &m_session.sbilgi();
         seccari.SepetSayisiYaz();
         seccari.TusSonuclari();
         seccari.exec();
     }
     basliklariYaz();
     // Loads still running fetch the previous account's rows.
-    m_yuklemeKaynagi->accountChanged();
-    SepetAl();
-    stokListesiniBosalt();
-    if (m_ui->sPageControl1->currentWidget() != m_ui->sstoklistesi)
-        m_ui->sPageControl1->setCurrentWidget(m_ui->sstoklistesi);
-    m_ui->araedit->selectAll();
-    m_ui->araedit->setFocus();
+    m_session.accountChanged();
+    for (Page *page : std::as_const(m_sayfalar))
+        page->accountChanged();
+    m_stokSayfasi->bringToFront();
+    aramaKutusunaDon();
 }
 
 void TForm1::musteritusClick()
@@ -190,8 +231,7 @@ void TForm1::musteritusClick()
 void TForm1::WebSitesi1Click()
 {
     seams::current().openUrl(QUrl(m_WebSitesi1->text()));
-    m_ui->araedit->selectAll();
-    m_ui->araedit->setFocus();
+    aramaKutusunaDon();
 }
 
 void TForm1::G1Click()

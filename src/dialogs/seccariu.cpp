@@ -6,6 +6,7 @@
 #include "platform/processend.h"
 #include "platform/rpcconnection.h"
 #include "platform/widgets/accessiblenames.h"
+#include "platform/widgets/fonts.h"
 #include "platform/widgets/gridview.h"
 #include "server/guarded.h"
 #include "server/proxim.h"
@@ -94,9 +95,7 @@ Tseccari::Tseccari(QWidget *owner)
     m_ui->ayirici->setStretchFactor(0, 1);
     m_ui->ayirici->setStretchFactor(1, 0);
 
-    QFont captionFont(u"Tahoma"_s);
-    captionFont.setPixelSize(27);
-    captionFont.setBold(true);
+    const QFont captionFont = tahomaFont(27, true);
     for (QToolButton *button :
         { m_ui->sBitBtn2, m_ui->sepettus, m_ui->alinditus, m_ui->onaylanditus, m_ui->goruldutus,
             m_ui->parcalihazirlandi, m_ui->hazirlanditus, m_ui->sevktus }) {
@@ -115,21 +114,10 @@ Tseccari::Tseccari(QWidget *owner)
     // Letters typed appear in upper case, like the login's edits.
     m_ui->NEdit1->setValidator(new UpperCaseValidator(m_ui->NEdit1));
 
-    QAction *C1 = m_PopupMenu1->addAction(u"Cari Özeti Göster"_s);
-    C1->setObjectName(u"C1"_s);
-    m_PopupMenu1->addSeparator();
-    QAction *B1 = m_PopupMenu1->addAction(u"Bakiyelerini Göster"_s);
-    B1->setObjectName(u"B1"_s);
-    m_PopupMenu1->addSeparator();
-    m_PopupMenu1->addAction(u"Cari Alış Satış Tablosu (Satıcılı)"_s)
-        ->setObjectName(u"CariAlSatTablosuSatcl1"_s);
-    m_PopupMenu1->addAction(u"Cari Toplu Alacak Vadeleri"_s)
-        ->setObjectName(u"CariTopluAlacakVadeleri1"_s);
-    m_ui->cxGrid1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_ui->cxGrid1->view(), &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &pos) {
-            m_PopupMenu1->popup(m_ui->cxGrid1->view()->viewport()->mapToGlobal(pos));
-        });
+    m_ui->cxGrid1->setRowMenu(*m_PopupMenu1,
+        { { u"C1", u"Cari Özeti Göster" }, { u"B1", u"Bakiyelerini Göster" },
+            { u"CariAlSatTablosuSatcl1", u"Cari Alış Satış Tablosu (Satıcılı)" },
+            { u"CariTopluAlacakVadeleri1", u"Cari Toplu Alacak Vadeleri", false } });
 
     connect(m_ui->sBitBtn2, &QToolButton::clicked, this,
         [this] { guarded([this] { sBitBtn2Click(); }); });

@@ -58,6 +58,9 @@ public:
 
     QVariant value(int row, int column) const;
     QVariant value(int row, QStringView columnName) const;
+    // A cell read as a number: 0 for a null, missing, non-numeric or non-finite cell, which
+    // would otherwise become a price or a rate nobody typed.
+    double number(int row, QStringView columnName) const;
     bool isNull(int row, int column) const;
 
     // Appends one row; `values` must have one entry per column, each null or convertible to its
