@@ -16,6 +16,8 @@
 #include "dialogs/seccariu.h"
 #include "platform/processend.h"
 #include "platform/seams.h"
+#include "platform/widgets/accessiblenames.h"
+#include "platform/widgets/buttonkeys.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/gridcolumn.h"
 #include "platform/widgets/pictures.h"
@@ -42,6 +44,8 @@ TForm1::TForm1(QWidget *parent)
     , m_Genelmenu(std::make_unique<QMenu>())
 {
     m_ui->setupUi(this);
+    exposeAsFrame(*this);
+    enterPressesFocusedButton(*this);
     setFont(tahomaFont(13, true));
     m_ui->araedit->setFont(tahomaFont(20));
     m_ui->araedit->setFocus();
@@ -54,16 +58,28 @@ TForm1::TForm1(QWidget *parent)
     m_ui->SpeedButton2->setIcon(svgIcon(u"ara"_s));
     m_ui->SpeedButton1->setIcon(svgIcon(u"temizle"_s));
 
-    const std::pair<QLabel *, int> legend[] = {
-        { m_ui->durumVarResim, 1 },
-        { m_ui->durumTelefonResim, 2 },
-        { m_ui->durumYoldaResim, 3 },
-        { m_ui->durumTedarikResim, 5 },
-        { m_ui->durumOzelResim, 4 },
-        { m_ui->durumYokResim, 0 },
+    const std::tuple<QLabel *, int, QLabel *> legend[] = {
+        { m_ui->durumVarResim, 1, m_ui->durumVar },
+        { m_ui->durumTelefonResim, 2, m_ui->durumTelefon },
+        { m_ui->durumYoldaResim, 3, m_ui->durumYolda },
+        { m_ui->durumTedarikResim, 5, m_ui->durumTedarik },
+        { m_ui->durumOzelResim, 4, m_ui->durumOzel },
+        { m_ui->durumYokResim, 0, m_ui->durumYok },
     };
-    for (const auto &[picture, status] : legend)
+    for (const auto &[picture, status, label] : legend) {
         picture->setPixmap(statusPicture(status, 16)); // the pictures of the status columns
+        picture->setAccessibleName(label->text().trimmed());
+    }
+    // Names for what shows a picture only; the header's values are named with their captions.
+    m_ui->Image1->setAccessibleName(applicationTitle);
+    m_ui->RxGIFAnimator1->setAccessibleName(u"Afiş"_s);
+    m_ui->RxGIFAnimator2->setAccessibleName(u"Afiş"_s);
+    m_ui->Button3->setAccessibleName(u"Menü"_s);
+    m_ui->Image2->setAccessibleName(u"Stok Arama"_s);
+    m_ui->araedit->setAccessibleName(u"Stok Arama"_s);
+    for (QToolButton *button : { m_ui->SpeedButton2, m_ui->SpeedButton1 })
+        button->setAccessibleName(button->toolTip());
+    basliklariAdlandir();
     for (QLabel *label : { m_ui->durumBaslik, m_ui->durumVar, m_ui->durumTelefon, m_ui->durumYolda,
              m_ui->durumTedarik, m_ui->durumOzel, m_ui->durumYok })
         label->setFont(tahomaFont(11, true));
@@ -138,6 +154,13 @@ void TForm1::sayfalariKur()
         });
     }
     pages->setCurrentWidget(m_stokSayfasi);
+    // The stock list opening, by key or by click, gives the keys to the search box; queued, so
+    // that it comes after the page control has placed the focus in the page.
+    connect(pages, &QStackedWidget::currentChanged, this, [this] {
+        if (m_ui->sPageControl1->currentWidget() == m_stokSayfasi && m_ui->araedit->isEnabled())
+            QMetaObject::invokeMethod(
+                this, [this] { aramaKutusunaDon(); }, Qt::QueuedConnection);
+    });
 
     // The busy signs sit in the search bar, in this order, after "Başka Cari Seç".
     int at = m_ui->Panel2Layout->indexOf(m_ui->musteritus) + 1;
@@ -191,6 +214,14 @@ void TForm1::basliklariYaz()
     m_ui->cariadilbl->setText(sbilgi.CariAdi());
     m_ui->saticilbl->setText(sbilgi.SaticiAdi() + u" Telefonu: "_s + sbilgi.SaticiTelefon()
         + u" email: "_s + sbilgi.SaticiMail());
+    basliklariAdlandir();
+}
+
+void TForm1::basliklariAdlandir()
+{
+    nameValueLabel(*m_ui->kullanicilbl, *m_ui->baslik1);
+    nameValueLabel(*m_ui->cariadilbl, *m_ui->baslik2);
+    nameValueLabel(*m_ui->saticilbl, *m_ui->baslik3);
 }
 
 void TForm1::aramaKutusunaDon()

@@ -1,6 +1,7 @@
 #include "platform/widgets/accessiblenames.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QLabel>
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,11 +17,42 @@ QString withValue(QString meaning, const QString &value)
     return shown.isEmpty() ? meaning : meaning + u": "_s + shown;
 }
 
+const char *const frameProperty = "tovrane_accessible_frame";
+
+QAccessibleInterface *frameFactory(const QString &className, QObject *object)
+{
+    // Asked first with the object's own class name: only the marked window's class answers.
+    if (!object || !object->isWidgetType() || !object->property(frameProperty).toBool()
+        || className != QLatin1StringView(object->metaObject()->className()))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+}
+
 } // namespace
 
 void nameValueLabel(QLabel &value, const QLabel &caption)
 {
-    value.setAccessibleName(withValue(caption.text(), value.text()));
+    nameValueLabel(value, caption.text());
+}
+
+void nameValueLabel(QLabel &value, const QString &caption)
+{
+    value.setAccessibleName(withValue(caption, value.text()));
+}
+
+void nameByCaption(QWidget &field, const QLabel &caption)
+{
+    field.setAccessibleName(withValue(caption.text(), QString()));
+}
+
+void exposeAsFrame(QWidget &window)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(frameFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    window.setProperty(frameProperty, true);
 }
 
 void nameCountButton(QAbstractButton &button)

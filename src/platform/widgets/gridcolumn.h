@@ -73,6 +73,10 @@ struct GridColumn {
     GridColumn &&as(ColumnKind k) && { return kind = k, std::move(*this); }
     GridColumn &&align(Qt::Alignment a) && { return alignment = a, std::move(*this); }
     GridColumn &&wrapped() && { return wrap = true, std::move(*this); }
+    GridColumn &&readAs(std::function<QString(const DataSet &, int)> f) &&
+    {
+        return accessibleText = std::move(f), std::move(*this);
+    }
     GridColumn &&total(SummaryKind s) && { return summary = s, std::move(*this); }
     GridColumn &&formatted(std::function<QString(const QVariant &)> f) &&
     {
