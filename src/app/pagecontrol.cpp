@@ -244,6 +244,17 @@ bool PageControl::event(QEvent *event)
 
 bool PageControl::eventFilter(QObject *watched, QEvent *event)
 {
+    auto *pending = qobject_cast<QWidget *>(watched);
+    if (event->type() == QEvent::EnabledChange && pending && pending == m_pendingFocus
+        && pending->isEnabled()) {
+        // Only while the user has not moved on from where the page change left the focus.
+        QWidget *page = currentWidget();
+        if (QApplication::focusWidget() == m_focusWhileWaiting && page
+            && page->isAncestorOf(pending))
+            pending->setFocus(Qt::TabFocusReason);
+        pending->removeEventFilter(this);
+        m_pendingFocus = nullptr;
+    }
     const int page = indexOf(qobject_cast<QWidget *>(watched));
     if (event->type() == QEvent::WindowTitleChange && page >= 0) {
         m_tabBar->update();
@@ -264,14 +275,27 @@ void PageControl::stepPage(int step)
     const QWidget *focus = QApplication::focusWidget();
     const bool focusInPage = focus && currentWidget() && currentWidget()->isAncestorOf(focus);
     setCurrentIndex(tabs.at(target));
+    m_pendingFocus = nullptr;
     if (!focusInPage)
         return;
+    // The page's first control, in reading order. A list that is loading is disabled: the focus
+    // waits on the next control until the list is enabled again.
     QWidget *page = currentWidget();
+    QWidget *first = nullptr;
     for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
-        if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled()
-            && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
+        if (page->isAncestorOf(w) && w->isVisibleTo(page) && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy()) {
+            if (w->isEnabled()) {
+                w->setFocus(Qt::TabFocusReason);
+                if (first) {
+                    m_pendingFocus = first;
+                    m_focusWhileWaiting = w;
+                    first->installEventFilter(this);
+                }
+                return;
+            }
+            if (!first)
+                first = w;
         }
     }
     m_tabBar->setFocus(Qt::TabFocusReason);

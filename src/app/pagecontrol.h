@@ -8,6 +8,7 @@
 // (pagetabsaccessible.h).
 
 #include <QIcon>
+#include <QPointer>
 #include <QStackedWidget>
 
 #include <memory>
@@ -48,4 +49,8 @@ private:
 
     friend class PageTabBar;
     PageTabBar *m_tabBar = nullptr; // owned as a child widget
+    // After a page change: the page's first control, disabled while its list loads, and the
+    // control that holds the focus meanwhile.
+    QPointer<QWidget> m_pendingFocus;
+    QPointer<QWidget> m_focusWhileWaiting;
 };

@@ -1,8 +1,13 @@
 // The windows without a mouse: keys on grids, pages and buttons, and what assistive technology
 // reads of them (names and roles through QAccessible, as Qt's AT-SPI bridge reads them).
 
+#include "app/Unit1.h"
+#include "app/apptestenv.h"
 #include "app/girisformu.h"
+#include "app/order/ONAYSIPU.h"
+#include "app/order/stokayarintiU.h"
 #include "app/pagecontrol.h"
+#include "app/pages/basketpage.h"
 #include "dialogs/formdialog.h"
 #include "dialogs/seccariu.h"
 #include "platform/datasetmodel.h"
@@ -11,20 +16,28 @@
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
 #include "platform/widgets/zirconstyle.h"
+#include "sampleserver.h"
+#include "sampleservice.h"
 #include "server/baglantiu.h"
+#include "support/messageboxanswers.h"
 #include "support/testserver.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -147,12 +160,119 @@ protected:
     }
 };
 
+PageControl *pages(TForm1 &form)
+{
+    return form.sPageControl1();
+}
+
 QStringList childNames(QAccessibleInterface *iface)
 {
     QStringList names;
     for (int i = 0; i < iface->childCount(); ++i)
         names.append(iface->child(i)->text(QAccessible::Name));
     return names;
+}
+
+// What a reader says a control is called: its name, or for a list box (whose name on Linux is
+// its current text) the label it is related to, as Qt's AT-SPI bridge reports it.
+QString spokenName(QAccessibleInterface *iface)
+{
+    if (iface->role() == QAccessible::ComboBox) {
+        const auto labels = iface->relations(QAccessible::Label);
+        return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+    }
+    return iface->text(QAccessible::Name);
+}
+
+// The controls of a window that a screen reader would meet without a name: every shown field,
+// button, picture and label (grid cells are left out: an empty value is empty).
+QStringList namelessControls(QWidget *window)
+{
+    static const QList<QAccessible::Role> named = { QAccessible::StaticText, QAccessible::Graphic,
+        QAccessible::EditableText, QAccessible::Button, QAccessible::ButtonMenu,
+        QAccessible::ButtonDropDown, QAccessible::CheckBox, QAccessible::RadioButton,
+        QAccessible::ComboBox, QAccessible::SpinBox, QAccessible::PageTabList, QAccessible::PageTab,
+        QAccessible::Table, QAccessible::Window, QAccessible::Dialog };
+    QStringList nameless;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *iface) {
+        if (!iface || iface->state().invisible)
+            return;
+        if (named.contains(iface->role()) && spokenName(iface).trimmed().isEmpty()) {
+            QObject *object = iface->object();
+            nameless.append((object ? object->objectName() : u"?"_s) + u" ("_s
+                + QString::number(iface->role(), 16) + u')');
+        }
+        if (iface->role() == QAccessible::Table)
+            return;
+        for (int i = 0; i < iface->childCount(); ++i)
+            walk(iface->child(i));
+    };
+    walk(accessible(window));
+    return nameless;
+}
+
+struct Expected {
+    const char *object;
+    QString name;
+    QAccessible::Role role;
+};
+
+// Compares each widget's accessible name and role with the table; returns the differences.
+QStringList differences(QWidget *window, const QList<Expected> &table)
+{
+    QStringList result;
+    for (const Expected &row : table) {
+        QObject *object = QLatin1StringView(row.object) == window->objectName()
+            ? window
+            : window->findChild<QObject *>(QLatin1StringView(row.object));
+        if (auto *grid = qobject_cast<GridView *>(object))
+            object = grid->view();
+        QAccessibleInterface *iface = object ? accessible(object) : nullptr;
+        if (!iface) {
+            result.append(QLatin1StringView(row.object) + u": missing"_s);
+            continue;
+        }
+        if (spokenName(iface) != row.name || iface->role() != row.role)
+            result.append(QLatin1StringView(row.object) + u": \""_s + spokenName(iface) + u"\" "_s
+                + QString::number(iface->role(), 16));
+    }
+    return result;
+}
+
+// The focused widget's object name (the table inside a grid by its grid's name).
+QString focusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return u"(none)"_s;
+    if (auto *grid = qobject_cast<GridView *>(focus->parentWidget()))
+        return grid->objectName();
+    return focus->objectName();
+}
+
+// Presses Tab until `target` has the focus, at most `limit` times; returns the names passed.
+QStringList tabTo(const QString &target, int limit = 20)
+{
+    QStringList passed;
+    for (int i = 0; i < limit && focusName() != target; ++i) {
+        passed.append(focusName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return passed;
+}
+
+void typeInto(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(widget, c.toLatin1());
+}
+
+void shot(QWidget *window, const char *name)
+{
+    const QByteArray folder = qgetenv("TOVRANE_SHOTS");
+    if (!folder.isEmpty())
+        window->grab().save(
+            QString::fromLocal8Bit(folder) + u'/' + QLatin1StringView(name) + u".png"_s);
 }
 
 } // namespace
@@ -187,6 +307,10 @@ private Q_SLOTS:
 
     void loginNamesAndOrder();
     void customerSelectionNames();
+
+    void mainWindowNames();
+    void stockListMenuByKeys();
+    void wholeOrderByKeyboard();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -643,6 +767,244 @@ void TestKeys::customerSelectionNames()
         QStringList({ u"sBitBtn2"_s, u"sepettus"_s, u"alinditus"_s, u"onaylanditus"_s,
             u"goruldutus"_s, u"parcalihazirlandi"_s, u"hazirlanditus"_s, u"sevktus"_s, u"NEdit1"_s,
             u"gridTable"_s, u"Button1"_s, u"Button2"_s }));
+}
+
+void TestKeys::mainWindowNames()
+{
+    MessageBoxAnswers boxes;
+    TForm1 form;
+    form.bagc().setHost(u"127.0.0.1"_s);
+    form.bagc().setPort(QString::number(m_server->port()));
+    form.sbilgi() = m_server->loginRecord(u"BAYI"_s);
+    form.resize(1300, 800);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(focusName(), u"araedit"_s);
+
+    const QList<Expected> table = {
+        { "Form1", u"Tovrane B2B Programı"_s, QAccessible::Window },
+        { "Image1", u"Tovrane B2B"_s, QAccessible::Graphic },
+        { "kullanicilbl", u"Kullanıcı"_s, QAccessible::StaticText },
+        { "cariadilbl", u"Firma"_s, QAccessible::StaticText },
+        { "RxGIFAnimator1", u"Afiş"_s, QAccessible::Graphic },
+        { "Button3", u"Menü"_s, QAccessible::ButtonMenu },
+        { "Image2", u"Stok Arama"_s, QAccessible::Graphic },
+        { "araedit", u"Stok Arama"_s, QAccessible::EditableText },
+        { "SpeedButton2", u"Ara"_s, QAccessible::Button },
+        { "SpeedButton1", u"Temizle"_s, QAccessible::Button },
+        { "musteritus", u"Başka Cari Seç"_s, QAccessible::Button },
+        { "sekmeler", u"Sayfalar"_s, QAccessible::PageTabList },
+        { "cxGrid1", u"Stok Listesi"_s, QAccessible::Table },
+        { "durumYoldaResim", u"Yolda"_s, QAccessible::Graphic },
+        { "durumYokResim", u"Yok"_s, QAccessible::Graphic },
+    };
+    QCOMPARE(differences(&form, table), QStringList());
+    QCOMPARE(namelessControls(&form), QStringList());
+
+    // Reading order from the search box: its buttons, the page tabs, the list; round to the menu.
+    QCOMPARE(tabTo(u"Button3"_s),
+        QStringList(
+            { u"araedit"_s, u"SpeedButton2"_s, u"SpeedButton1"_s, u"sekmeler"_s, u"cxGrid1"_s }));
+
+    // The basket page: its list and buttons named, nothing nameless.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(pages(form)->currentWidget()->objectName(), u"ssepet"_s);
+    QTRY_VERIFY(form.findChild<GridView *>(u"cxGrid2"_s)->isEnabled());
+    const QList<Expected> basket = {
+        { "cxGrid2", u"Sepet"_s, QAccessible::Table },
+        { "Button4", u"Hepsini Seç"_s, QAccessible::Button },
+        { "Button5", u"Seçimleri Kaldır"_s, QAccessible::Button },
+        { "Button1", u"Gönder"_s, QAccessible::Button },
+        { "Button2", u"Excel Kaydet"_s, QAccessible::Button },
+    };
+    QCOMPARE(differences(&form, basket), QStringList());
+    QCOMPARE(namelessControls(&form), QStringList());
+    // Back to the stock list: the search box has the keys again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+    QTRY_COMPARE(focusName(), u"araedit"_s);
+}
+
+void TestKeys::stockListMenuByKeys()
+{
+    MessageBoxAnswers boxes;
+    TForm1 form;
+    form.bagc().setHost(u"127.0.0.1"_s);
+    form.bagc().setPort(QString::number(m_server->port()));
+    form.sbilgi() = m_server->loginRecord(u"BAYI"_s);
+    form.resize(1300, 800);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // every item
+    auto *grid = form.findChild<GridView *>(u"cxGrid1"_s);
+    QTRY_VERIFY(grid->rowCount() > 0 && form.findChild<QLineEdit *>(u"araedit"_s)->isEnabled());
+    tabTo(u"cxGrid1"_s);
+    QTest::keyClick(grid->view(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(grid->view(), Qt::Key_Down);
+    QCOMPARE(grid->currentDataRow(), 1);
+    auto *popstok = form.findChild<QMenu *>(u"popstok"_s);
+    QVERIFY(popstok);
+    QTest::keyClick(grid->view(), Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(popstok->isVisible());
+    // It opens over the current row.
+    const QRect row = grid->view()->visualRect(grid->view()->currentIndex());
+    QVERIFY(QRect(grid->view()->viewport()->mapToGlobal(row.topLeft()), row.size())
+                .contains(popstok->pos()));
+    popstok->close();
+}
+
+// A whole order with the keyboard alone: log in, search, open an item, add it, go to the basket,
+// tick the line, send and confirm. Every step goes through the focused widget.
+void TestKeys::wholeOrderByKeyboard()
+{
+    AppTestEnv env;
+    env.registerAs(u"BAYI"_s);
+    const DataSet all = env.server().service().StokAraGetir(QString(), TSonucBilgisi());
+    QVERIFY(all.rowCount() > 0);
+    const QString word = all.value(0, u"ADI").toString().section(u' ', 0, 0);
+    TForm1 form;
+
+    QStringList loginFocus;
+    whenShown<Tgirisform>([&loginFocus](Tgirisform *login) {
+        QApplication::setActiveWindow(login);
+        loginFocus.append(focusName());
+        typeInto(QApplication::focusWidget(), u"BAYI"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        loginFocus.append(focusName());
+        typeInto(QApplication::focusWidget(), u"1234"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        shot(login, "1-giris");
+    });
+    QVERIFY(form.GirisYap());
+    QCOMPARE(loginFocus, QStringList({ u"adi"_s, u"sifre"_s }));
+    form.resize(1300, 800);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    // Search.
+    QCOMPARE(focusName(), u"araedit"_s);
+    typeInto(QApplication::focusWidget(), word);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto *araedit = form.findChild<QLineEdit *>(u"araedit"_s);
+    auto *cxGrid1 = form.findChild<GridView *>(u"cxGrid1"_s);
+    QTRY_VERIFY(araedit->isEnabled() && cxGrid1->rowCount() > 0);
+    shot(&form, "2-arama");
+
+    // To the list, first row, Enter: the stock item dialog; 2 pieces, Enter in the quantity.
+    tabTo(u"cxGrid1"_s);
+    QCOMPARE(focusName(), u"cxGrid1"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    const int stokSatiri = cxGrid1->currentDataRow();
+    QVERIFY(stokSatiri >= 0);
+    const int stokno = cxGrid1->value(stokSatiri, u"STOK_STOKNO").toInt();
+    QList<Expected> dialogTable;
+    QStringList dialogDiffs;
+    QStringList dialogNameless;
+    QString dialogFocus;
+    whenShown<Tstokayarinti>([&](Tstokayarinti *dialog) {
+        QApplication::setActiveWindow(dialog);
+        dialogFocus = focusName();
+        dialogDiffs = differences(dialog,
+            {
+                { "Tstokayarinti", u"Sepete Ekle"_s, QAccessible::Dialog },
+                { "adet", u"Adet"_s, QAccessible::SpinBox },
+                { "birimfiyat", dialog->findChild<QLabel *>(u"Label2"_s)->text().chopped(1),
+                    QAccessible::EditableText },
+                { "kdvdahiltutar", u"KDV Dahil"_s, QAccessible::EditableText },
+                { "geneltutar", u"Tutar"_s, QAccessible::EditableText },
+                { "AsyncResim1", u"Resim"_s, QAccessible::Graphic },
+                { "ParcaliTus1", u"Sipariş ekle"_s, QAccessible::Button },
+                { "ParcaliTus2", u"Vazgeç"_s, QAccessible::Button },
+            });
+        dialogNameless = namelessControls(dialog);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+        shot(dialog, "3-stok");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (dialog->isVisible()) {
+            dialogFocus += u" (left open)"_s;
+            dialog->reject();
+        }
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The modal dialog is gone: the window is active again, the list keeps the keys.
+    QApplication::setActiveWindow(&form);
+    QTRY_COMPARE(focusName(), u"cxGrid1"_s);
+    QCOMPARE(dialogFocus, u"adet"_s);
+    QVERIFY2(dialogDiffs.isEmpty(), qPrintable(dialogDiffs.join(u"; "_s)));
+    QVERIFY2(dialogNameless.isEmpty(), qPrintable(dialogNameless.join(u"; "_s)));
+
+    // The basket, by Ctrl+Tab: the new line, ticked with Space on its "Seç" cell.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    auto *basket = form.findChild<BasketPage *>(u"ssepet"_s);
+    auto *cxGrid2 = form.findChild<GridView *>(u"cxGrid2"_s);
+    QCOMPARE(form.sPageControl1()->currentWidget(), basket);
+    QTRY_VERIFY(cxGrid2->isEnabled());
+    QCOMPARE(focusName(), u"cxGrid2"_s);
+    int line = -1;
+    for (int row = 0; row < basket->sepet().rowCount(); ++row) {
+        if (basket->sepet().value(row, u"STOKNO").toInt() == stokno)
+            line = row;
+    }
+    QVERIFY(line >= 0);
+    QCOMPARE(basket->sepet().value(line, u"MIKTAR").toDouble(), 2.0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < basket->sepet().rowCount() && cxGrid2->currentDataRow() != line; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(cxGrid2->currentDataRow(), line);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    if (basket->sepet().value(line, u"SEC").toInt() == 1)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // start from unticked
+    QCOMPARE(basket->sepet().value(line, u"SEC").toInt(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(basket->sepet().value(line, u"SEC").toInt(), 1);
+    const auto ticked = cxGrid2->view()->currentIndex();
+    QCOMPARE(accessible(cxGrid2->view())
+                 ->tableInterface()
+                 ->cellAt(ticked.row(), 0)
+                 ->text(QAccessible::Name),
+        u"seçili"_s);
+    shot(&form, "4-sepet");
+
+    // Tab to "Gönder", Enter: the confirmation; a cargo type by Space, a carrier by Down, then
+    // Tab to "Evet" and Enter.
+    QCOMPARE(tabTo(u"Button1"_s), QStringList({ u"cxGrid2"_s, u"Button4"_s, u"Button5"_s }));
+    QStringList confirmDiffs;
+    QStringList confirmNameless;
+    QStringList confirmOrder;
+    whenShown<TONAYSIP>([&](TONAYSIP *onay) {
+        QApplication::setActiveWindow(onay);
+        QTest::qWait(0);
+        confirmOrder += focusName();
+        confirmOrder += tabTo(u"boxkargo0"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        confirmOrder += tabTo(u"kargocombo"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        confirmDiffs = differences(onay,
+            {
+                { "TONAYSIP", u"Sipariş Onay"_s, QAccessible::Dialog },
+                { "kargocombo", u"Kargo"_s, QAccessible::ComboBox },
+                { "aciklamagir", u"Mesaj"_s, QAccessible::EditableText },
+                { "Button1", u"Evet"_s, QAccessible::Button },
+                { "Button2", u"Hayır"_s, QAccessible::Button },
+            });
+        confirmNameless = namelessControls(onay);
+        shot(onay, "5-onay");
+        confirmOrder += tabTo(u"Button1"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (onay->isVisible()) { // never left open, whatever failed
+            confirmOrder += u"(left open)"_s;
+            onay->reject();
+        }
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::setActiveWindow(&form);
+    QVERIFY2(confirmDiffs.isEmpty(), qPrintable(confirmDiffs.join(u"; "_s)));
+    QVERIFY2(confirmNameless.isEmpty(), qPrintable(confirmNameless.join(u"; "_s)));
+    QVERIFY2(!confirmOrder.contains(u"(left open)"_s), qPrintable(confirmOrder.join(u", "_s)));
+    QTRY_VERIFY(env.answers.texts().contains(u"Siparişiniz Gönderildi !"_s));
+    shot(&form, "6-gonderildi");
 }
 
 QTEST_MAIN(TestKeys)

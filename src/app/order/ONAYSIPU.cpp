@@ -63,6 +63,8 @@ TONAYSIP::TONAYSIP(QWidget *owner)
 
     m_ui->kargocombo->setAccessibleName(m_ui->GroupBox1->title());
     m_ui->aciklamagir->setAccessibleName(m_ui->GroupBox2->title());
+    // Tab leaves the note (a note needs no tab characters); otherwise it would keep the keys.
+    m_ui->aciklamagir->setTabChangesFocus(true);
     nameValueLabel(*m_ui->uyarikargo, kargoUyarisi);
     nameValueLabel(*m_ui->Label3, uyari);
 
@@ -151,6 +153,13 @@ void TONAYSIP::LoadDeliveryAndCargoTypes()
     order += { m_ui->kargocombo, m_ui->aciklamagir, m_ui->Button1, m_ui->Button2 };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
+    // The window opens on its first choice (of a group, the chosen button takes the Tab).
+    for (QWidget *w : std::as_const(order)) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            w->setFocus();
+            break;
+        }
+    }
 }
 
 std::optional<int> TONAYSIP::secilenTeslim() const

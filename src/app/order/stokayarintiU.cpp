@@ -45,6 +45,7 @@ Tstokayarinti::Tstokayarinti(QWidget *owner)
     , m_ui(std::make_unique<Ui::Tstokayarinti>())
 {
     m_ui->setupUi(this);
+    exposeAsPicture(*m_ui->AsyncResim1);
     setFixedSize(662, 631);
     const QFont buyuk = tahomaFont(20);
     m_ui->adet->setFont(buyuk);

@@ -17,15 +17,26 @@ QString withValue(QString meaning, const QString &value)
     return shown.isEmpty() ? meaning : meaning + u": "_s + shown;
 }
 
-const char *const frameProperty = "tovrane_accessible_frame";
+const char *const roleProperty = "tovrane_accessible_role";
 
-QAccessibleInterface *frameFactory(const QString &className, QObject *object)
+QAccessibleInterface *roleFactory(const QString &className, QObject *object)
 {
-    // Asked first with the object's own class name: only the marked window's class answers.
-    if (!object || !object->isWidgetType() || !object->property(frameProperty).toBool()
+    // Asked first with the object's own class name: only the marked widget's class answers.
+    if (!object || !object->isWidgetType() || !object->property(roleProperty).isValid()
         || className != QLatin1StringView(object->metaObject()->className()))
         return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return new QAccessibleWidget(static_cast<QWidget *>(object),
+        static_cast<QAccessible::Role>(object->property(roleProperty).toInt()));
+}
+
+void exposeWithRole(QWidget &widget, QAccessible::Role role)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(roleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    widget.setProperty(roleProperty, int(role));
 }
 
 } // namespace
@@ -47,12 +58,12 @@ void nameByCaption(QWidget &field, const QLabel &caption)
 
 void exposeAsFrame(QWidget &window)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(frameFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
-    window.setProperty(frameProperty, true);
+    exposeWithRole(window, QAccessible::Window);
+}
+
+void exposeAsPicture(QWidget &picture)
+{
+    exposeWithRole(picture, QAccessible::Graphic);
 }
 
 void nameCountButton(QAbstractButton &button)

@@ -24,3 +24,6 @@ void nameCountButton(QAbstractButton &button);
 // title, as it meets a main window (a plain QWidget is announced as a filler). Call in the
 // window's constructor, before anything asks for its accessible interface.
 void exposeAsFrame(QWidget &window);
+
+// The same for a widget of our own class that shows a picture (announced as a graphic).
+void exposeAsPicture(QWidget &picture);
