@@ -160,6 +160,22 @@ protected:
     }
 };
 
+// The main window of a logged-in customer over the test server, shown and active.
+struct MainWindow {
+    explicit MainWindow(TestServer &server)
+    {
+        form.bagc().setHost(u"127.0.0.1"_s);
+        form.bagc().setPort(QString::number(server.port()));
+        form.sbilgi() = server.loginRecord(u"BAYI"_s);
+        form.resize(1300, 800);
+        form.show();
+        QApplication::setActiveWindow(&form);
+    }
+
+    MessageBoxAnswers boxes;
+    TForm1 form;
+};
+
 PageControl *pages(TForm1 &form)
 {
     return form.sPageControl1();
@@ -771,14 +787,8 @@ void TestKeys::customerSelectionNames()
 
 void TestKeys::mainWindowNames()
 {
-    MessageBoxAnswers boxes;
-    TForm1 form;
-    form.bagc().setHost(u"127.0.0.1"_s);
-    form.bagc().setPort(QString::number(m_server->port()));
-    form.sbilgi() = m_server->loginRecord(u"BAYI"_s);
-    form.resize(1300, 800);
-    form.show();
-    QApplication::setActiveWindow(&form);
+    MainWindow window(*m_server);
+    TForm1 &form = window.form;
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QCOMPARE(focusName(), u"araedit"_s);
 
@@ -827,14 +837,8 @@ void TestKeys::mainWindowNames()
 
 void TestKeys::stockListMenuByKeys()
 {
-    MessageBoxAnswers boxes;
-    TForm1 form;
-    form.bagc().setHost(u"127.0.0.1"_s);
-    form.bagc().setPort(QString::number(m_server->port()));
-    form.sbilgi() = m_server->loginRecord(u"BAYI"_s);
-    form.resize(1300, 800);
-    form.show();
-    QApplication::setActiveWindow(&form);
+    MainWindow window(*m_server);
+    TForm1 &form = window.form;
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // every item
     auto *grid = form.findChild<GridView *>(u"cxGrid1"_s);
