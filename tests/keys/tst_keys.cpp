@@ -48,6 +48,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Makes a window the active one: offscreen by Qt's word, on a display without a window manager
+// (Xvfb) through the display's input focus.
+void activate(QWidget *window)
+{
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+}
+
 QAccessibleInterface *accessible(QObject *object)
 {
     return QAccessible::queryAccessibleInterface(object);
@@ -89,7 +97,7 @@ struct GridWindow {
         grid->setDataSetModel(&model);
         window.resize(800, 400);
         window.show();
-        QApplication::setActiveWindow(&window);
+        activate(&window);
     }
 
     QTableView *view() const { return grid->view(); }
@@ -129,7 +137,7 @@ struct PagesWindow {
         pages->setTabVisible(2, false);
         window.resize(900, 500);
         window.show();
-        QApplication::setActiveWindow(&window);
+        activate(&window);
     }
 
     QWidget *tabBar() const
@@ -169,7 +177,7 @@ struct MainWindow {
         form.sbilgi() = server.loginRecord(u"BAYI"_s);
         form.resize(1300, 800);
         form.show();
-        QApplication::setActiveWindow(&form);
+        activate(&form);
     }
 
     MessageBoxAnswers boxes;
@@ -661,7 +669,7 @@ void TestKeys::enterPressesFocusedButton()
     layout->addWidget(button);
     layout->addWidget(tool);
     window->show();
-    QApplication::setActiveWindow(window.get());
+    activate(window.get());
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QSignalSpy pressed(button, &QPushButton::clicked);
     QSignalSpy toolPressed(tool, &QToolButton::clicked);
@@ -691,7 +699,7 @@ void TestKeys::loginNamesAndOrder()
 {
     Tgirisform form;
     form.show();
-    QApplication::setActiveWindow(&form);
+    activate(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
     const std::pair<const char *, std::pair<QString, QAccessible::Role>> table[] = {
         { "girisform", { u"Giriş"_s, QAccessible::Dialog } },
@@ -731,7 +739,7 @@ void TestKeys::customerSelectionNames()
     window.SepetSayisiYaz();
     window.TusSonuclari();
     window.show();
-    QApplication::setActiveWindow(&window);
+    activate(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
     const auto nameOf = [&window](const char *objectName) {
@@ -871,7 +879,7 @@ void TestKeys::wholeOrderByKeyboard()
 
     QStringList loginFocus;
     whenShown<Tgirisform>([&loginFocus](Tgirisform *login) {
-        QApplication::setActiveWindow(login);
+        activate(login);
         loginFocus.append(focusName());
         typeInto(QApplication::focusWidget(), u"BAYI"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -884,7 +892,7 @@ void TestKeys::wholeOrderByKeyboard()
     QCOMPARE(loginFocus, QStringList({ u"adi"_s, u"sifre"_s }));
     form.resize(1300, 800);
     form.show();
-    QApplication::setActiveWindow(&form);
+    activate(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
     // Search.
@@ -908,7 +916,7 @@ void TestKeys::wholeOrderByKeyboard()
     QStringList dialogNameless;
     QString dialogFocus;
     whenShown<Tstokayarinti>([&](Tstokayarinti *dialog) {
-        QApplication::setActiveWindow(dialog);
+        activate(dialog);
         dialogFocus = focusName();
         dialogDiffs = differences(dialog,
             {
@@ -933,7 +941,7 @@ void TestKeys::wholeOrderByKeyboard()
     });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     // The modal dialog is gone: the window is active again, the list keeps the keys.
-    QApplication::setActiveWindow(&form);
+    activate(&form);
     QTRY_COMPARE(focusName(), u"cxGrid1"_s);
     QCOMPARE(dialogFocus, u"adet"_s);
     QVERIFY2(dialogDiffs.isEmpty(), qPrintable(dialogDiffs.join(u"; "_s)));
@@ -978,7 +986,7 @@ void TestKeys::wholeOrderByKeyboard()
     QStringList confirmNameless;
     QStringList confirmOrder;
     whenShown<TONAYSIP>([&](TONAYSIP *onay) {
-        QApplication::setActiveWindow(onay);
+        activate(onay);
         QTest::qWait(0);
         confirmOrder += focusName();
         confirmOrder += tabTo(u"boxkargo0"_s);
@@ -1003,7 +1011,7 @@ void TestKeys::wholeOrderByKeyboard()
         }
     });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QApplication::setActiveWindow(&form);
+    activate(&form);
     QVERIFY2(confirmDiffs.isEmpty(), qPrintable(confirmDiffs.join(u"; "_s)));
     QVERIFY2(confirmNameless.isEmpty(), qPrintable(confirmNameless.join(u"; "_s)));
     QVERIFY2(!confirmOrder.contains(u"(left open)"_s), qPrintable(confirmOrder.join(u", "_s)));
