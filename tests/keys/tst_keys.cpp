@@ -311,6 +311,7 @@ private Q_SLOTS:
     void gridCellNames_data();
     void gridCellNames();
     void gridFooterReadable();
+    void gridGroupRowsReadable();
     void gridEnterActivatesRow_data();
     void gridEnterActivatesRow();
     void gridSpaceAsksForTick_data();
@@ -418,6 +419,28 @@ void TestKeys::gridFooterReadable()
     // It follows the rows that pass the filter.
     w.grid->setFilter(u"BARKOD", u"B2"_s);
     QCOMPARE(iface->text(QAccessible::Description), u"Stok Açıklama: 1; Miktar: 5,00"_s);
+}
+
+void TestKeys::gridGroupRowsReadable()
+{
+    GridWindow w;
+    w.grid->setGroupFields({ u"DURUM"_s });
+    QAccessibleTableInterface *cells = accessible(w.view())->tableInterface();
+    // The first group ("Yok", status 0): its caption without the arrow, its sums under their
+    // columns, open; Enter on it closes it.
+    QAccessibleInterface *caption = cells->cellAt(0, 0);
+    QCOMPARE(caption->text(QAccessible::Name), u"Durum : Yok"_s);
+    QVERIFY(caption->state().expandable);
+    QVERIFY(caption->state().expanded);
+    QCOMPARE(cells->cellAt(0, 3)->text(QAccessible::Name), u"1"_s);
+    QCOMPARE(cells->cellAt(0, 4)->text(QAccessible::Name), u"1,00"_s);
+    QCOMPARE(cells->cellAt(1, 3)->text(QAccessible::Name), u"DİŞLİ"_s);
+    w.focusCell(0, 0);
+    QSignalSpy activated(w.grid, &GridView::rowActivated);
+    QTest::keyClick(w.view(), Qt::Key_Return);
+    QCOMPARE(activated.size(), 0);
+    QVERIFY(cells->cellAt(0, 0)->state().collapsed);
+    QCOMPARE(cells->cellAt(1, 0)->text(QAccessible::Name), u"Durum : Var"_s);
 }
 
 void TestKeys::gridEnterActivatesRow_data()
@@ -727,6 +750,7 @@ void TestKeys::loginNamesAndOrder()
     QCOMPARE(
         order, QStringList({ u"adi"_s, u"sifre"_s, u"Button1"_s, u"Button2"_s, u"benihatirla"_s }));
     QCOMPARE(QApplication::focusWidget()->objectName(), u"adi"_s);
+    QCOMPARE(namelessControls(&form), QStringList());
 }
 
 void TestKeys::customerSelectionNames()
@@ -772,11 +796,7 @@ void TestKeys::customerSelectionNames()
     QTRY_VERIFY(grid->rowCount() > 0);
     const QString cariAdi = grid->value(grid->currentDataRow(), u"CARIADI").toString();
     QCOMPARE(nameOf("cariadi"), u"Cari Adı: "_s + cariAdi);
-    for (QLabel *label : window.findChildren<QLabel *>()) {
-        if (label->isVisibleTo(&window))
-            QVERIFY2(!accessible(label)->text(QAccessible::Name).isEmpty(),
-                qPrintable(label->objectName()));
-    }
+    QCOMPARE(namelessControls(&window), QStringList());
 
     // Reading order: the list buttons left to right, the search, the list, Seç, Vazgeç.
     QStringList order;
