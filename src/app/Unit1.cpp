@@ -139,7 +139,7 @@ void TForm1::sayfalariKur()
     auto *duyurular = new AnnouncementsPage(m_session, pages);
     m_kampanyaSayfasi = kampanyali;
     m_sayfalar = { m_stokSayfasi, m_sepetSayfasi, oncekiler, ekstre, yeniler, kampanyali, duyurular,
-        new BalancesPage(m_session, pages), new VirtualPosPage(m_session, pages),
+        new BalancesPage(m_session, pages), new VirtualPosPage(m_session, *m_stokSayfasi, pages),
         new ContactPage(m_session, pages) };
     const QString simgeler[]
         = { u"stoklistesi"_s, u"sepet"_s, u"oncekiler"_s, u"ekstre"_s, u"yeniler"_s,
@@ -189,7 +189,7 @@ bool TForm1::GirisYap()
     return true;
 }
 
-void TForm1::BaslangicIsiniBaslat()
+void TForm1::baslangicIsiniBaslat()
 {
     // The start-up data job (header labels, ticker, banners, advert count, tab counts, then the
     // opening advert) starts here once it exists; until then the window opens with its design.

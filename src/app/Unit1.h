@@ -35,7 +35,7 @@ public:
     bool GirisYap();
     // Starts the background job that fills the header, ticker, banners, advert count and tab
     // counts, and shows the opening advert after it.
-    void BaslangicIsiniBaslat();
+    void baslangicIsiniBaslat();
 
     Session &session() { return m_session; }
     TSonucBilgisi &sbilgi() { return m_session.sbilgi(); }

@@ -283,7 +283,7 @@ void TestOrder::amounts()
     QFETCH(double, fiyat);
     QFETCH(QList<double>, indirimler);
     QFETCH(double, kdv);
-    const StokTutarlari t = StokTutarHesapla(
+    const StokTutarlari t = stokTutarHesapla(
         adet, fiyat, { indirimler[0], indirimler[1], indirimler[2], indirimler[3] }, kdv);
     QTEST(Round2(t.indtutar), "indtutar");
     QTEST(t.kdvdahiltutar, "kdvdahil");
@@ -336,7 +336,7 @@ void TestOrder::f4TakesVatOutOnlyOfAWritablePrice()
     QFETCH(QString, edit);
     QFETCH(double, fiyat);
     const auto form = Tstokayarinti::Ac(nullptr, 1);
-    StokDialogunuDoldur(*form, StockRows().add(1, u"B1"_s, 120).rows, 0, StokKaynagi::StokListesi,
+    stokDialogunuDoldur(*form, StockRows().add(1, u"B1"_s, 120).rows, 0, StokKaynagi::StokListesi,
         CustomerLayout::forCustomerType(musteriTipi).staff);
     form->show();
     auto *target = form->findChild<CurrencyEdit *>(edit);
@@ -366,7 +366,7 @@ void TestOrder::discountRowShowsAboveOnePercent()
     QFETCH(QList<double>, rates);
     QFETCH(bool, shown);
     const auto form = Tstokayarinti::Ac(nullptr, 1);
-    StokDialogunuDoldur(*form,
+    stokDialogunuDoldur(*form,
         StockRows().add(1, u"B1"_s, 100, 0, { rates[0], rates[1], rates[2], rates[3] }).rows, 0,
         StokKaynagi::StokListesi, CustomerLayout::forCustomerType(3).staff);
     form->show();
@@ -414,7 +414,7 @@ void TestOrder::filledFromAListRow()
     QFETCH(bool, priceWritable);
     QFETCH(bool, discountPanel);
     const auto form = Tstokayarinti::Ac(nullptr, 7);
-    StokDialogunuDoldur(*form, StockRows().add(7, u"8690001"_s, 80, k, { 10, 5, 0, 0 }).rows, 0,
+    stokDialogunuDoldur(*form, StockRows().add(7, u"8690001"_s, 80, k, { 10, 5, 0, 0 }).rows, 0,
         StokKaynagi(source), CustomerLayout::forCustomerType(musteriTipi).staff);
     form->show();
     QCOMPARE(form->barkod()->text(), u"8690001"_s);
@@ -442,7 +442,7 @@ void TestOrder::basketLineKeepsItsRates()
         { u"KDV"_s, FieldType::Float } });
     sepet.appendRow({ 41, 5, u"B5"_s, u"YAĞ FİLTRESİ"_s, 4.0, 50.0, 10.0, 0.0, 0.0, 0.0, 20.0 });
     const auto form = Tstokayarinti::Ac(nullptr, 5);
-    SepetDialogunuDoldur(*form, sepet, 0, CustomerLayout::forCustomerType(1).staff);
+    sepetDialogunuDoldur(*form, sepet, 0, CustomerLayout::forCustomerType(1).staff);
     form->show();
     QCOMPARE(form->adi()->text(), u"YAĞ FİLTRESİ"_s);
     QCOMPARE(form->adet()->value(), 4);
@@ -490,7 +490,7 @@ void TestOrder::clickedRowIsTheOneAdded()
         QTest::keyClick(dialog->adet(), Qt::Key_Enter);
     });
     std::optional<StokSecimi> secim;
-    ListedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 1,
+    listedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 1,
         StokKaynagi::StokListesi, [&](const StokSecimi &s) { secim = s; });
     QCOMPARE(shownBarcode, u"SECOND"_s);
     QVERIFY(secim);
@@ -502,10 +502,10 @@ void TestOrder::clickedRowIsTheOneAdded()
     whenModal<Tstokayarinti>([](Tstokayarinti *dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"ParcaliTus2"_s), Qt::LeftButton);
     });
-    ListedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 0,
+    listedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 0,
         StokKaynagi::StokListesi, [&](const StokSecimi &s) { secim = s; });
     QVERIFY(!secim);
-    ListedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 2,
+    listedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 2,
         StokKaynagi::StokListesi, [&](const StokSecimi &s) { secim = s; });
     QVERIFY(!secim);
     QCOMPARE(answers.count(), 0);
@@ -709,7 +709,7 @@ void TestOrder::orderRoad()
             typeInto(dialog->adet(), QString::number(quantities[i]));
             QTest::keyClick(dialog->adet(), Qt::Key_Return);
         });
-        ListedenSepeteEkle(nullptr, *road.session(), found, rows[i], StokKaynagi::StokListesi,
+        listedenSepeteEkle(nullptr, *road.session(), found, rows[i], StokKaynagi::StokListesi,
             sepeteEkle(found, rows[i]));
     }
     DataSet sepet = road.sepet();
@@ -734,7 +734,7 @@ void TestOrder::orderRoad()
         QVERIFY(!gonder.isEnabled());
         confirmOrder(dialog, 0, 2, u"Satır 1\nSatır 2"_s); // ARAS KARGO
     });
-    QVERIFY(SiparisGonderTusu(
+    QVERIFY(siparisGonderTusu(
         nullptr, *road.session(), sepet, [] { return u"uyarı"_s; }, u"100,00"_s,
         [&] { reloaded = true; }, &gonder));
     QVERIFY(reloaded);
@@ -808,7 +808,7 @@ void TestOrder::sendFailures()
     }
     QPushButton gonder;
     const auto send = [&] {
-        return SiparisGonderTusu(
+        return siparisGonderTusu(
             nullptr, *road.session(), sepet, [] { return QString(); }, u"0,00"_s,
             [&] { reloaded = true; }, &gonder);
     };
@@ -865,7 +865,7 @@ void TestOrder::secondClickSendsNothingMore()
         QVERIFY(!gonder.isEnabled());
     });
     const DataSet sepet = road.sepet();
-    QVERIFY(SiparisGonderTusu(
+    QVERIFY(siparisGonderTusu(
         nullptr, *road.session(), sepet, [] { return QString(); }, u"0,00"_s, [] {}, &gonder));
     QCOMPARE(road.server.dispatcher().callCount(u"SiparisKaydet"_s), 1);
     QCOMPARE(road.sepet().rowCount(), 0);

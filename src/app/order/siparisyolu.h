@@ -36,14 +36,14 @@ QImage ResimGetir(RpcConnection &bagc, int stokno);
 
 // Fills a dialog from row `satir` of a stock, new items or campaign items list.
 // `personel`: staff type prices and discounts by hand.
-void StokDialogunuDoldur(
+void stokDialogunuDoldur(
     Tstokayarinti &form, const DataSet &liste, int satir, StokKaynagi kaynak, bool personel);
 // Fills a dialog from basket line `satir`.
-void SepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, bool personel);
+void sepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, bool personel);
 
 // The add opener: the dialog for list row `satir` with its server picture; on confirmation
 // `ekle` receives the values. Nothing happens for a row that is not in the list.
-void ListedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, int satir,
+void listedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, int satir,
     StokKaynagi kaynak, const std::function<void(const StokSecimi &)> &ekle);
 // The change opener: the dialog for basket line `satir`; on confirmation `guncelle` receives the
 // line's SIRANO, the quantity and the unit price (the line keeps its stored discount rates).
@@ -60,6 +60,6 @@ bool SiparisGonder(Session &oturum, int KN, int kt, int td, const QString &acikl
 // and `sepetAl` reloads the basket; on refusal "Sipariş Göndermede Hata". `gonderTusu`, when
 // given, stays disabled until the road ends, so a second click cannot start a second order.
 // True when the order was sent.
-bool SiparisGonderTusu(QWidget *owner, Session &oturum, const DataSet &sepet,
+bool siparisGonderTusu(QWidget *owner, Session &oturum, const DataSet &sepet,
     const std::function<QString()> &uyari, const QString &toplam,
     const std::function<void()> &sepetAl, QAbstractButton *gonderTusu = nullptr);

@@ -14,7 +14,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-StokTutarlari StokTutarHesapla(
+StokTutarlari stokTutarHesapla(
     int adet, double birimfiyat, const std::array<double, 4> &indirimler, double kdvoran)
 {
     const double q = adet;
@@ -176,7 +176,7 @@ std::array<double, 4> Tstokayarinti::IndirimOranlari() const
 void Tstokayarinti::Hesapla()
 {
     const StokTutarlari tutarlar
-        = StokTutarHesapla(Miktar(), BirimFiyat(), IndirimOranlari(), kdvoran);
+        = stokTutarHesapla(Miktar(), BirimFiyat(), IndirimOranlari(), kdvoran);
     m_ui->indtutar->setValue(tutarlar.indtutar);
     m_ui->kdvdahiltutar->setValue(tutarlar.kdvdahiltutar);
     m_ui->geneltutar->setValue(tutarlar.geneltutar);

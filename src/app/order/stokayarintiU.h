@@ -28,7 +28,7 @@ struct StokTutarlari {
     double kdvdahiltutar = 0; // VAT-inclusive net unit price, rounded to cents
     double geneltutar = 0; // kdvdahiltutar times the quantity, rounded to cents
 };
-StokTutarlari StokTutarHesapla(
+StokTutarlari stokTutarHesapla(
     int adet, double birimfiyat, const std::array<double, 4> &indirimler, double kdvoran);
 
 class Tstokayarinti : public FormDialog {

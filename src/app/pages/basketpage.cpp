@@ -180,6 +180,7 @@ bool BasketPage::sepetAcik() const
 {
     return rows().columnCount() > 0;
 }
+
 void BasketPage::ssepetShow()
 {
     m_ui->lbluyarbakiye->clear();
@@ -410,7 +411,7 @@ void BasketPage::Button2Click()
     ExcelExport::save(*grid(), this);
 }
 
-void BasketPage::StokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kaynak)
+void BasketPage::stokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kaynak)
 {
     if (satir < 0 || satir >= liste.rowCount())
         return;
@@ -429,7 +430,7 @@ void BasketPage::StokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kay
             return;
         }
     }
-    ListedenSepeteEkle(this, session(), satirlar, satir, kaynak, [&](const StokSecimi &secim) {
+    listedenSepeteEkle(this, session(), satirlar, satir, kaynak, [&](const StokSecimi &secim) {
         SepeteEkle(satirlar, satir, secim.miktar, secim.birimfiyat, secim.indirimler[0],
             secim.indirimler[1], secim.indirimler[2], secim.indirimler[3]);
     });
@@ -454,7 +455,7 @@ void BasketPage::sepetSatiriniDegistir(int satir)
 
 void BasketPage::Button1Click()
 {
-    SiparisGonderTusu(
+    siparisGonderTusu(
         this, session(), sepet(), [this] { return m_ui->lbluyarbakiye->text(); },
         m_ui->geneltoplaml->text(), [this] { SepetAl(); }, m_ui->Button1);
 }

@@ -304,7 +304,7 @@ const DataSet &StockListPage::stok() const
 
 void StockListPage::S2Click()
 {
-    m_sepet.StokSatiriniAc(stok(), grid()->currentDataRow(), StokKaynagi::StokListesi);
+    m_sepet.stokSatiriniAc(stok(), grid()->currentDataRow(), StokKaynagi::StokListesi);
 }
 
 void StockListPage::cxGrid1DBTableView1DblClick()
