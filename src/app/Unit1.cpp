@@ -58,27 +58,18 @@ TForm1::TForm1(QWidget *parent)
     m_ui->SpeedButton2->setIcon(svgIcon(u"ara"_s));
     m_ui->SpeedButton1->setIcon(svgIcon(u"temizle"_s));
 
-    const std::tuple<QLabel *, int, QLabel *> legend[] = {
-        { m_ui->durumVarResim, 1, m_ui->durumVar },
-        { m_ui->durumTelefonResim, 2, m_ui->durumTelefon },
-        { m_ui->durumYoldaResim, 3, m_ui->durumYolda },
-        { m_ui->durumTedarikResim, 5, m_ui->durumTedarik },
-        { m_ui->durumOzelResim, 4, m_ui->durumOzel },
-        { m_ui->durumYokResim, 0, m_ui->durumYok },
+    const std::pair<QLabel *, int> legend[] = {
+        { m_ui->durumVarResim, 1 },
+        { m_ui->durumTelefonResim, 2 },
+        { m_ui->durumYoldaResim, 3 },
+        { m_ui->durumTedarikResim, 5 },
+        { m_ui->durumOzelResim, 4 },
+        { m_ui->durumYokResim, 0 },
     };
-    for (const auto &[picture, status, label] : legend) {
+    for (const auto &[picture, status] : legend)
         picture->setPixmap(statusPicture(status, 16)); // the pictures of the status columns
-        picture->setAccessibleName(label->text().trimmed());
-    }
-    // Names for what shows a picture only; the header's values are named with their captions.
-    m_ui->Image1->setAccessibleName(applicationTitle);
-    m_ui->RxGIFAnimator1->setAccessibleName(u"Afiş"_s);
-    m_ui->RxGIFAnimator2->setAccessibleName(u"Afiş"_s);
-    m_ui->Button3->setAccessibleName(u"Menü"_s);
-    m_ui->Image2->setAccessibleName(u"Stok Arama"_s);
-    m_ui->araedit->setAccessibleName(u"Stok Arama"_s);
-    for (QToolButton *button : { m_ui->SpeedButton2, m_ui->SpeedButton1 })
-        button->setAccessibleName(button->toolTip());
+    // The header's values are read with their captions ("Kullanıcı: BAYI"), named anew with
+    // each new text; the other names stand in the form.
     basliklariAdlandir();
     for (QLabel *label : { m_ui->durumBaslik, m_ui->durumVar, m_ui->durumTelefon, m_ui->durumYolda,
              m_ui->durumTedarik, m_ui->durumOzel, m_ui->durumYok })

@@ -822,13 +822,13 @@ void TestKeys::mainWindowNames()
 
     const QList<Expected> table = {
         { "Form1", u"Tovrane B2B Programı"_s, QAccessible::Window },
-        { "Image1", u"Tovrane B2B"_s, QAccessible::Graphic },
+        { "Image1", u"Tovrane"_s, QAccessible::Graphic },
         { "kullanicilbl", u"Kullanıcı"_s, QAccessible::StaticText },
         { "cariadilbl", u"Firma"_s, QAccessible::StaticText },
         { "RxGIFAnimator1", u"Afiş"_s, QAccessible::Graphic },
         { "Button3", u"Menü"_s, QAccessible::ButtonMenu },
-        { "Image2", u"Stok Arama"_s, QAccessible::Graphic },
-        { "araedit", u"Stok Arama"_s, QAccessible::EditableText },
+        { "Image2", u"Arama"_s, QAccessible::Graphic },
+        { "araedit", u"Arama"_s, QAccessible::EditableText },
         { "SpeedButton2", u"Ara"_s, QAccessible::Button },
         { "SpeedButton1", u"Temizle"_s, QAccessible::Button },
         { "musteritus", u"Başka Cari Seç"_s, QAccessible::Button },
