@@ -161,6 +161,7 @@ Tseccari::Tseccari(QWidget *owner)
     connect(m_ui->cxGrid1, &GridView::currentDataRowChanged, this,
         &Tseccari::cxGrid1DBTableView1FocusedRecordChanged);
     connect(m_ui->cxGrid1, &GridView::rowDoubleClicked, this, &Tseccari::SelectCustomer);
+    connect(m_ui->cxGrid1, &GridView::rowActivated, this, &Tseccari::SelectCustomer);
     connect(m_ui->Button1, &QPushButton::clicked, this, &Tseccari::SelectCustomer);
     connect(m_ui->Button2, &QPushButton::clicked, this, &Tseccari::Button2Click);
 

@@ -811,6 +811,15 @@ void TestKeys::customerSelectionNames()
         QStringList({ u"sBitBtn2"_s, u"sepettus"_s, u"alinditus"_s, u"onaylanditus"_s,
             u"goruldutus"_s, u"parcalihazirlandi"_s, u"hazirlanditus"_s, u"sevktus"_s, u"NEdit1"_s,
             u"gridTable"_s, u"Button1"_s, u"Button2"_s }));
+
+    // Enter on an account in the list chooses it, as a double click does.
+    grid->view()->setFocus();
+    QTest::keyClick(grid->view(), Qt::Key_Down);
+    const int row = grid->currentDataRow();
+    QVERIFY(row >= 0);
+    QTest::keyClick(grid->view(), Qt::Key_Return);
+    QCOMPARE(window.result(), int(FormDialog::Confirmed));
+    QCOMPARE(bilgi.CARINO(), grid->value(row, u"CARINO").toInt());
 }
 
 void TestKeys::mainWindowNames()
