@@ -95,6 +95,7 @@ private:
     void sayfalariKur();
     void musteriTipineGoreDuzenle();
     void basliklariYaz();
+    void basliklariAdlandir(); // the header's value labels, after each new text
     void aramaKutusunaDon();
     void WebSitesi1Click();
     void G1Click();

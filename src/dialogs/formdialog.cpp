@@ -1,5 +1,7 @@
 #include "dialogs/formdialog.h"
 
+#include "platform/widgets/buttonkeys.h"
+
 #include <QKeyEvent>
 
 void FormDialog::keyPressEvent(QKeyEvent *event)
@@ -8,5 +10,7 @@ void FormDialog::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (pressFocusedButton(*this, *event))
+        return;
     QDialog::keyPressEvent(event);
 }

@@ -87,6 +87,7 @@ protected:
 private:
     explicit Tstokayarinti(QWidget *owner);
     void FormShow();
+    void erisilebilirAdlar(); // names for the fields, values and pictures, at showing
     void birimfiyatKeyUp(int key);
     void onayla();
     void resmiYerlestir();

@@ -133,6 +133,10 @@ BasketPage::BasketPage(Session &session, QWidget *parent)
     };
     connect(PopupMenu1.at(0), &QAction::triggered, this, handler(&BasketPage::Deitir1Click));
     connect(cxGrid2, &GridView::rowDoubleClicked, this, handler(&BasketPage::Deitir1Click));
+    // Enter on a line and Space on its tick: as a double click on that cell.
+    connect(cxGrid2, &GridView::rowActivated, this, handler(&BasketPage::Deitir1Click));
+    connect(cxGrid2, &GridView::tickToggleRequested, this, handler(&BasketPage::Deitir1Click));
+    cxGrid2->setAccessibleName(u"Sepet"_s);
     connect(PopupMenu1.at(1), &QAction::triggered, this, handler(&BasketPage::SatrSil1Click));
     connect(PopupMenu1.at(2), &QAction::triggered, this, handler(&BasketPage::HepsiniSil1Click));
     connect(m_ui->Button1, &QPushButton::clicked, this, handler(&BasketPage::Button1Click));

@@ -135,7 +135,11 @@ QList<GridColumn> stokKolonlari(QPixmap varResmi, QPixmap evetResmi)
         GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s, 2).align(Qt::AlignCenter),
         GridColumn(u"NETFIYAT"_s, u"Net Fiyatı"_s, 2).hide(),
         GridColumn(u"KDVDAHIL"_s, u"KDV Dahil Fiyat"_s, 3),
-        GridColumn(fiyatBilgisiAlani, u"Fiyat Bilgisi"_s, 2).drawnBy(fiyatBilgisiCiz),
+        GridColumn(fiyatBilgisiAlani, u"Fiyat Bilgisi"_s, 2)
+            .drawnBy(fiyatBilgisiCiz)
+            .readAs([](const DataSet &data, int row) {
+                return fiyatBilgisiMetni(data, row).trimmed().replace(u"\r\n"_s, u", "_s);
+            }),
     };
 }
 
@@ -170,6 +174,9 @@ StockListPage::StockListPage(
         [this] { guarded([this] { StokHareketleri1Click(); }); });
     connect(cxGrid1, &GridView::rowDoubleClicked, this,
         [this] { guarded([this] { cxGrid1DBTableView1DblClick(); }); });
+    connect(cxGrid1, &GridView::rowActivated, this,
+        [this] { guarded([this] { cxGrid1DBTableView1DblClick(); }); });
+    cxGrid1->setAccessibleName(stokListesi);
 
     m_arama.araedit->setValidator(new UpperCaseValidator(m_arama.araedit));
     m_arama.araedit->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include "platform/datasetmodel.h"
 #include "platform/widgets/gridmodel.h"
+#include "platform/widgets/gridtableview.h"
 
 #include <QApplication>
 #include <QCache>
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
@@ -389,7 +391,7 @@ GridView::GridView(QWidget *parent)
     m_groupByBox->setHidden(true);
     layout->addWidget(m_groupByBox);
 
-    m_view = new QTableView(this);
+    m_view = new GridTableView(this);
     m_view->setObjectName(u"gridTable"_s);
     m_header = new Header(this);
     m_view->setHorizontalHeader(m_header);
@@ -415,7 +417,10 @@ GridView::GridView(QWidget *parent)
     layout->addWidget(m_footer);
 
     connect(m_header, &QWidget::customContextMenuRequested, this, &GridView::headerContextMenu);
-    const auto repaintFooter = [this] { m_footer->update(); };
+    const auto repaintFooter = [this] {
+        m_footer->update();
+        describeFooter();
+    };
     connect(m_header, &QHeaderView::sectionResized, m_footer, repaintFooter);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
     connect(m_model.get(), &GridModel::summariesChanged, m_footer, repaintFooter);
@@ -804,12 +809,18 @@ QListWidget *GridView::showFilterList(int column)
         = list->findItems(current.value_or(u"(Tümü)"_s), Qt::MatchExactly);
     if (!selected.isEmpty())
         list->setCurrentItem(selected.first());
-    connect(list, &QListWidget::itemClicked, this, [this, list, column](QListWidgetItem *item) {
+    const auto choose = [this, list, column](QListWidgetItem *item) {
         const bool all = list->row(item) == 0;
         list->close();
         m_model->setFilter(column, all ? std::nullopt : std::optional<QString>(item->text()));
         m_header->viewport()->update();
-    });
+    };
+    connect(list, &QListWidget::itemClicked, this, choose);
+    // From the keyboard: Enter picks the value, Escape leaves the filter as it was.
+    connect(list, &QListWidget::itemActivated, this, choose);
+    connect(new QShortcut(QKeySequence::Cancel, list, nullptr, nullptr, Qt::WidgetShortcut),
+        &QShortcut::activated, list, &QWidget::close);
+    list->setAccessibleName(m_model->column(column).headerText());
     const QRect button = m_header->buttonRect(column);
     list->resize(std::max(220, m_header->sectionSize(column)), 300);
     list->move(m_header->viewport()->mapToGlobal(
@@ -885,6 +896,21 @@ void GridView::applyColumnState()
         m_header->setSectionHidden(column, !m_model->column(column).visible);
     applyGroupSpans();
     m_footer->update();
+    describeFooter();
+}
+
+void GridView::describeFooter()
+{
+    // The footer is painted; a screen reader reads its sums from here, each after its column.
+    QStringList sums;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const QString text
+            = m_header->isSectionHidden(column) ? QString() : m_model->summaryText(column);
+        if (!text.isEmpty())
+            sums.append(m_model->column(column).headerText() + u": "_s + text);
+    }
+    m_footer->setAccessibleName(u"Toplamlar"_s);
+    m_footer->setAccessibleDescription(sums.join(u"; "_s));
 }
 
 void GridView::applyGroupSpans()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class GridModel;
+class GridTableView;
 class QAction;
 class QListWidget;
 class QMenu;
@@ -21,7 +22,8 @@ class QTableView;
 // DataSetModel. The grid is read-only; the user filters by the header's filter buttons, sorts by
 // clicking a header, searches by typing, shows and hides the offered columns from the header's
 // context menu and, where allowed, groups by a column there. Ticks, double clicks and the focused
-// row are the window's business: it reads them through currentDataRow and the signals.
+// row are the window's business: it reads them through currentDataRow and the signals. The keys
+// that stand in for the mouse are listed at GridTableView.
 // UI thread only.
 class GridView : public QWidget {
     Q_OBJECT
@@ -116,6 +118,11 @@ Q_SIGNALS:
     // The focused line changed, also through new rows (after which it is -1): once per change.
     void currentDataRowChanged(int dataRow);
     void rowDoubleClicked(int dataRow, int column);
+    // Enter on a line: the keyboard's double click; windows connect it where they connect
+    // rowDoubleClicked.
+    void rowActivated(int dataRow, int column);
+    // Space on a check-box cell: the window changes the tick (the grid never does).
+    void tickToggleRequested(int dataRow, int column);
     void resized();
 
 protected:
@@ -129,6 +136,7 @@ private:
     class GroupByBox;
 
     void applyColumnState();
+    void describeFooter();
     void applyGroupSpans();
     void headerContextMenu(const QPoint &pos);
     void stretchColumns();
@@ -136,7 +144,7 @@ private:
     void ungroup(int column); // -1: every grouping
 
     std::unique_ptr<GridModel> m_model;
-    QTableView *m_view = nullptr; // child
+    GridTableView *m_view = nullptr; // child
     Header *m_header = nullptr; // owned by the view
     Footer *m_footer = nullptr; // child
     Delegate *m_delegate = nullptr; // child
