@@ -7,6 +7,7 @@
 
 #include "app/order/session.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -15,11 +16,14 @@ namespace Ui {
 class Form1;
 }
 class BasketPage;
+class DataSet;
 class Page;
 class PageControl;
 class QAction;
 class QMenu;
 class StockListPage;
+class TMarqueeItem;
+class TRealTimeMarquee;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -37,8 +41,18 @@ public:
     // end with a user: the process has then been ended (this returns only in tests).
     bool GirisYap();
     // Starts the background job that fills the header, ticker, banners, advert count and tab
-    // counts, and shows the opening advert after it.
-    void BaslangicIsiniBaslat();
+    // counts, and shows the opening advert after it. Once per program start; returns at once.
+    void baslangicIsiniBaslat();
+    // True from the start of that job until the opening advert has been dealt with.
+    bool baslangicIsiSuruyor() const { return m_baslangicIsiSuruyor; }
+    // The number of opening adverts the job received (0 until then, or when the count failed).
+    int acilisadet() const { return _acilisadet; }
+
+    // Follows the search text the user picked on an advert or an announcement: "#KAMPANYA#"
+    // shows the campaign items page (also when its tab is hidden), "#YENİ#" the new items page,
+    // any other non-blank text goes into the search box and is searched, unless a search is
+    // running (then the box is left as it is).
+    void aramaMetniniIzle(const QString &arama);
 
     Session &session() { return m_session; }
     TSonucBilgisi &sbilgi() { return m_session.sbilgi(); }
@@ -57,9 +71,34 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What the start-up job works on: copies taken on the UI thread when it starts.
+    struct BaslangicIsi;
+
+    // The start-up job's steps, in this order, on its worker thread. Each server step calls the
+    // server on its own clone of the connection and hands what it shows to the window on the UI
+    // thread; static, because the window may be gone while they run.
+    static void AnaBilgiAl(const BaslangicIsi &is);
+    static void KayanYaziAl(const BaslangicIsi &is);
+    static void BannerREsimAl(const BaslangicIsi &is);
+    static void BannerREsimAlUst(const BaslangicIsi &is);
+    static void BannerREsimAlAlt(const BaslangicIsi &is);
+    static void AcilisReklamAdetAl(const BaslangicIsi &is);
+    static void BalonYaz(const BaslangicIsi &is);
+    // The job's completion, on the UI thread.
+    void AcilisReklamGoster();
+    // Paints the bottom banner's one item; runs on the marquee's stepping thread.
+    void RealTimeMarquee1DrawItem(TRealTimeMarquee *sender, TMarqueeItem *item, QImage &bitmap);
+
+    // What the steps show, on the UI thread.
+    void kayanYaziyiKur(const QString &metin);
+    void altBanneriKur(const QImage &resim);
+    void bosAltBanner();
+    void balonlariYaz(const DataSet &balonlar, quint64 hesapDonemi);
+
     void sayfalariKur();
     void musteriTipineGoreDuzenle();
     void basliklariYaz();
+    void basliklariAdlandir(); // the header's value labels, after each new text
     void aramaKutusunaDon();
     void WebSitesi1Click();
     void G1Click();
@@ -74,10 +113,17 @@ private:
     QAction *m_R1 = nullptr;
     Session m_session;
     int _acilisadet = 0;
+    bool m_baslangicIsiSuruyor = false;
+    // The bottom banner's picture: set on the UI thread before its marquee starts, read by the
+    // marquee's thread under the marquee's lock.
+    QImage m_altBannerResmi;
 
     // Children of the page control, in tab order.
     QList<Page *> m_sayfalar;
     StockListPage *m_stokSayfasi = nullptr;
     BasketPage *m_sepetSayfasi = nullptr;
+    Page *m_yenilerSayfasi = nullptr;
     Page *m_kampanyaSayfasi = nullptr;
+    Page *m_duyuruSayfasi = nullptr;
+    Page *m_bakiyeSayfasi = nullptr;
 };

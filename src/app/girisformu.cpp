@@ -33,7 +33,7 @@ constexpr int clientVersion = 1;
 const QString section = u"kullanici"_s;
 const QString wrongLogin = u"Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !"_s;
 
-// The external address the record carries; the original never asked anyone for it.
+// The external address the record carries: the loopback address, as no outside service is asked.
 QString DisIpAl()
 {
     return u"127.0.0.1"_s;
@@ -51,7 +51,7 @@ Tgirisform::Tgirisform(QWidget *owner)
     setCentredOnScreen(true);
     setFont(tahomaFont(13, true));
 
-    const QColor red = QColor(0xe2, 0x0a, 0x17); // 1510114 in the original's colour notation
+    const QColor red = QColor(0xe2, 0x0a, 0x17); // the accent red
     for (QLabel *label : { m_ui->Label1, m_ui->Label2 }) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::Window, red);

@@ -1,5 +1,6 @@
 #include "dialogs/formdialog.h"
 
+#include "platform/widgets/buttonkeys.h"
 #include "platform/widgets/widgetseams.h"
 
 #include <QKeyEvent>
@@ -11,6 +12,8 @@ void FormDialog::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (pressFocusedButton(*this, *event))
+        return;
     QDialog::keyPressEvent(event);
 }
 

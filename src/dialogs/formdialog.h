@@ -1,7 +1,8 @@
 #pragma once
 
 // The base of our modal windows: result 1 confirms, 2 cancels. The title-bar close button gives
-// 2; Escape does nothing, because our windows close only through their own buttons.
+// 2; Escape does nothing, because our windows close only through their own buttons. Enter presses
+// the focused button (buttonkeys.h); elsewhere it does only what the window's own handlers say.
 
 #include <QDialog>
 

@@ -1,23 +1,31 @@
 #include "dialogs/seccariu.h"
 
+#include "dialogs/bakiyesiparisleru.h"
+#include "dialogs/tarihsecu.h"
 #include "dialogs/uppercasevalidator.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
 #include "platform/processend.h"
 #include "platform/rpcconnection.h"
+#include "platform/widgets/accessiblenames.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/gridview.h"
 #include "server/guarded.h"
+#include "server/pdfindir.h"
 #include "server/proxim.h"
 #include "server/sunucucagrisi.h"
 #include "server/utils.h"
 #include "ui_seccariu.h"
 
+#include <QDateEdit>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
+
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -113,10 +121,19 @@ Tseccari::Tseccari(QWidget *owner)
     // Letters typed appear in upper case, like the login's edits.
     m_ui->NEdit1->setValidator(new UpperCaseValidator(m_ui->NEdit1));
 
-    m_ui->cxGrid1->setRowMenu(*m_PopupMenu1,
+    const QList<QAction *> popupActions = m_ui->cxGrid1->setRowMenu(*m_PopupMenu1,
         { { u"C1", u"Cari Özeti Göster" }, { u"B1", u"Bakiyelerini Göster" },
             { u"CariAlSatTablosuSatcl1", u"Cari Alış Satış Tablosu (Satıcılı)" },
             { u"CariTopluAlacakVadeleri1", u"Cari Toplu Alacak Vadeleri", false } });
+    const std::array<void (Tseccari::*)(), 4> popupHandlers
+        = { &Tseccari::C1Click, &Tseccari::B1Click, &Tseccari::CariAlSatTablosuSatcl1Click,
+              &Tseccari::CariTopluAlacakVadeleri1Click };
+    for (qsizetype i = 0; i < popupActions.size(); ++i) {
+        connect(popupActions.at(i), &QAction::triggered, this,
+            [this, handler = popupHandlers.at(std::size_t(i))] {
+                guarded([this, handler] { (this->*handler)(); });
+            });
+    }
 
     connect(m_ui->sBitBtn2, &QToolButton::clicked, this,
         [this] { guarded([this] { sBitBtn2Click(); }); });
@@ -141,8 +158,20 @@ Tseccari::Tseccari(QWidget *owner)
     connect(m_ui->cxGrid1, &GridView::currentDataRowChanged, this,
         &Tseccari::cxGrid1DBTableView1FocusedRecordChanged);
     connect(m_ui->cxGrid1, &GridView::rowDoubleClicked, this, &Tseccari::SelectCustomer);
+    connect(m_ui->cxGrid1, &GridView::rowActivated, this, &Tseccari::SelectCustomer);
     connect(m_ui->Button1, &QPushButton::clicked, this, &Tseccari::SelectCustomer);
     connect(m_ui->Button2, &QPushButton::clicked, this, &Tseccari::Button2Click);
+
+    // Names for what shows only a picture or a count; the status buttons are named again when
+    // their counts arrive.
+    m_ui->sBitBtn2->setAccessibleName(m_ui->sBitBtn2->toolTip());
+    for (QToolButton *button : { m_ui->sepettus, m_ui->alinditus, m_ui->onaylanditus,
+             m_ui->goruldutus, m_ui->parcalihazirlandi, m_ui->hazirlanditus, m_ui->sevktus })
+        nameCountButton(*button);
+    m_ui->aramaResmi->setAccessibleName(u"Cari Arama"_s);
+    m_ui->NEdit1->setAccessibleName(u"Cari Arama"_s);
+    m_ui->cxGrid1->setAccessibleName(u"Cariler"_s);
+    nameCardLabels();
 
     m_ui->NEdit1->setFocus();
 }
@@ -173,6 +202,7 @@ void Tseccari::SepetSayisiYaz()
         return proxy.SepetSayisi(kopya);
     });
     m_ui->sepettus->setText(sayi < 1 ? QString() : QString::number(sayi));
+    nameCountButton(*m_ui->sepettus);
 }
 
 void Tseccari::TusSonuclari()
@@ -187,6 +217,9 @@ void Tseccari::TusSonuclari()
     m_ui->parcalihazirlandi->setText(QString::number(sonuclar.ParcaliHazirlandi()));
     m_ui->hazirlanditus->setText(QString::number(sonuclar.Hazirlandi()));
     m_ui->sevktus->setText(QString::number(sonuclar.SevkEdildi()));
+    for (QToolButton *button : { m_ui->alinditus, m_ui->onaylanditus, m_ui->goruldutus,
+             m_ui->parcalihazirlandi, m_ui->hazirlanditus, m_ui->sevktus })
+        nameCountButton(*button);
 }
 
 void Tseccari::SearchCustomers()
@@ -258,7 +291,35 @@ void Tseccari::cxGrid1DBTableView1FocusedRecordChanged()
     bool numeric = false;
     const double bakiye = rows.value(row, u"TLBAKIYE").toDouble(&numeric);
     m_ui->bakiye->setText((numeric ? formatAmount(bakiye) : QString()) + u' ' + text(u"DURUM"));
+    nameCardLabels();
     m_ui->GroupBox1->show();
+}
+
+void Tseccari::nameCardLabels()
+{
+    const std::pair<QLabel *, QLabel *> values[] = {
+        { m_ui->carikod, m_ui->kartBaslik1 },
+        { m_ui->cariadi, m_ui->kartBaslik2 },
+        { m_ui->yetkili, m_ui->kartBaslik3 },
+        { m_ui->ozelkod, m_ui->kartBaslik4 },
+        { m_ui->anagrup, m_ui->kartBaslik5 },
+        { m_ui->altgrup, m_ui->kartBaslik6 },
+        { m_ui->adres1, m_ui->kartBaslik7 },
+        { m_ui->adres2, m_ui->kartBaslik7 },
+        { m_ui->ilce, m_ui->kartBaslik7 },
+        { m_ui->vergi, m_ui->kartBaslik8 },
+        { m_ui->telefon1, m_ui->kartBaslik9 },
+        { m_ui->telefon2, m_ui->kartBaslik9 },
+        { m_ui->fax1, m_ui->kartBaslik10 },
+        { m_ui->fax2, m_ui->kartBaslik10 },
+        { m_ui->gsm, m_ui->kartBaslik11 },
+        { m_ui->email, m_ui->kartBaslik12 },
+        { m_ui->indirim, m_ui->kartBaslik13 },
+        { m_ui->vade, m_ui->kartBaslik14 },
+        { m_ui->bakiye, m_ui->kartBaslik15 },
+    };
+    for (const auto &[value, caption] : values)
+        nameValueLabel(*value, *caption);
 }
 
 void Tseccari::SelectCustomer()
@@ -324,4 +385,91 @@ bool Tseccari::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return FormDialog::eventFilter(watched, event);
+}
+
+std::optional<qint32> Tseccari::odaktakiCari() const
+{
+    const int row = m_ui->cxGrid1->currentDataRow();
+    if (row < 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint32 carino = m_model->dataSet().value(row, u"CARINO").toInt(&ok);
+    if (!ok || carino <= 0)
+        return std::nullopt;
+    return carino;
+}
+
+void Tseccari::B1Click()
+{
+    const int row = m_ui->cxGrid1->currentDataRow();
+    if (row < 0)
+        return;
+    Tbakiyesiparisler bakiyeler(this);
+    bakiyeler.bagim = bag;
+    // The window's own copy carries the row's account; the shared record keeps its own.
+    bakiyeler.bilgi = *bilgim;
+    bakiyeler.bilgi.setCARINO(m_model->dataSet().value(row, u"CARINO").toInt());
+    bakiyeler.setWindowState(Qt::WindowMaximized);
+    if (bilgim->MusteriTipi() == 2) {
+        bakiyeler.kolonGoster(u"ILKFIYAT", true);
+        bakiyeler.F1()->setVisible(true);
+    }
+    for (const QStringView field : { u"ELDEKI", u"ALINANSIPARIS", u"VERILENSIPARIS" })
+        bakiyeler.kolonGoster(field, true);
+    bakiyeler.BakiyeAlalim();
+    bakiyeler.exec();
+}
+
+void Tseccari::C1Click()
+{
+    const std::optional<qint32> carino = odaktakiCari();
+    if (!carino)
+        return;
+    const int row = m_ui->cxGrid1->currentDataRow();
+    raporIste(6, *carino, m_model->dataSet().value(row, u"SATICISI").toString(), false);
+}
+
+void Tseccari::CariAlSatTablosuSatcl1Click()
+{
+    const std::optional<qint32> carino = odaktakiCari();
+    if (!carino)
+        return;
+    const int row = m_ui->cxGrid1->currentDataRow();
+    raporIste(7, *carino, m_model->dataSet().value(row, u"SATICISI").toString(), true);
+}
+
+void Tseccari::CariTopluAlacakVadeleri1Click()
+{
+    raporIste(6, 0, bilgim->MusteriTipi() == 1 ? bilgim->ADI() : u"."_s, false);
+}
+
+void Tseccari::raporIste(qint32 raporno, qint32 carino, const QString &satici, bool ikiTarih)
+{
+    Ttarihsec tarihsec(this);
+    if (!ikiTarih) {
+        tarihsec.Label2()->hide();
+        tarihsec.DateTimePicker2()->hide();
+    }
+    if (tarihsec.exec() != Confirmed)
+        return;
+    const QDate tarih1 = tarihsec.tarih1();
+    DownloadReport(raporno, carino, tarih1, ikiTarih ? tarihsec.tarih2() : tarih1, satici);
+}
+
+QString Tseccari::raporYolu(qint32 raporno, qint32 carino)
+{
+    // Summed in 64 bits: two large numbers must not wrap into another report's name.
+    const qint64 numara = qint64(raporno) + qint64(carino);
+    return pdfDosyaYolu(u"rapor"_s + QString::number(numara));
+}
+
+void Tseccari::DownloadReport(
+    qint32 raporno, qint32 carino, const QDate &tarih1, const QDate &tarih2, const QString &satici)
+{
+    const qint32 idno = bilgim->Sirano();
+    // The reports fail silently: no file, nothing opened.
+    pdfIndirVeAc(*bag, raporYolu(raporno, carino), [&](TServerMethods1Client &proxy, qint64 &boy) {
+        return proxy.RaporGetir(
+            raporno, raporno, idno, carino, satici, gunSayisi(tarih1), gunSayisi(tarih2), boy);
+    });
 }

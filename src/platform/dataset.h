@@ -52,7 +52,7 @@ public:
     bool isEmpty() const { return rowCount() == 0; }
 
     // Column of the given name: an exact match first, then one that differs only in ASCII case
-    // (the original data sets found fields case-insensitively). -1 when there is none.
+    // (the server's field names come in either case). -1 when there is none.
     int columnIndex(QStringView name) const;
     bool hasColumn(QStringView name) const { return columnIndex(name) >= 0; }
 

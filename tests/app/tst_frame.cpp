@@ -25,7 +25,9 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void pagesInTabOrder();
     void accountChangeDropsRunningBasketLoad();
+    void windowGoesWhilePagesLoad();
     void smallestWindowOverlapsNothing();
 
 private:
@@ -110,6 +112,59 @@ void TestFrame::accountChangeDropsRunningBasketLoad()
         QCOMPARE(basket().sepet().value(row, u"CARINO").toInt(), 2);
     QCOMPARE(caption("ssepet"), QString::number(account2.rowCount()) + u"=Sepet"_s);
     QCOMPARE(caption("sstoklistesi"), u"0=Stok Listesi"_s);
+}
+
+// The ten pages in tab order, each with its design caption and its tab icon; the busy signs of
+// the loading pages in the search bar.
+void TestFrame::pagesInTabOrder()
+{
+    const std::pair<const char *, QString> sheets[] = {
+        { "sstoklistesi", u"Stok Listesi"_s },
+        { "ssepet", u"Sepet"_s },
+        { "sonceki", u"Önceki Siparişler"_s },
+        { "sccariekstre", u"Cari Ekstre"_s },
+        { "syeniler", u"Yeni Stoklar"_s },
+        { "skampanyali", u"Kampanyalı Stoklar"_s },
+        { "sTabSheetduyuru", u"Duyurular"_s },
+        { "sTabbakiyeler", u"Bakiyeler"_s },
+        { "ss", u"Sanal Pos"_s },
+        { "tab_iletisim", u"İletişim"_s },
+    };
+    QCOMPARE(pages()->count(), 10);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(pages()->widget(i)->objectName(), QString::fromLatin1(sheets[i].first));
+        QCOMPARE(pages()->tabText(i), sheets[i].second);
+        QVERIFY(!pages()->tabIcon(i).pixmap(QSize(16, 16)).isNull());
+    }
+    QCOMPARE(pages()->currentIndex(), 0);
+    QWidget *searchBar = m_form->findChild<QWidget *>(u"Panel2"_s);
+    for (const char *busy : { "gifstokara", "gifyeniler", "gifkampanyali", "gifduyuru",
+             "gifoncekiler", "gifsepet", "gifekstre" }) {
+        auto *sign = m_form->findChild<QWidget *>(QLatin1StringView(busy));
+        QVERIFY2(sign && sign->parentWidget() == searchBar, busy);
+        QVERIFY(!sign->isVisible());
+    }
+}
+
+// The busy signs live in the search bar, the loads in the pages: a window that goes while the
+// basket and the search are loading leaves nothing behind that a late completion could touch.
+void TestFrame::windowGoesWhilePagesLoad()
+{
+    login(u"BAYI"_s);
+    InjectedFault slow;
+    slow.kind = InjectedFault::Kind::Delay;
+    slow.delay = std::chrono::milliseconds(300);
+    m_server->dispatcher().setFault(u"SepetVer2"_s, slow);
+    m_server->dispatcher().setFault(u"StokAraGetir"_s, slow);
+    auto *araedit = m_form->findChild<QLineEdit *>(u"araedit"_s);
+    QTest::keyClick(araedit, Qt::Key_Return);
+    QVERIFY(!araedit->isEnabled());
+    pages()->setCurrentWidget(m_form->findChild<QWidget *>(u"ssepet"_s));
+    QVERIFY(!cxGrid2()->isEnabled());
+    QVERIFY(m_form->findChild<QWidget *>(u"gifsepet"_s)->isVisible());
+    m_form.reset();
+    QTest::qWait(500);
+    m_form = std::make_unique<TForm1>(); // for cleanup
 }
 
 // The window does not shrink below the size at which its header and page tabs still fit.

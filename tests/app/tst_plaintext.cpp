@@ -117,7 +117,7 @@ void TestPlainText::markupFromTheServerIsShownAsText()
     const QString markup = u"<b>10</b><img src=\"/dev/zero\">"_s;
     liste.appendRow({ 1, 0, markup });
     const auto form = Tstokayarinti::Ac(nullptr, 1);
-    StokDialogunuDoldur(*form, liste, 0, StokKaynagi::StokListesi, false);
+    stokDialogunuDoldur(*form, liste, 0, StokKaynagi::StokListesi, false);
     form->show();
     QCOMPARE(form->indirimoran()->textFormat(), Qt::PlainText);
     QCOMPARE(form->indirimoran()->text(), u"İndirim: %"_s + markup);

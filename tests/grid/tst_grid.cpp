@@ -540,8 +540,8 @@ void TestGrid::grouping()
 void TestGrid::pictures_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name : { "logo", "afis", "menu", "ara", "temizle", "var", "evet", "durum0",
-             "durum5", "sekme_stoklistesi", "sekme_sepet", "sekme_iletisim" })
+    for (const char *name : { "logo", "afis", "menu", "ara", "temizle", "var", "evet", "hayir",
+             "durum0", "durum5", "sekme_stoklistesi", "sekme_sepet", "sekme_iletisim" })
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

@@ -23,6 +23,7 @@
 #include "support/modalwindows.h"
 #include "support/scriptedserver.h"
 #include "support/testserver.h"
+#include "support/whenmodal.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -268,7 +269,7 @@ void TestOrder::amounts()
     QFETCH(double, fiyat);
     QFETCH(QList<double>, indirimler);
     QFETCH(double, kdv);
-    const StokTutarlari t = StokTutarHesapla(
+    const StokTutarlari t = stokTutarHesapla(
         adet, fiyat, { indirimler[0], indirimler[1], indirimler[2], indirimler[3] }, kdv);
     QTEST(Round2(t.indtutar), "indtutar");
     QTEST(t.kdvdahiltutar, "kdvdahil");
@@ -338,7 +339,7 @@ void TestOrder::discountRatesStayWithinAHundred()
     MessageBoxAnswers answers;
     const DataSet liste = StockRows().add(1, u"B1"_s, 100).add(2, u"B2"_s, 100, 0, { 120 }).rows;
     const auto typed = Tstokayarinti::Ac(nullptr, 1);
-    StokDialogunuDoldur(*typed, liste, 0, StokKaynagi::StokListesi, true);
+    stokDialogunuDoldur(*typed, liste, 0, StokKaynagi::StokListesi, true);
     typed->show();
     typeInto(typed->edindirimler()[0], u"150"_s);
     QCOMPARE(typed->edindirimler()[0]->text(), u"15"_s);
@@ -349,7 +350,7 @@ void TestOrder::discountRatesStayWithinAHundred()
 
     // A rate the list itself brings above 100 is refused at confirmation; nothing is sent.
     const auto listed = Tstokayarinti::Ac(nullptr, 2);
-    StokDialogunuDoldur(*listed, liste, 1, StokKaynagi::StokListesi, true);
+    stokDialogunuDoldur(*listed, liste, 1, StokKaynagi::StokListesi, true);
     int sends = 0;
     listed->setOnay([&] {
         ++sends;
@@ -393,7 +394,7 @@ void TestOrder::refusalKeepsTheDialogOpen()
             return SepetCevabi(cevaplar.takeFirst());
         });
     } else {
-        ListedenSepeteEkle(nullptr, *session, StockRows().add(7, u"B7"_s, 10).rows, 0,
+        listedenSepeteEkle(nullptr, *session, StockRows().add(7, u"B7"_s, 10).rows, 0,
             StokKaynagi::StokListesi, [&](const StokSecimi &) {
                 ++sends;
                 return SepetCevabi(cevaplar.takeFirst());
@@ -423,7 +424,7 @@ void TestOrder::f4TakesVatOutOnlyOfAWritablePrice()
     QFETCH(QString, edit);
     QFETCH(double, fiyat);
     const auto form = Tstokayarinti::Ac(nullptr, 1);
-    StokDialogunuDoldur(*form, StockRows().add(1, u"B1"_s, 120).rows, 0, StokKaynagi::StokListesi,
+    stokDialogunuDoldur(*form, StockRows().add(1, u"B1"_s, 120).rows, 0, StokKaynagi::StokListesi,
         CustomerLayout::forCustomerType(musteriTipi).staff);
     form->show();
     auto *target = form->findChild<CurrencyEdit *>(edit);
@@ -453,7 +454,7 @@ void TestOrder::discountRowShowsAboveOnePercent()
     QFETCH(QList<double>, rates);
     QFETCH(bool, shown);
     const auto form = Tstokayarinti::Ac(nullptr, 1);
-    StokDialogunuDoldur(*form,
+    stokDialogunuDoldur(*form,
         StockRows().add(1, u"B1"_s, 100, 0, { rates[0], rates[1], rates[2], rates[3] }).rows, 0,
         StokKaynagi::StokListesi, CustomerLayout::forCustomerType(3).staff);
     form->show();
@@ -501,7 +502,7 @@ void TestOrder::filledFromAListRow()
     QFETCH(bool, priceWritable);
     QFETCH(bool, discountPanel);
     const auto form = Tstokayarinti::Ac(nullptr, 7);
-    StokDialogunuDoldur(*form, StockRows().add(7, u"8690001"_s, 80, k, { 10, 5, 0, 0 }).rows, 0,
+    stokDialogunuDoldur(*form, StockRows().add(7, u"8690001"_s, 80, k, { 10, 5, 0, 0 }).rows, 0,
         StokKaynagi(source), CustomerLayout::forCustomerType(musteriTipi).staff);
     form->show();
     QCOMPARE(form->barkod()->text(), u"8690001"_s);
@@ -529,7 +530,7 @@ void TestOrder::basketLineKeepsItsRates()
         { u"KDV"_s, FieldType::Float } });
     sepet.appendRow({ 41, 5, u"B5"_s, u"YAĞ FİLTRESİ"_s, 4.0, 50.0, 10.0, 0.0, 0.0, 0.0, 20.0 });
     const auto form = Tstokayarinti::Ac(nullptr, 5);
-    SepetDialogunuDoldur(*form, sepet, 0, CustomerLayout::forCustomerType(1).staff);
+    sepetDialogunuDoldur(*form, sepet, 0, CustomerLayout::forCustomerType(1).staff);
     form->show();
     QCOMPARE(form->adi()->text(), u"YAĞ FİLTRESİ"_s);
     QCOMPARE(form->adet()->value(), 4);
@@ -578,7 +579,7 @@ void TestOrder::clickedRowIsTheOneAdded()
         QTest::keyClick(dialog->adet(), Qt::Key_Enter);
     });
     std::optional<StokSecimi> secim;
-    ListedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 1,
+    listedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 1,
         StokKaynagi::StokListesi, [&](const StokSecimi &s) {
             secim = s;
             return SepetCevabi(1);
@@ -593,13 +594,13 @@ void TestOrder::clickedRowIsTheOneAdded()
     whenModal<Tstokayarinti>([](Tstokayarinti *dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"ParcaliTus2"_s), Qt::LeftButton);
     });
-    ListedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 0,
+    listedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 0,
         StokKaynagi::StokListesi, [&](const StokSecimi &s) {
             secim = s;
             return SepetCevabi(1);
         });
     QVERIFY(!secim);
-    ListedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 2,
+    listedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 2,
         StokKaynagi::StokListesi, [&](const StokSecimi &s) {
             secim = s;
             return SepetCevabi(1);
@@ -806,7 +807,7 @@ void TestOrder::orderRoad()
             typeInto(dialog->adet(), QString::number(quantities[i]));
             QTest::keyClick(dialog->adet(), Qt::Key_Return);
         });
-        ListedenSepeteEkle(nullptr, *road.session(), found, rows[i], StokKaynagi::StokListesi,
+        listedenSepeteEkle(nullptr, *road.session(), found, rows[i], StokKaynagi::StokListesi,
             sepeteEkle(found, rows[i]));
     }
     DataSet sepet = road.sepet();
@@ -831,7 +832,7 @@ void TestOrder::orderRoad()
         QVERIFY(!gonder.isEnabled());
         confirmOrder(dialog, 0, 2, u"Satır 1\nSatır 2"_s); // ARAS KARGO
     });
-    QVERIFY(SiparisGonderTusu(
+    QVERIFY(siparisGonderTusu(
         nullptr, *road.session(), sepet, [] { return u"uyarı"_s; }, u"100,00"_s,
         [&] { reloaded = true; }, &gonder));
     QVERIFY(reloaded);
@@ -905,7 +906,7 @@ void TestOrder::sendFailures()
     }
     QPushButton gonder;
     const auto send = [&] {
-        return SiparisGonderTusu(
+        return siparisGonderTusu(
             nullptr, *road.session(), sepet, [] { return QString(); }, u"0,00"_s,
             [&] { reloaded = true; }, &gonder);
     };
@@ -965,7 +966,7 @@ void TestOrder::secondClickSendsNothingMore()
         QVERIFY(!gonder.isEnabled());
     });
     const DataSet sepet = road.sepet();
-    QVERIFY(SiparisGonderTusu(
+    QVERIFY(siparisGonderTusu(
         nullptr, *road.session(), sepet, [] { return QString(); }, u"0,00"_s, [] {}, &gonder));
     QCOMPARE(road.server.dispatcher().callCount(u"SiparisKaydet"_s), 1);
     QCOMPARE(road.sepet().rowCount(), 0);

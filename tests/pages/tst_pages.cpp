@@ -105,6 +105,8 @@ private:
     {
         return m_host->findChild<QWidget *>(QLatin1StringView(page))->windowTitle();
     }
+    GridView *cxGrid1() { return m_host->findChild<GridView *>(u"cxGrid1"_s); }
+    GridView *cxGrid2() { return m_host->findChild<GridView *>(u"cxGrid2"_s); }
     QLineEdit *araedit() { return m_host->findChild<QLineEdit *>(u"araedit"_s); }
     QString label(const char *name)
     {
@@ -164,7 +166,7 @@ void TestPages::cleanup()
 {
     // Let background loads come back before the window goes.
     QTRY_VERIFY(araedit()->isEnabled());
-    QTRY_VERIFY(m_sepet->grid()->isEnabled());
+    QTRY_VERIFY(cxGrid2()->isEnabled());
     m_host.reset();
     m_session.reset();
     m_boxes.reset();
@@ -191,7 +193,7 @@ void TestPages::showBasket()
     const int before = m_server->dispatcher().callCount(u"SepetVer2"_s);
     m_pages->setCurrentWidget(m_sepet);
     QTRY_COMPARE(m_server->dispatcher().callCount(u"SepetVer2"_s), before + 1);
-    QTRY_VERIFY(m_sepet->grid()->isEnabled());
+    QTRY_VERIFY(cxGrid2()->isEnabled());
 }
 
 QList<int> TestPages::threeLineBasket()
@@ -233,13 +235,13 @@ void TestPages::searchShowsServerRows()
 {
     QFETCH(QString, text);
     login(u"BAYI"_s);
-    QAbstractItemModelTester tester(m_stok->grid()->model());
+    QAbstractItemModelTester tester(cxGrid1()->model());
     search(text);
 
     const DataSet expected = m_server->service().StokAraGetir(text, m_session->sbilgi());
     QCOMPARE(m_server->dispatcher().lastArguments(u"StokAraGetir"_s).value(0).toText(), text);
     QCOMPARE(m_stok->stok().rowCount(), expected.rowCount());
-    QCOMPARE(m_stok->grid()->rowCount(), expected.rowCount());
+    QCOMPARE(cxGrid1()->rowCount(), expected.rowCount());
     QCOMPARE(caption("sstoklistesi"), QString::number(expected.rowCount()) + u"=Stok Listesi"_s);
     QVERIFY(m_boxes->texts().isEmpty());
     QVERIFY(!host().findChild<QWidget *>(u"gifstokara"_s)->isVisible());
@@ -259,7 +261,7 @@ void TestPages::searchFailureEmptiesList()
     search(u"FREN"_s);
     QCOMPARE(m_boxes->texts(), QStringList { baglantiMesaji });
     QCOMPARE(m_stok->stok().rowCount(), 0);
-    QCOMPARE(m_stok->grid()->rowCount(), 0);
+    QCOMPARE(cxGrid1()->rowCount(), 0);
     QCOMPARE(caption("sstoklistesi"), u"Stok Listesi"_s);
 }
 
@@ -307,7 +309,7 @@ void TestPages::priceLayoutByWindowWidth()
     search(u"FREN"_s);
     host().resize(width, 800);
     QTRY_COMPARE(host().width(), width);
-    GridView *grid = m_stok->grid();
+    GridView *grid = cxGrid1();
     QTRY_COMPARE(grid->isColumnVisible(u"FiyatBilgisi"), !wide);
     for (const char16_t *field : { u"KDVDAHIL", u"NETFIYAT", u"LISTEFIYAT1" })
         QCOMPARE(grid->isColumnVisible(QString::fromUtf16(field)), wide);
@@ -335,7 +337,7 @@ void TestPages::resizeDuringSearchLaysOutAfterIt()
 {
     login(u"BAYI"_s);
     search(u"FREN"_s);
-    GridView *grid = m_stok->grid();
+    GridView *grid = cxGrid1();
     QVERIFY(grid->isColumnVisible(u"KDVDAHIL"));
     InjectedFault slow;
     slow.kind = InjectedFault::Kind::Delay;
@@ -357,7 +359,7 @@ void TestPages::resizeDuringSearchLaysOutAfterIt()
 void TestPages::basketShowLoadsCountAndTotals()
 {
     login(u"BAYI"_s);
-    QAbstractItemModelTester tester(m_sepet->grid()->model());
+    QAbstractItemModelTester tester(cxGrid2()->model());
     showBasket();
     const DataSet server = m_server->service().SepetVer2(m_session->sbilgi().CARINO());
     QVERIFY(server.rowCount() > 0);
@@ -382,7 +384,7 @@ void TestPages::doubleClickOnSecTogglesTickOnServer()
     login(u"BAYI"_s);
     const QList<int> lines = threeLineBasket();
     showBasket();
-    GridView *grid = m_sepet->grid();
+    GridView *grid = cxGrid2();
     QCOMPARE(label("geneltoplaml"), formatAmount(3 * (201.0 - 20.1 + 36.18)));
 
     for (int expected : { 0, 1 }) {
@@ -411,7 +413,7 @@ void TestPages::failedTickIsPutBack()
     threeLineBasket();
     showBasket();
     m_server->dispatcher().setFault(u"SepetSecimGuncelle"_s, {});
-    GridView *grid = m_sepet->grid();
+    GridView *grid = cxGrid2();
     const QRect cell = cellRect(grid, 0, u"SEC"_s);
     doubleClick(grid, cell);
     QTRY_COMPARE(m_boxes->count(), 1);
@@ -461,7 +463,7 @@ void TestPages::deleteLine()
     const QList<int> lines = threeLineBasket();
     showBasket();
     // The row menu as the user opens it: a right click on the second line.
-    GridView *grid = m_sepet->grid();
+    GridView *grid = cxGrid2();
     QWidget *rows = grid->view()->viewport();
     const QPoint at = cellRect(grid, 1, u"STOKADI"_s).center();
     grid->setCurrentDataRow(0);
@@ -753,7 +755,7 @@ void TestPages::accountChangeDropsRunningBasketLoad()
     slow.times = 1;
     m_server->dispatcher().setFault(u"SepetVer2"_s, slow);
     m_pages->setCurrentWidget(m_sepet);
-    QVERIFY(!m_sepet->grid()->isEnabled());
+    QVERIFY(!cxGrid2()->isEnabled());
 
     // The account change as the window makes it: the record names account 2, the session's
     // loads go stale, then each page is told.
@@ -765,7 +767,7 @@ void TestPages::accountChangeDropsRunningBasketLoad()
     QCOMPARE(m_sepet->sepet().rowCount(), account2.rowCount());
 
     // The first load (account 1) comes back late and must not replace account 2's basket.
-    QTRY_VERIFY(m_sepet->grid()->isEnabled());
+    QTRY_VERIFY(cxGrid2()->isEnabled());
     QCOMPARE(m_sepet->sepet().rowCount(), account2.rowCount());
     for (int row = 0; row < m_sepet->sepet().rowCount(); ++row)
         QCOMPARE(m_sepet->sepet().value(row, u"CARINO").toInt(), 2);

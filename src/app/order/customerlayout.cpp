@@ -45,8 +45,10 @@ CustomerLayout CustomerLayout::forCustomerType(int customerType)
 {
     CustomerLayout layout;
     switch (customerType) {
-    case 1:
     case 2:
+        layout.priceChange = true;
+        [[fallthrough]];
+    case 1:
         layout.staff = true;
         layout.staffButton = true;
         layout.staffColumns = true;

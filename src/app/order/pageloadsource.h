@@ -18,7 +18,7 @@ struct PageLoadInput {
     std::unique_ptr<RpcConnection> baglanti; // a closed clone of the main connection
 };
 
-// The main window's side of every load: where the copies come from, and the account changes
+// The session's side of every load: where the copies come from, and the account changes
 // that make a running load stale. UI thread only.
 class PageLoadSource {
 public:

@@ -95,7 +95,7 @@ QImage ResimGetir(RpcConnection &bagc, int stokno)
     }
 }
 
-void StokDialogunuDoldur(
+void stokDialogunuDoldur(
     Tstokayarinti &form, const DataSet &liste, int satir, StokKaynagi kaynak, bool personel)
 {
     form.kdvoran = liste.number(satir, u"KDV");
@@ -124,7 +124,7 @@ void StokDialogunuDoldur(
         form.fiyatYazilabilir(kaynak != StokKaynagi::Kampanya);
 }
 
-void SepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, bool personel)
+void sepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, bool personel)
 {
     form.kdvoran = sepet.number(satir, u"KDV");
     etiketleriDoldur(form, sepet, satir, u"STOKADI");
@@ -140,7 +140,7 @@ void SepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, 
         form.fiyatYazilabilir(true);
 }
 
-void ListedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, int satir,
+void listedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, int satir,
     StokKaynagi kaynak, const std::function<SepetCevabi(const StokSecimi &)> &ekle)
 {
     if (satir < 0 || satir >= liste.rowCount())
@@ -148,7 +148,7 @@ void ListedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, i
     const int stokno = liste.value(satir, u"STOK_STOKNO").toInt();
     const auto form = Tstokayarinti::Ac(owner, stokno);
     form->setSunucuResmi(ResimGetir(oturum.bagc(), stokno));
-    StokDialogunuDoldur(*form, liste, satir, kaynak, oturum.layout().staff);
+    stokDialogunuDoldur(*form, liste, satir, kaynak, oturum.layout().staff);
     onaydaGonder(*form, u"Ürün sepete eklenemedi !"_s, [&ekle, dialog = form.get()] {
         return ekle({ dialog->Miktar(), dialog->BirimFiyat(), dialog->IndirimOranlari() });
     });
@@ -164,7 +164,7 @@ void SepetSatirDegistir(QWidget *owner, Session &oturum, const DataSet &sepet, i
     const int sirano = sepet.value(satir, u"SIRANO").toInt();
     const auto form = Tstokayarinti::Ac(owner, stokno);
     form->setSunucuResmi(ResimGetir(oturum.bagc(), stokno));
-    SepetDialogunuDoldur(*form, sepet, satir, oturum.layout().staff);
+    sepetDialogunuDoldur(*form, sepet, satir, oturum.layout().staff);
     onaydaGonder(
         *form, u"Sepet satırı değiştirilemedi !"_s, [&guncelle, sirano, dialog = form.get()] {
             return guncelle(sirano, dialog->Miktar(), dialog->BirimFiyat());
@@ -180,7 +180,7 @@ bool SiparisGonder(Session &oturum, int KN, int kt, int td, const QString &acikl
     }).value_or(false);
 }
 
-bool SiparisGonderTusu(QWidget *owner, Session &oturum, const DataSet &sepet,
+bool siparisGonderTusu(QWidget *owner, Session &oturum, const DataSet &sepet,
     const std::function<QString()> &uyari, const QString &toplam,
     const std::function<void()> &sepetAl, QAbstractButton *gonderTusu)
 {

@@ -37,10 +37,10 @@ QImage ResimGetir(RpcConnection &bagc, int stokno);
 
 // Fills a dialog from row `satir` of a stock, new items or campaign items list.
 // `personel`: staff type prices and discounts by hand.
-void StokDialogunuDoldur(
+void stokDialogunuDoldur(
     Tstokayarinti &form, const DataSet &liste, int satir, StokKaynagi kaynak, bool personel);
 // Fills a dialog from basket line `satir`.
-void SepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, bool personel);
+void sepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, bool personel);
 
 // The server's answer to an add or a change (1: taken); nothing when the connection could not be
 // opened (the retry routine has said so).
@@ -50,7 +50,7 @@ using SepetCevabi = std::optional<int>;
 // `ekle` receives the values and sends them while the dialog is still open. Any answer but 1
 // keeps the dialog open, after a message when the server refused. Nothing happens for a row that
 // is not in the list.
-void ListedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, int satir,
+void listedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, int satir,
     StokKaynagi kaynak, const std::function<SepetCevabi(const StokSecimi &)> &ekle);
 // The change opener: the dialog for basket line `satir`; on confirmation `guncelle` receives the
 // line's SIRANO, the quantity and the unit price (the line keeps its stored discount rates), as
@@ -70,6 +70,6 @@ bool SiparisGonder(Session &oturum, int KN, int kt, int td, const QString &acikl
 // reloaded, so that the lines the server may have ordered are not offered again. `gonderTusu`, when
 // given, stays disabled until the road ends, so a second click cannot start a second order.
 // True when the order was sent.
-bool SiparisGonderTusu(QWidget *owner, Session &oturum, const DataSet &sepet,
+bool siparisGonderTusu(QWidget *owner, Session &oturum, const DataSet &sepet,
     const std::function<QString()> &uyari, const QString &toplam,
     const std::function<void()> &sepetAl, QAbstractButton *gonderTusu = nullptr);

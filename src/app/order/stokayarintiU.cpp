@@ -1,5 +1,6 @@
 #include "app/order/stokayarintiU.h"
 
+#include "platform/widgets/accessiblenames.h"
 #include "platform/widgets/currencyedit.h"
 #include "platform/widgets/fonts.h"
 #include "server/adresler.h"
@@ -17,7 +18,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-StokTutarlari StokTutarHesapla(
+StokTutarlari stokTutarHesapla(
     int adet, double birimfiyat, const std::array<double, 4> &indirimler, double kdvoran)
 {
     const double q = adet;
@@ -48,6 +49,7 @@ Tstokayarinti::Tstokayarinti(QWidget *owner)
     , m_ui(std::make_unique<Ui::Tstokayarinti>())
 {
     m_ui->setupUi(this);
+    exposeAsPicture(*m_ui->AsyncResim1);
     setFixedSize(662, 631);
     setCentredOnScreen(true);
     const QFont buyuk = tahomaFont(20);
@@ -195,7 +197,7 @@ std::array<double, 4> Tstokayarinti::IndirimOranlari() const
 void Tstokayarinti::Hesapla()
 {
     const StokTutarlari tutarlar
-        = StokTutarHesapla(Miktar(), BirimFiyat(), IndirimOranlari(), kdvoran);
+        = stokTutarHesapla(Miktar(), BirimFiyat(), IndirimOranlari(), kdvoran);
     m_ui->indtutar->setValue(tutarlar.indtutar);
     m_ui->kdvdahiltutar->setValue(tutarlar.kdvdahiltutar);
     m_ui->geneltutar->setValue(tutarlar.geneltutar);
@@ -208,6 +210,35 @@ void Tstokayarinti::showEvent(QShowEvent *event)
         FormShow();
 }
 
+void Tstokayarinti::erisilebilirAdlar()
+{
+    // The opener has written the values and captions by now ("Kampanyalı Fiyat:" and such).
+    const std::pair<QLabel *, QLabel *> degerler[] = {
+        { m_ui->barkod, m_ui->barkodBaslik },
+        { m_ui->adi, m_ui->adiBaslik },
+        { m_ui->finishkod, m_ui->finishkodBaslik },
+        { m_ui->marka, m_ui->markaBaslik },
+        { m_ui->model, m_ui->modelBaslik },
+    };
+    for (const auto &[deger, baslik] : degerler)
+        nameValueLabel(*deger, *baslik);
+    const std::pair<QWidget *, QLabel *> alanlar[] = {
+        { m_ui->adet, m_ui->adetBaslik },
+        { m_ui->birimfiyat, m_ui->Label2 },
+        { m_ui->indtutar, m_ui->indirimoran },
+        { m_ui->kdvdahiltutar, m_ui->kdvdahilBaslik },
+        { m_ui->geneltutar, m_ui->tutarBaslik },
+        { m_ui->edindirim1, m_ui->edindirim1Baslik },
+        { m_ui->edindirim2, m_ui->edindirim2Baslik },
+        { m_ui->edindirim3, m_ui->edindirim3Baslik },
+        { m_ui->edindirim4, m_ui->edindirim4Baslik },
+    };
+    for (const auto &[alan, baslik] : alanlar)
+        nameByCaption(*alan, *baslik);
+    m_ui->Image1->setAccessibleName(u"Resim"_s);
+    m_ui->AsyncResim1->setAccessibleName(u"Resim"_s);
+}
+
 void Tstokayarinti::FormShow()
 {
     const auto oranlar = IndirimOranlari();
@@ -215,6 +246,7 @@ void Tstokayarinti::FormShow()
     m_ui->indirimoran->setVisible(indirimSatiri);
     m_ui->indtutar->setVisible(indirimSatiri);
     Hesapla();
+    erisilebilirAdlar();
     m_ui->AsyncResim1->setUrl(portalAdresi() + u"resimgoster.ashx?id="_s + QString::number(stokno));
     m_ui->adet->setFocus();
     m_ui->adet->selectAll();

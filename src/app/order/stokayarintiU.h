@@ -30,7 +30,7 @@ struct StokTutarlari {
     double kdvdahiltutar = 0; // VAT-inclusive net unit price, rounded to cents
     double geneltutar = 0; // kdvdahiltutar times the quantity, rounded to cents
 };
-StokTutarlari StokTutarHesapla(
+StokTutarlari stokTutarHesapla(
     int adet, double birimfiyat, const std::array<double, 4> &indirimler, double kdvoran);
 
 class Tstokayarinti : public FormDialog {
@@ -98,6 +98,7 @@ protected:
 private:
     explicit Tstokayarinti(QWidget *owner);
     void FormShow();
+    void erisilebilirAdlar(); // names for the fields, values and pictures, at showing
     void birimfiyatKeyUp(int key);
     void onayla();
     void resmiYerlestir();

@@ -7,7 +7,6 @@
 #include "app/pages/pageloader.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
-#include "platform/seams.h"
 #include "platform/widgets/excelexport.h"
 #include "platform/widgets/fonts.h"
 #include "server/beklesinu.h"
@@ -24,7 +23,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kGenisEkran = 1152; // wider screens fit the basket's columns by weight
 const QString sepetBasligi = u"=Sepet"_s;
 const QString secBasligi = u"Seç"_s;
 
@@ -135,6 +133,10 @@ BasketPage::BasketPage(Session &session, QWidget *parent)
     };
     connect(PopupMenu1.at(0), &QAction::triggered, this, handler(&BasketPage::Deitir1Click));
     connect(cxGrid2, &GridView::rowDoubleClicked, this, handler(&BasketPage::Deitir1Click));
+    // Enter on a line and Space on its tick: as a double click on that cell.
+    connect(cxGrid2, &GridView::rowActivated, this, handler(&BasketPage::Deitir1Click));
+    connect(cxGrid2, &GridView::tickToggleRequested, this, handler(&BasketPage::Deitir1Click));
+    cxGrid2->setAccessibleName(u"Sepet"_s);
     connect(PopupMenu1.at(1), &QAction::triggered, this, handler(&BasketPage::SatrSil1Click));
     connect(PopupMenu1.at(2), &QAction::triggered, this, handler(&BasketPage::HepsiniSil1Click));
     connect(m_ui->Button1, &QPushButton::clicked, this, handler(&BasketPage::Button1Click));
@@ -176,6 +178,7 @@ bool BasketPage::sepetAcik() const
 {
     return rows().columnCount() > 0;
 }
+
 void BasketPage::ssepetShow()
 {
     m_ui->lbluyarbakiye->clear();
@@ -263,13 +266,7 @@ void BasketPage::SepetToplamHesapla()
 
 void BasketPage::SepetKolonlariniAyarla()
 {
-    // A window narrower than the screen decides by its own width: a basket fitted for a wide
-    // screen in a small window would cut every amount.
-    const int ekran = seams::current().screenWidth ? seams::current().screenWidth() : 0;
-    if (std::min(ekran, window()->width()) > kGenisEkran)
-        grid()->fitColumnsByWeight(grid()->width());
-    else
-        grid()->bestFit();
+    kolonlariEkranaGoreSigdir(*grid());
 }
 
 bool BasketPage::SepetSecimKaydet(int sirano, int secim)
@@ -408,7 +405,7 @@ void BasketPage::Button2Click()
     ExcelExport::save(*grid(), this);
 }
 
-void BasketPage::StokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kaynak)
+void BasketPage::stokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kaynak)
 {
     if (satir < 0 || satir >= liste.rowCount())
         return;
@@ -427,7 +424,7 @@ void BasketPage::StokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kay
             return;
         }
     }
-    ListedenSepeteEkle(this, session(), satirlar, satir, kaynak, [&](const StokSecimi &secim) {
+    listedenSepeteEkle(this, session(), satirlar, satir, kaynak, [&](const StokSecimi &secim) {
         return SepeteEkle(satirlar, satir, secim.miktar, secim.birimfiyat, secim.indirimler[0],
             secim.indirimler[1], secim.indirimler[2], secim.indirimler[3]);
     });
@@ -454,7 +451,7 @@ void BasketPage::sepetSatiriniDegistir(int satir)
 
 void BasketPage::Button1Click()
 {
-    SiparisGonderTusu(
+    siparisGonderTusu(
         this, session(), sepet(), [this] { return m_ui->lbluyarbakiye->text(); },
         m_ui->geneltoplaml->text(), [this] { SepetAl(); }, m_ui->Button1);
 }

@@ -47,7 +47,7 @@ public:
     void SepetSatirDegistir();
     // A double click or "Sepete Ekle" on row `satir` of a list: the change dialog when the item
     // already has a basket line, else the add dialog (the basket is loaded first when needed).
-    void StokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kaynak);
+    void stokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kaynak);
     // "Gönder".
     void Button1Click();
 

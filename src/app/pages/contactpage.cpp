@@ -1,5 +1,7 @@
 #include "app/pages/contactpage.h"
 
+#include "dialogs/webview.h"
+#include "server/adresler.h"
 #include "ui_contactpage.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,4 +16,15 @@ ContactPage::ContactPage(Session &session, QWidget *parent)
 
 ContactPage::~ContactPage() = default;
 
-void ContactPage::tab_iletisimShow() { }
+void ContactPage::tab_iletisimShow()
+{
+    // The browser engine starts only for those who open the page.
+    if (!m_WebBrowser1) {
+        m_WebBrowser1 = createWebView(this).release(); // the page owns it as its child
+        m_WebBrowser1->setObjectName(u"WebBrowser1"_s);
+        m_WebBrowser1->setAccessibleName(u"İletişim"_s);
+        m_ui->tab_iletisimLayout->addWidget(m_WebBrowser1);
+        m_WebBrowser1->show();
+    }
+    m_WebBrowser1->load(QUrl(guvenliPortalAdresi() + u"iletisim.html"_s));
+}

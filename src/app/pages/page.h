@@ -40,6 +40,9 @@ public:
 Q_SIGNALS:
     // The page is done with the user's input: the search box should take the keys again.
     void searchFocusWanted();
+    // The user picked an advert's or announcement's search text: the window routes it
+    // ("#KAMPANYA#" and "#YENİ#" open their pages, other text is searched) in one place.
+    void searchTextChosen(const QString &text);
 
 protected:
     // The handler run (guarded) each time the page is shown in the page control, and the one

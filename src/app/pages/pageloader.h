@@ -42,7 +42,7 @@ public:
         GridView *grid = nullptr; // detached while loading: its columns, no rows
     };
 
-    // `context`: the window whose life bounds the completions (a completion after it is skipped).
+    // `context`: the page whose life bounds the completions (a completion after it is skipped).
     PageLoader(PageLoadSource &source, Controls controls, QObject *context);
     ~PageLoader();
     PageLoader(const PageLoader &) = delete;

@@ -5,6 +5,8 @@
 #include "app/pages/basketpage.h"
 #include "app/pages/gridgorunumu.h"
 #include "app/pages/pageloader.h"
+#include "dialogs/hareket_stoku.h"
+#include "dialogs/tumsiparislerU.h"
 #include "dialogs/uppercasevalidator.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
@@ -135,7 +137,11 @@ QList<GridColumn> stokKolonlari(QPixmap varResmi, QPixmap evetResmi)
         GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s, 2).align(Qt::AlignCenter),
         GridColumn(u"NETFIYAT"_s, u"Net Fiyatı"_s, 2).hide(),
         GridColumn(u"KDVDAHIL"_s, u"KDV Dahil Fiyat"_s, 3),
-        GridColumn(fiyatBilgisiAlani, u"Fiyat Bilgisi"_s, 2).drawnBy(fiyatBilgisiCiz),
+        GridColumn(fiyatBilgisiAlani, u"Fiyat Bilgisi"_s, 2)
+            .drawnBy(fiyatBilgisiCiz)
+            .readAs([](const DataSet &data, int row) {
+                return fiyatBilgisiMetni(data, row).trimmed().replace(u"\r\n"_s, u", "_s);
+            }),
     };
 }
 
@@ -165,8 +171,14 @@ StockListPage::StockListPage(
         { { u"S2", u"Sepete Ekle" }, { u"B1", u"Sipariş Bakiyeleriniz" },
             { u"S3", u"Siparişleri Göster" }, { u"StokHareketleri1", u"Stok Hareketleri" } });
     connect(popstok.at(0), &QAction::triggered, this, [this] { guarded([this] { S2Click(); }); });
+    connect(popstok.at(2), &QAction::triggered, this, [this] { guarded([this] { S3Click(); }); });
+    connect(popstok.at(3), &QAction::triggered, this,
+        [this] { guarded([this] { StokHareketleri1Click(); }); });
     connect(cxGrid1, &GridView::rowDoubleClicked, this,
         [this] { guarded([this] { cxGrid1DBTableView1DblClick(); }); });
+    connect(cxGrid1, &GridView::rowActivated, this,
+        [this] { guarded([this] { cxGrid1DBTableView1DblClick(); }); });
+    cxGrid1->setAccessibleName(stokListesi);
 
     m_arama.araedit->setValidator(new UpperCaseValidator(m_arama.araedit));
     m_arama.araedit->installEventFilter(this);
@@ -299,7 +311,25 @@ const DataSet &StockListPage::stok() const
 
 void StockListPage::S2Click()
 {
-    m_sepet.StokSatiriniAc(stok(), grid()->currentDataRow(), StokKaynagi::StokListesi);
+    m_sepet.stokSatiriniAc(stok(), grid()->currentDataRow(), StokKaynagi::StokListesi);
+}
+
+void StockListPage::S3Click()
+{
+    const int satir = grid()->currentDataRow();
+    if (satir < 0)
+        return;
+    SiparisHareketleriGoster(window(), session().bagc(), session().sbilgi(),
+        stok().value(satir, u"STOK_STOKNO").toInt());
+}
+
+void StockListPage::StokHareketleri1Click()
+{
+    const int satir = grid()->currentDataRow();
+    if (satir < 0)
+        return;
+    StokHareketleriGoster(window(), session().bagc(), session().sbilgi(),
+        stok().value(satir, u"STOK_STOKNO").toInt());
 }
 
 void StockListPage::cxGrid1DBTableView1DblClick()

@@ -46,6 +46,10 @@ public:
     void StokKolonlariniAyarla();
     // "Sepete Ekle" and a double click: the stock item dialog for the focused row.
     void S2Click();
+    // "Siparişleri Göster": the order movements of the focused item.
+    void S3Click();
+    // "Stok Hareketleri": the stock movements of the focused item.
+    void StokHareketleri1Click();
     void cxGrid1DBTableView1DblClick();
 
 protected:

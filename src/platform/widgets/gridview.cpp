@@ -2,6 +2,7 @@
 
 #include "platform/datasetmodel.h"
 #include "platform/widgets/gridmodel.h"
+#include "platform/widgets/gridtableview.h"
 
 #include <QApplication>
 #include <QCache>
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
@@ -430,7 +432,7 @@ GridView::GridView(QWidget *parent)
     m_groupByBox->setHidden(true);
     layout->addWidget(m_groupByBox);
 
-    m_view = new QTableView(this);
+    m_view = new GridTableView(this);
     m_view->setObjectName(u"gridTable"_s);
     m_header = new Header(this);
     m_view->setHorizontalHeader(m_header);
@@ -456,7 +458,10 @@ GridView::GridView(QWidget *parent)
     layout->addWidget(m_footer);
 
     connect(m_header, &QWidget::customContextMenuRequested, this, &GridView::headerContextMenu);
-    const auto repaintFooter = [this] { m_footer->update(); };
+    const auto repaintFooter = [this] {
+        m_footer->update();
+        describeFooter();
+    };
     connect(m_header, &QHeaderView::sectionResized, m_footer, repaintFooter);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
     connect(m_model.get(), &GridModel::summariesChanged, m_footer, repaintFooter);
@@ -517,6 +522,7 @@ GridView::~GridView()
 void GridView::setColumns(QList<GridColumn> columns)
 {
     m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_naturalWidths.clear();
     m_model->setColumns(std::move(columns));
 }
 
@@ -703,7 +709,58 @@ void GridView::bestFit()
 {
     beginUpdate();
     m_view->resizeColumnsToContents();
+    if (m_columnAutoWidth) {
+        m_naturalWidths.clear();
+        stretchColumns();
+    }
     endUpdate();
+}
+
+void GridView::setColumnAutoWidth(bool on)
+{
+    m_columnAutoWidth = on;
+    // The rows' width is known only once the view has laid out its viewport.
+    if (on)
+        m_view->viewport()->installEventFilter(this);
+    else
+        m_view->viewport()->removeEventFilter(this);
+    if (on)
+        stretchColumns();
+}
+
+void GridView::stretchColumns()
+{
+    if (m_naturalWidths.size() != m_model->columnCount()) {
+        m_naturalWidths.clear();
+        for (int column = 0; column < m_model->columnCount(); ++column)
+            m_naturalWidths.append(m_header->sectionSize(column));
+    }
+    // A column hidden at the best fit has no width of its own yet.
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (m_naturalWidths.at(column) <= 0 && !m_header->isSectionHidden(column))
+            m_naturalWidths[column] = m_header->defaultSectionSize();
+    }
+    QList<int> visible;
+    qint64 total = 0;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (!m_header->isSectionHidden(column)) {
+            visible.append(column);
+            total += m_naturalWidths.at(column);
+        }
+    }
+    const int available = m_view->viewport()->width();
+    if (visible.isEmpty() || total <= 0 || available <= 0)
+        return;
+    // Rounding leaves the last column the rest, so the row is filled to the pixel.
+    int used = 0;
+    for (int i = 0; i < visible.size(); ++i) {
+        const int column = visible.at(i);
+        const int width = i + 1 == visible.size()
+            ? std::max(0, available - used)
+            : int(qint64(m_naturalWidths.at(column)) * available / total);
+        m_header->resizeSection(column, width);
+        used += m_header->sectionSize(column); // the header may hold a column at its minimum
+    }
 }
 
 void GridView::fitColumnsByWeight()
@@ -824,12 +881,18 @@ QListWidget *GridView::showFilterList(int column)
         = list->findItems(current.value_or(u"(Tümü)"_s), Qt::MatchExactly);
     if (!selected.isEmpty())
         list->setCurrentItem(selected.first());
-    connect(list, &QListWidget::itemClicked, this, [this, list, column](QListWidgetItem *item) {
+    const auto choose = [this, list, column](QListWidgetItem *item) {
         const bool all = list->row(item) == 0;
         list->close();
         m_model->setFilter(column, all ? std::nullopt : std::optional<QString>(item->text()));
         m_header->viewport()->update();
-    });
+    };
+    connect(list, &QListWidget::itemClicked, this, choose);
+    // From the keyboard: Enter picks the value, Escape leaves the filter as it was.
+    connect(list, &QListWidget::itemActivated, this, choose);
+    connect(new QShortcut(QKeySequence::Cancel, list, nullptr, nullptr, Qt::WidgetShortcut),
+        &QShortcut::activated, list, &QWidget::close);
+    list->setAccessibleName(m_model->column(column).headerText());
     const QRect button = m_header->buttonRect(column);
     list->resize(std::max(220, m_header->sectionSize(column)), 300);
     list->move(m_header->viewport()->mapToGlobal(
@@ -905,6 +968,21 @@ void GridView::applyColumnState()
         m_header->setSectionHidden(column, !m_model->column(column).visible);
     applyGroupSpans();
     m_footer->update();
+    describeFooter();
+}
+
+void GridView::describeFooter()
+{
+    // The footer is painted; a screen reader reads its sums from here, each after its column.
+    QStringList sums;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const QString text
+            = m_header->isSectionHidden(column) ? QString() : m_model->summaryText(column);
+        if (!text.isEmpty())
+            sums.append(m_model->column(column).headerText() + u": "_s + text);
+    }
+    m_footer->setAccessibleName(u"Toplamlar"_s);
+    m_footer->setAccessibleDescription(sums.join(u"; "_s));
 }
 
 void GridView::applyGroupSpans()
@@ -987,4 +1065,11 @@ void GridView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     Q_EMIT resized();
+}
+
+bool GridView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_columnAutoWidth)
+        stretchColumns();
+    return QWidget::eventFilter(watched, event);
 }

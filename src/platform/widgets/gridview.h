@@ -10,6 +10,7 @@
 #include <memory>
 
 class GridModel;
+class GridTableView;
 class QAction;
 class QListWidget;
 class QMenu;
@@ -21,7 +22,8 @@ class QTableView;
 // DataSetModel. The grid is read-only; the user filters by the header's filter buttons, sorts by
 // clicking a header, searches by typing, shows and hides the offered columns from the header's
 // context menu and, where allowed, groups by a column there. Ticks, double clicks and the focused
-// row are the window's business: it reads them through currentDataRow and the signals.
+// row are the window's business: it reads them through currentDataRow and the signals. The keys
+// that stand in for the mouse are listed at GridTableView.
 // UI thread only.
 class GridView : public QWidget {
     Q_OBJECT
@@ -80,6 +82,9 @@ public:
     void fitColumnsByWeight();
     void fitColumnsByWeight(int gridWidth);
     void widenAmountColumns();
+    // Columns stretched to the grid's width: after every best fit and resize the visible columns
+    // are scaled, keeping their proportions, so that together they fill the rows' width.
+    void setColumnAutoWidth(bool on);
 
     // Filter, sort, grouping.
     void setFilter(QStringView field, const std::optional<QString> &text);
@@ -119,10 +124,16 @@ Q_SIGNALS:
     // The focused line changed, also through new rows (after which it is -1): once per change.
     void currentDataRowChanged(int dataRow);
     void rowDoubleClicked(int dataRow, int column);
+    // Enter on a line: the keyboard's double click; windows connect it where they connect
+    // rowDoubleClicked.
+    void rowActivated(int dataRow, int column);
+    // Space on a check-box cell: the window changes the tick (the grid never does).
+    void tickToggleRequested(int dataRow, int column);
     void resized();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Header;
@@ -131,13 +142,15 @@ private:
     class GroupByBox;
 
     void applyColumnState();
+    void describeFooter();
     void applyGroupSpans();
     void headerContextMenu(const QPoint &pos);
+    void stretchColumns();
     void groupBy(int column);
     void ungroup(int column); // -1: every grouping
 
     std::unique_ptr<GridModel> m_model;
-    QTableView *m_view = nullptr; // child
+    GridTableView *m_view = nullptr; // child
     Header *m_header = nullptr; // owned by the view
     Footer *m_footer = nullptr; // child
     Delegate *m_delegate = nullptr; // child
@@ -147,6 +160,10 @@ private:
     int m_updateDepth = 0;
     bool m_columnCustomisation = true;
     bool m_groupingAllowed = false;
+    bool m_columnAutoWidth = false;
+    // The widths the stretching keeps the proportions of: the last best fit's, else the first seen;
+    // scaling from these rather than from the last stretch keeps rounding from piling up.
+    QList<int> m_naturalWidths;
     QList<int> m_groupedBy; // what the group-by box shows
     // The focused line across a filter, sort or collapse (not across new rows).
     int m_savedGeneration = -1;
