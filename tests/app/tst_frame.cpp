@@ -7,8 +7,8 @@
 #include "dialogs/seccariu.h"
 #include "platform/widgets/gridview.h"
 #include "support/messageboxanswers.h"
-#include "support/modalwindows.h"
 #include "support/testserver.h"
+#include "support/whenmodal.h"
 
 #include <QApplication>
 #include <QLineEdit>

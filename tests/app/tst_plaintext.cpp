@@ -8,12 +8,21 @@
 #include "app/order/siparisyolu.h"
 #include "app/order/stokayarintiU.h"
 #include "dialogs/acilisreklamu.h"
+#include "dialogs/ayrinti_faturau.h"
+#include "dialogs/ayrinti_siparisu.h"
+#include "dialogs/ayrinti_tahsilatu.h"
+#include "dialogs/bakiyedegistiru.h"
+#include "dialogs/bakiyesiparisleru.h"
 #include "dialogs/dosyaindiru.h"
+#include "dialogs/fiyatdegistiru.h"
 #include "dialogs/formistekyeniu.h"
+#include "dialogs/hareket_stoku.h"
 #include "dialogs/kullanicikayitu.h"
 #include "dialogs/mailformu.h"
 #include "dialogs/raporformu.h"
 #include "dialogs/seccariu.h"
+#include "dialogs/tarihsecu.h"
+#include "dialogs/tumsiparislerU.h"
 #include "dialogs/webview.h"
 #include "platform/dataset.h"
 #include "platform/rpcconnection.h"
@@ -91,6 +100,16 @@ void TestPlainText::everyLabelIsPlainText_data()
         return std::unique_ptr<QWidget>(Tmailform::Ac(nullptr, *nowhere(), TSonucBilgisi()));
     });
     add("reports", [] { return std::make_unique<Traporform>(); });
+    add("open order balances", [] { return std::make_unique<Tbakiyesiparisler>(); });
+    add("balance change", [] { return std::make_unique<Tbakiyedegistir>(); });
+    add("price change", [] { return std::make_unique<Tfiyatdegistir>(); });
+    add("date choice", [] { return std::make_unique<Ttarihsec>(); });
+    add("order detail", [] { return std::make_unique<Tayrinti_siparis>(); });
+    add("invoice detail", [] { return std::make_unique<Tayrinti_fatura>(); });
+    add("collection detail", [] { return std::make_unique<Tayrinti_tahsilat>(); });
+    add("stock movements",
+        [] { return std::unique_ptr<QWidget>(Thareket_stok::Ac(nullptr, DataSet())); });
+    add("all orders", [] { return std::make_unique<Ttumsiparisler>(); });
 }
 
 void TestPlainText::everyLabelIsPlainText()

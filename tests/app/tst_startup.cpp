@@ -16,10 +16,10 @@
 #include "media.h"
 #include "platform/widgets/gridview.h"
 #include "server/utils.h"
-#include "support/modalwindows.h"
 #include "support/messageboxanswers.h"
 #include "support/scriptedserver.h"
 #include "support/testserver.h"
+#include "support/whenmodal.h"
 
 #include <QLabel>
 #include <QLineEdit>

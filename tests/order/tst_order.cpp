@@ -20,7 +20,6 @@
 #include "server/utils.h"
 #include "server/widgets/asyncresimu.h"
 #include "support/messageboxanswers.h"
-#include "support/modalwindows.h"
 #include "support/scriptedserver.h"
 #include "support/testserver.h"
 #include "support/whenmodal.h"

@@ -13,8 +13,8 @@
 #include "platform/widgets/serverwait.h"
 #include "platform/widgets/widgetseams.h"
 #include "support/messageboxanswers.h"
-#include "support/modalwindows.h"
 #include "support/testserver.h"
+#include "support/whenmodal.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
