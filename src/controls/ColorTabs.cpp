@@ -29,9 +29,19 @@ TabSide sideOf(QTabBar::Shape shape)
     }
 }
 
+// The widest word of a title: the narrowest room it can wrap into.
+int widestWord(const QFontMetrics &metrics, const QString &title)
+{
+    int widest = 0;
+    for (const QString &word : title.split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest;
+}
+
 // Title and badge of a tab on top or at the bottom; layout is the text rectangle of the tab.
 // The badge sits in the top right corner on a light ground, so that its red reads on a dark tab
-// too; a title that would run under it is centred in the room to its left instead.
+// too; a title that would run under it is centred in the room to its left instead, in a smaller
+// font when a word of it would not fit there.
 void drawTabTitleAndCount(
     QPainter *painter, const TSonuc &caption, QRect layout, const QColor &text)
 {
@@ -45,8 +55,20 @@ void drawTabTitleAndCount(
         QRect badge(QPoint(0, 0), QSize(metrics.horizontalAdvance(count), metrics.height()));
         badge.moveTopRight(corner.topRight());
         const QRect title = painter->boundingRect(layout, flags, caption.baslik);
-        if (title.intersects(badge.adjusted(-2, 0, 0, 0)))
+        if (title.intersects(badge.adjusted(-2, 0, 0, 0))) {
             titleArea.setRight(badge.left() - 3);
+            QFont smaller = painter->font();
+            smaller.setPixelSize(QFontInfo(smaller).pixelSize());
+            while (widestWord(QFontMetrics(smaller), caption.baslik) > titleArea.width()
+                && smaller.pixelSize() > 9)
+                smaller.setPixelSize(smaller.pixelSize() - 1);
+            painter->save();
+            painter->setFont(smaller);
+            painter->setPen(text);
+            painter->drawText(titleArea, flags, caption.baslik);
+            painter->restore();
+            titleArea = QRect();
+        }
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
@@ -56,8 +78,10 @@ void drawTabTitleAndCount(
         painter->setPen(QColor(255, 0, 0));
         painter->drawText(corner, Qt::AlignRight | Qt::AlignTop, count);
     }
-    painter->setPen(text);
-    painter->drawText(titleArea, flags, caption.baslik);
+    if (titleArea.isValid()) {
+        painter->setPen(text);
+        painter->drawText(titleArea, flags, caption.baslik);
+    }
 }
 
 } // namespace

@@ -104,6 +104,8 @@ void TestColorTabs::drawn_data()
         << u"7="_s + u"Kampanya "_s.repeated(17) << QTabBar::RoundedNorth << false << true;
     QTest::newRow("top, title as wide as the tab")
         << u"125=Stok Listesi"_s << QTabBar::RoundedNorth << false << true;
+    QTest::newRow("top, a word as wide as the room beside the badge")
+        << u"391=Kampanyalı Stoklar"_s << QTabBar::RoundedNorth << false << true;
     QTest::newRow("left, count") << u"3=Sepet"_s << QTabBar::RoundedWest << false << false;
     QTest::newRow("right, count") << u"3=Sepet"_s << QTabBar::RoundedEast << true << false;
 }
@@ -137,9 +139,10 @@ void TestColorTabs::drawn()
         QVERIFY2(red.top() >= top + 2 && red.top() <= top + 10,
             qPrintable(u"badge top edge %1"_s.arg(red.top())));
     }
-    if (caption == u"125=Stok Listesi"_s)
+    if (caption == u"125=Stok Listesi"_s || caption == u"391=Kampanyalı Stoklar"_s) {
         QVERIFY2(text.right() < red.left(), "a wide title keeps to the left of the badge");
-    else if (caption.size() < 20)
+        QVERIFY2(text.left() > tabRect.left(), "and is not cut on the left");
+    } else if (caption.size() < 20)
         QVERIFY2(qAbs(text.center().x() - tabRect.center().x()) <= 2, "the title is centred");
     else
         QVERIFY2(text.height() > testFont(13).pixelSize() * 2, "a long title wraps");
