@@ -29,19 +29,10 @@ TabSide sideOf(QTabBar::Shape shape)
     }
 }
 
-// The widest word of a title: the narrowest room it can wrap into.
-int widestWord(const QFontMetrics &metrics, const QString &title)
-{
-    int widest = 0;
-    for (const QString &word : title.split(u' ', Qt::SkipEmptyParts))
-        widest = std::max(widest, metrics.horizontalAdvance(word));
-    return widest;
-}
-
 // Title and badge of a tab on top or at the bottom; layout is the text rectangle of the tab.
 // The badge sits in the top right corner on a light ground, so that its red reads on a dark tab
 // too; a title that would run under it is centred in the room to its left instead, in a smaller
-// font when a word of it would not fit there.
+// font when it would not fit there.
 void drawTabTitleAndCount(
     QPainter *painter, const TSonuc &caption, QRect layout, const QColor &text)
 {
@@ -59,8 +50,12 @@ void drawTabTitleAndCount(
             titleArea.setRight(badge.left() - 3);
             QFont smaller = painter->font();
             smaller.setPixelSize(QFontInfo(smaller).pixelSize());
-            while (widestWord(QFontMetrics(smaller), caption.baslik) > titleArea.width()
-                && smaller.pixelSize() > 9)
+            const auto fits = [&](const QFont &font) {
+                const QRect needed
+                    = QFontMetrics(font).boundingRect(titleArea, flags, caption.baslik);
+                return needed.width() <= titleArea.width() && needed.height() <= titleArea.height();
+            };
+            while (!fits(smaller) && smaller.pixelSize() > 9)
                 smaller.setPixelSize(smaller.pixelSize() - 1);
             painter->save();
             painter->setFont(smaller);
