@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -133,11 +135,346 @@ QVariant coerceToField(FieldType type, const QVariant &value)
     fail("unknown column type");
 }
 
+namespace {
+
+constexpr int kStoredType[] = { QMetaType::Int, QMetaType::LongLong, QMetaType::Double,
+    QMetaType::Bool, QMetaType::QString, QMetaType::QDateTime, QMetaType::QByteArray };
+
+// Where one text cell's UTF-8 bytes lie in its column's pool.
+struct TextSpan {
+    quint32 start = 0;
+    quint32 size = 0;
+};
+
+// One column's cells. Only the array of the column's type is used; a null cell keeps a zero (or
+// empty) place there so that every array is indexed by row.
+class Column {
+public:
+    explicit Column(FieldType type)
+        : m_type(type)
+    {
+    }
+
+    qsizetype size() const { return qsizetype(m_null.size()); }
+
+    void reserve(qsizetype rows, qsizetype textBytes)
+    {
+        m_null.reserve(size_t(rows));
+        switch (m_type) {
+        case FieldType::Integer:
+            m_int.reserve(size_t(rows));
+            break;
+        case FieldType::Int64:
+            m_int64.reserve(size_t(rows));
+            break;
+        case FieldType::Float:
+            m_float.reserve(size_t(rows));
+            break;
+        case FieldType::Boolean:
+            m_bool.reserve(size_t(rows));
+            break;
+        case FieldType::Text:
+            m_text.reserve(size_t(rows));
+            m_pool.reserve(size_t(textBytes));
+            break;
+        case FieldType::DateTime:
+            m_dateTime.reserve(size_t(rows));
+            break;
+        case FieldType::Bytes:
+            m_bytes.reserve(size_t(rows));
+            break;
+        }
+    }
+
+    void appendNull()
+    {
+        m_null.push_back(1);
+        switch (m_type) {
+        case FieldType::Integer:
+            m_int.push_back(0);
+            break;
+        case FieldType::Int64:
+            m_int64.push_back(0);
+            break;
+        case FieldType::Float:
+            m_float.push_back(0);
+            break;
+        case FieldType::Boolean:
+            m_bool.push_back(0);
+            break;
+        case FieldType::Text:
+            m_text.push_back({});
+            break;
+        case FieldType::DateTime:
+            m_dateTime.emplace_back();
+            break;
+        case FieldType::Bytes:
+            m_bytes.emplace_back();
+            break;
+        }
+    }
+    void appendInteger(qint32 v)
+    {
+        m_null.push_back(0);
+        m_int.push_back(v);
+    }
+    void appendInt64(qint64 v)
+    {
+        m_null.push_back(0);
+        m_int64.push_back(v);
+    }
+    void appendFloat(double v)
+    {
+        m_null.push_back(0);
+        m_float.push_back(v);
+    }
+    void appendBoolean(bool v)
+    {
+        m_null.push_back(0);
+        m_bool.push_back(v ? 1 : 0);
+    }
+    void appendText(QByteArrayView utf8)
+    {
+        m_null.push_back(0);
+        m_text.push_back(store(utf8));
+    }
+    void appendDateTime(const QDateTime &v)
+    {
+        m_null.push_back(0);
+        m_dateTime.push_back(v);
+    }
+    void appendBytes(const QByteArray &v)
+    {
+        m_null.push_back(0);
+        m_bytes.push_back(v);
+    }
+
+    // Appends a value that is null or of the type the column stores (see kStoredType).
+    void append(const QVariant &v)
+    {
+        if (!v.isValid()) {
+            appendNull();
+            return;
+        }
+        switch (m_type) {
+        case FieldType::Integer:
+            appendInteger(get<int>(v));
+            break;
+        case FieldType::Int64:
+            appendInt64(get<qlonglong>(v));
+            break;
+        case FieldType::Float:
+            appendFloat(get<double>(v));
+            break;
+        case FieldType::Boolean:
+            appendBoolean(get<bool>(v));
+            break;
+        case FieldType::Text:
+            appendText(get<QString>(v).toUtf8());
+            break;
+        case FieldType::DateTime:
+            appendDateTime(get<QDateTime>(v));
+            break;
+        case FieldType::Bytes:
+            appendBytes(get<QByteArray>(v));
+            break;
+        }
+    }
+
+    // Replaces a cell with a value that is null or of the stored type.
+    void set(qsizetype row, const QVariant &v)
+    {
+        const auto r = size_t(row);
+        const bool null = !v.isValid();
+        switch (m_type) {
+        case FieldType::Integer:
+            m_int[r] = null ? 0 : get<int>(v);
+            break;
+        case FieldType::Int64:
+            m_int64[r] = null ? 0 : get<qlonglong>(v);
+            break;
+        case FieldType::Float:
+            m_float[r] = null ? 0 : get<double>(v);
+            break;
+        case FieldType::Boolean:
+            m_bool[r] = null ? 0 : get<bool>(v);
+            break;
+        case FieldType::Text: {
+            // The old bytes stay in the pool as garbage until it is compacted.
+            const QByteArray utf8 = null ? QByteArray() : get<QString>(v).toUtf8();
+            m_text[r] = {};
+            if (m_pool.size() + size_t(utf8.size()) > kPoolLimit)
+                compact();
+            m_text[r] = store(utf8);
+            break;
+        }
+        case FieldType::DateTime:
+            m_dateTime[r] = null ? QDateTime() : get<QDateTime>(v);
+            break;
+        case FieldType::Bytes:
+            m_bytes[r] = null ? QByteArray() : get<QByteArray>(v);
+            break;
+        }
+        m_null[r] = null ? 1 : 0;
+    }
+
+    void remove(qsizetype row)
+    {
+        const auto at = [row](auto &list) { list.erase(list.begin() + row); };
+        at(m_null);
+        switch (m_type) {
+        case FieldType::Integer:
+            at(m_int);
+            break;
+        case FieldType::Int64:
+            at(m_int64);
+            break;
+        case FieldType::Float:
+            at(m_float);
+            break;
+        case FieldType::Boolean:
+            at(m_bool);
+            break;
+        case FieldType::Text:
+            at(m_text);
+            break;
+        case FieldType::DateTime:
+            at(m_dateTime);
+            break;
+        case FieldType::Bytes:
+            at(m_bytes);
+            break;
+        }
+    }
+
+    void clear() { *this = Column(m_type); }
+
+    // Gives back what a generous reserve() left unused in the text pool.
+    void trim()
+    {
+        if (m_pool.capacity() > m_pool.size() + m_pool.size() / 8 + 4096)
+            m_pool.shrink_to_fit();
+    }
+
+    bool isNull(qsizetype row) const { return m_null[size_t(row)] != 0; }
+
+    QVariant value(qsizetype row) const
+    {
+        const auto r = size_t(row);
+        if (m_null[r])
+            return {};
+        switch (m_type) {
+        case FieldType::Integer:
+            return QVariant(int(m_int[r]));
+        case FieldType::Int64:
+            return QVariant(qlonglong(m_int64[r]));
+        case FieldType::Float:
+            return QVariant(m_float[r]);
+        case FieldType::Boolean:
+            return QVariant(m_bool[r] != 0);
+        case FieldType::Text:
+            return QVariant(QString::fromUtf8(text(r)));
+        case FieldType::DateTime:
+            return QVariant(m_dateTime[r]);
+        case FieldType::Bytes:
+            return QVariant(m_bytes[r]);
+        }
+        return {};
+    }
+
+    bool sameCell(qsizetype row, const Column &other, qsizetype otherRow) const
+    {
+        const auto a = size_t(row), b = size_t(otherRow);
+        if (m_null[a] != other.m_null[b])
+            return false;
+        if (m_null[a])
+            return true;
+        switch (m_type) {
+        case FieldType::Integer:
+            return m_int[a] == other.m_int[b];
+        case FieldType::Int64:
+            return m_int64[a] == other.m_int64[b];
+        case FieldType::Float:
+            return m_float[a] == other.m_float[b];
+        case FieldType::Boolean:
+            return m_bool[a] == other.m_bool[b];
+        case FieldType::Text:
+            // Valid UTF-8 has one form per text, so equal bytes are equal texts.
+            return text(a) == other.text(b);
+        case FieldType::DateTime:
+            return m_dateTime[a] == other.m_dateTime[b];
+        case FieldType::Bytes:
+            return m_bytes[a] == other.m_bytes[b];
+        }
+        return false;
+    }
+
+private:
+    // Pool offsets are 32-bit; a frame is capped far below this, so only repeated changes of
+    // texts can bring a pool near it, and compaction then drops their old bytes.
+    static constexpr size_t kPoolLimit = std::numeric_limits<quint32>::max();
+
+    template <class T> static T get(const QVariant &v)
+    {
+        return *static_cast<const T *>(v.constData());
+    }
+
+    QByteArrayView text(size_t row) const
+    {
+        const TextSpan span = m_text[row];
+        return QByteArrayView(m_pool.data() + span.start, qsizetype(span.size));
+    }
+
+    TextSpan store(QByteArrayView utf8)
+    {
+        if (m_pool.size() + size_t(utf8.size()) > kPoolLimit)
+            throw std::length_error("text column over 4 GiB");
+        const TextSpan span { quint32(m_pool.size()), quint32(utf8.size()) };
+        m_pool.insert(m_pool.end(), utf8.begin(), utf8.end());
+        return span;
+    }
+
+    void compact()
+    {
+        std::vector<char> pool;
+        for (TextSpan &span : m_text) {
+            const auto *from = m_pool.data() + span.start;
+            span.start = quint32(pool.size());
+            pool.insert(pool.end(), from, from + span.size);
+        }
+        m_pool = std::move(pool);
+    }
+
+    FieldType m_type;
+    std::vector<quint8> m_null;
+    std::vector<qint32> m_int;
+    std::vector<qint64> m_int64;
+    std::vector<double> m_float;
+    std::vector<quint8> m_bool;
+    std::vector<TextSpan> m_text;
+    std::vector<char> m_pool;
+    std::vector<QDateTime> m_dateTime;
+    std::vector<QByteArray> m_bytes;
+};
+
+} // namespace
+
 class DataSet::Data : public QSharedData {
 public:
     QList<Field> fields;
     DataSetKind kind = DataSetKind::Table;
-    QList<QVariant> cells; // row-major, rowCount * columnCount
+    qsizetype rows = 0;
+    // Shared on its own, so that a change of the kind alone copies no cells.
+    QList<Column> columns;
+
+    void setFields(QList<Field> f)
+    {
+        fields = std::move(f);
+        columns.clear();
+        columns.reserve(fields.size());
+        for (const Field &field : std::as_const(fields))
+            columns.append(Column(field.type));
+    }
 };
 
 DataSet::DataSet()
@@ -148,7 +485,7 @@ DataSet::DataSet()
 DataSet::DataSet(QList<Field> fields, DataSetKind kind)
     : d(new Data)
 {
-    d->fields = std::move(fields);
+    d->setFields(std::move(fields));
     d->kind = kind;
 }
 
@@ -181,8 +518,7 @@ int DataSet::columnCount() const
 
 int DataSet::rowCount() const
 {
-    const int columns = columnCount();
-    return columns == 0 ? 0 : static_cast<int>(d->cells.size() / columns);
+    return static_cast<int>(d->rows);
 }
 
 int DataSet::columnIndex(QStringView name) const
@@ -218,7 +554,7 @@ QVariant DataSet::value(int row, int column) const
 {
     if (row < 0 || column < 0 || column >= columnCount() || row >= rowCount())
         return {};
-    return d->cells.at(static_cast<qsizetype>(row) * columnCount() + column);
+    return d->columns.at(column).value(row);
 }
 
 QVariant DataSet::value(int row, QStringView columnName) const
@@ -228,7 +564,9 @@ QVariant DataSet::value(int row, QStringView columnName) const
 
 bool DataSet::isNull(int row, int column) const
 {
-    return !value(row, column).isValid();
+    if (row < 0 || column < 0 || column >= columnCount() || row >= rowCount())
+        return true;
+    return d->columns.at(column).isNull(row);
 }
 
 void DataSet::appendRow(const QVariantList &values)
@@ -236,19 +574,23 @@ void DataSet::appendRow(const QVariantList &values)
     const int columns = columnCount();
     if (values.size() != columns)
         fail("row has another number of values than the data set has columns");
+    if (columns == 0)
+        return;
     QVariantList converted;
     converted.reserve(columns);
     for (int c = 0; c < columns; ++c)
         converted.append(coerceToField(d->fields[c].type, values[c]));
-    d->cells.append(converted);
+    for (int c = 0; c < columns; ++c)
+        d->columns[c].append(converted[c]);
+    ++d->rows;
 }
 
 void DataSet::setValue(int row, int column, const QVariant &value)
 {
     if (row < 0 || column < 0 || column >= columnCount() || row >= rowCount())
         fail("no such cell");
-    QVariant converted = coerceToField(d->fields[column].type, value);
-    d->cells[static_cast<qsizetype>(row) * columnCount() + column] = std::move(converted);
+    const QVariant converted = coerceToField(d->fields[column].type, value);
+    d->columns[column].set(row, converted);
 }
 
 void DataSet::appendRows(QList<QVariant> &&cells)
@@ -256,45 +598,123 @@ void DataSet::appendRows(QList<QVariant> &&cells)
     const int columns = columnCount();
     if (columns == 0 ? !cells.isEmpty() : cells.size() % columns != 0)
         fail("cells do not make whole rows");
-    static constexpr int kStored[] = { QMetaType::Int, QMetaType::LongLong, QMetaType::Double,
-        QMetaType::Bool, QMetaType::QString, QMetaType::QDateTime, QMetaType::QByteArray };
     for (qsizetype i = 0; i < cells.size(); ++i) {
         const QVariant &cell = cells.at(i);
-        if (cell.isValid() && cell.typeId() != kStored[int(d->fields[i % columns].type)])
+        if (cell.isValid() && cell.typeId() != kStoredType[int(d->fields[i % columns].type)])
             fail("a cell does not hold its column's type");
     }
-    if (d->cells.isEmpty())
-        d->cells = std::move(cells);
-    else
-        d->cells.append(cells);
+    if (cells.isEmpty())
+        return;
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        d->columns[i % columns].append(cells.at(i));
+    d->rows += cells.size() / columns;
 }
 
 void DataSet::removeRow(int row)
 {
     if (row < 0 || row >= rowCount())
         fail("no such row");
-    const int columns = columnCount();
-    d->cells.remove(static_cast<qsizetype>(row) * columns, columns);
+    for (Column &column : d->columns)
+        column.remove(row);
+    --d->rows;
 }
 
 void DataSet::clearRows()
 {
-    d->cells.clear();
+    for (Column &column : d->columns)
+        column.clear();
+    d->rows = 0;
 }
 
 void DataSet::reserveRows(int rows)
 {
-    if (rows > 0)
-        d->cells.reserve(static_cast<qsizetype>(rows) * columnCount());
+    if (rows <= 0)
+        return;
+    for (Column &column : d->columns)
+        column.reserve(rows, 0);
 }
 
 bool DataSet::sharesRowsWith(const DataSet &other) const
 {
     return d.constData() == other.d.constData()
-        || (!d->cells.isEmpty() && d->cells.constData() == other.d->cells.constData());
+        || (!d->columns.isEmpty() && d->columns.constData() == other.d->columns.constData());
 }
 
 bool operator==(const DataSet &a, const DataSet &b)
 {
-    return a.d->kind == b.d->kind && a.d->fields == b.d->fields && a.d->cells == b.d->cells;
+    if (a.d->kind != b.d->kind || a.d->fields != b.d->fields || a.d->rows != b.d->rows)
+        return false;
+    for (qsizetype c = 0; c < a.d->columns.size(); ++c) {
+        const Column &x = a.d->columns.at(c);
+        const Column &y = b.d->columns.at(c);
+        for (qsizetype r = 0; r < a.d->rows; ++r) {
+            if (!x.sameCell(r, y, r))
+                return false;
+        }
+    }
+    return true;
+}
+
+DataSetBuilder::DataSetBuilder(QList<Field> fields, DataSetKind kind)
+    : m_set(std::move(fields), kind)
+{
+}
+
+void DataSetBuilder::reserve(qsizetype rows, qsizetype textBytes)
+{
+    for (Column &column : m_set.d->columns)
+        column.reserve(rows, textBytes);
+}
+
+void DataSetBuilder::appendNull(int column)
+{
+    m_set.d->columns[column].appendNull();
+}
+
+void DataSetBuilder::appendInteger(int column, qint32 value)
+{
+    m_set.d->columns[column].appendInteger(value);
+}
+
+void DataSetBuilder::appendInt64(int column, qint64 value)
+{
+    m_set.d->columns[column].appendInt64(value);
+}
+
+void DataSetBuilder::appendFloat(int column, double value)
+{
+    m_set.d->columns[column].appendFloat(value);
+}
+
+void DataSetBuilder::appendBoolean(int column, bool value)
+{
+    m_set.d->columns[column].appendBoolean(value);
+}
+
+void DataSetBuilder::appendText(int column, QByteArrayView utf8)
+{
+    m_set.d->columns[column].appendText(utf8);
+}
+
+void DataSetBuilder::appendDateTime(int column, const QDateTime &value)
+{
+    m_set.d->columns[column].appendDateTime(value);
+}
+
+void DataSetBuilder::appendBytes(int column, const QByteArray &value)
+{
+    m_set.d->columns[column].appendBytes(value);
+}
+
+DataSet DataSetBuilder::result()
+{
+    auto &columns = m_set.d->columns;
+    const qsizetype rows = columns.isEmpty() ? 0 : columns.constFirst().size();
+    for (Column &column : columns) {
+        if (column.size() != rows)
+            fail("columns of unequal length");
+        column.trim();
+    }
+    m_set.d->rows = rows;
+    return std::move(m_set);
 }
