@@ -140,17 +140,13 @@ namespace {
 constexpr int kStoredType[] = { QMetaType::Int, QMetaType::LongLong, QMetaType::Double,
     QMetaType::Bool, QMetaType::QString, QMetaType::QDateTime, QMetaType::QByteArray };
 
-// Where one text cell's UTF-8 bytes lie in its column's pool.
-struct TextSpan {
-    quint32 start = 0;
-    quint32 size = 0;
-};
+} // namespace
 
 // One column's cells. Only the array of the column's type is used; a null cell keeps a zero (or
 // empty) place there so that every array is indexed by row.
-class Column {
+class DataSetColumn {
 public:
-    explicit Column(FieldType type)
+    explicit DataSetColumn(FieldType type)
         : m_type(type)
     {
     }
@@ -347,12 +343,20 @@ public:
         }
     }
 
-    void clear() { *this = Column(m_type); }
+    void clear() { *this = DataSetColumn(m_type); }
 
-    // Gives back what a generous reserve() left unused in the text pool.
+    void reserveTexts(qsizetype rowsSoFar, qsizetype totalRows)
+    {
+        if (m_type != FieldType::Text || rowsSoFar <= 0)
+            return;
+        const double perRow = double(m_pool.size()) / double(rowsSoFar);
+        m_pool.reserve(size_t(perRow * double(totalRows) * 1.125) + 64);
+    }
+
+    // Gives back what a generous reserve left unused in the text pool.
     void trim()
     {
-        if (m_pool.capacity() > m_pool.size() + m_pool.size() / 8 + 4096)
+        if (m_pool.capacity() > m_pool.size() + m_pool.size() / 4 + 4096)
             m_pool.shrink_to_fit();
     }
 
@@ -382,7 +386,7 @@ public:
         return {};
     }
 
-    bool sameCell(qsizetype row, const Column &other, qsizetype otherRow) const
+    bool sameCell(qsizetype row, const DataSetColumn &other, qsizetype otherRow) const
     {
         const auto a = size_t(row), b = size_t(otherRow);
         if (m_null[a] != other.m_null[b])
@@ -410,6 +414,12 @@ public:
     }
 
 private:
+    // Where one text cell's UTF-8 bytes lie in the pool.
+    struct TextSpan {
+        quint32 start = 0;
+        quint32 size = 0;
+    };
+
     // Pool offsets are 32-bit; a frame is capped far below this, so only repeated changes of
     // texts can bring a pool near it, and compaction then drops their old bytes.
     static constexpr size_t kPoolLimit = std::numeric_limits<quint32>::max();
@@ -457,15 +467,13 @@ private:
     std::vector<QByteArray> m_bytes;
 };
 
-} // namespace
-
 class DataSet::Data : public QSharedData {
 public:
     QList<Field> fields;
     DataSetKind kind = DataSetKind::Table;
     qsizetype rows = 0;
     // Shared on its own, so that a change of the kind alone copies no cells.
-    QList<Column> columns;
+    QList<DataSetColumn> columns;
 
     void setFields(QList<Field> f)
     {
@@ -473,7 +481,7 @@ public:
         columns.clear();
         columns.reserve(fields.size());
         for (const Field &field : std::as_const(fields))
-            columns.append(Column(field.type));
+            columns.append(DataSetColumn(field.type));
     }
 };
 
@@ -614,14 +622,14 @@ void DataSet::removeRow(int row)
 {
     if (row < 0 || row >= rowCount())
         fail("no such row");
-    for (Column &column : d->columns)
+    for (DataSetColumn &column : d->columns)
         column.remove(row);
     --d->rows;
 }
 
 void DataSet::clearRows()
 {
-    for (Column &column : d->columns)
+    for (DataSetColumn &column : d->columns)
         column.clear();
     d->rows = 0;
 }
@@ -630,7 +638,7 @@ void DataSet::reserveRows(int rows)
 {
     if (rows <= 0)
         return;
-    for (Column &column : d->columns)
+    for (DataSetColumn &column : d->columns)
         column.reserve(rows, 0);
 }
 
@@ -645,8 +653,8 @@ bool operator==(const DataSet &a, const DataSet &b)
     if (a.d->kind != b.d->kind || a.d->fields != b.d->fields || a.d->rows != b.d->rows)
         return false;
     for (qsizetype c = 0; c < a.d->columns.size(); ++c) {
-        const Column &x = a.d->columns.at(c);
-        const Column &y = b.d->columns.at(c);
+        const DataSetColumn &x = a.d->columns.at(c);
+        const DataSetColumn &y = b.d->columns.at(c);
         for (qsizetype r = 0; r < a.d->rows; ++r) {
             if (!x.sameCell(r, y, r))
                 return false;
@@ -657,60 +665,67 @@ bool operator==(const DataSet &a, const DataSet &b)
 
 DataSetBuilder::DataSetBuilder(QList<Field> fields, DataSetKind kind)
     : m_set(std::move(fields), kind)
+    , m_columns(m_set.d->columns.data())
 {
 }
 
 void DataSetBuilder::reserve(qsizetype rows, qsizetype textBytes)
 {
-    for (Column &column : m_set.d->columns)
+    for (DataSetColumn &column : m_set.d->columns)
         column.reserve(rows, textBytes);
+}
+
+void DataSetBuilder::reserveTexts(qsizetype rowsSoFar, qsizetype totalRows)
+{
+    for (DataSetColumn &column : m_set.d->columns)
+        column.reserveTexts(rowsSoFar, totalRows);
 }
 
 void DataSetBuilder::appendNull(int column)
 {
-    m_set.d->columns[column].appendNull();
+    m_columns[column].appendNull();
 }
 
 void DataSetBuilder::appendInteger(int column, qint32 value)
 {
-    m_set.d->columns[column].appendInteger(value);
+    m_columns[column].appendInteger(value);
 }
 
 void DataSetBuilder::appendInt64(int column, qint64 value)
 {
-    m_set.d->columns[column].appendInt64(value);
+    m_columns[column].appendInt64(value);
 }
 
 void DataSetBuilder::appendFloat(int column, double value)
 {
-    m_set.d->columns[column].appendFloat(value);
+    m_columns[column].appendFloat(value);
 }
 
 void DataSetBuilder::appendBoolean(int column, bool value)
 {
-    m_set.d->columns[column].appendBoolean(value);
+    m_columns[column].appendBoolean(value);
 }
 
 void DataSetBuilder::appendText(int column, QByteArrayView utf8)
 {
-    m_set.d->columns[column].appendText(utf8);
+    m_columns[column].appendText(utf8);
 }
 
 void DataSetBuilder::appendDateTime(int column, const QDateTime &value)
 {
-    m_set.d->columns[column].appendDateTime(value);
+    m_columns[column].appendDateTime(value);
 }
 
 void DataSetBuilder::appendBytes(int column, const QByteArray &value)
 {
-    m_set.d->columns[column].appendBytes(value);
+    m_columns[column].appendBytes(value);
 }
 
 DataSet DataSetBuilder::result()
 {
     auto &columns = m_set.d->columns;
     const qsizetype rows = columns.isEmpty() ? 0 : columns.constFirst().size();
-    for (Column &column : columns) {
+    for (DataSetColumn &column : columns) {
         if (column.size() != rows)
             fail("columns of unequal length");
         column.trim();

@@ -89,9 +89,12 @@ public:
 
 private:
     friend class DataSetBuilder;
+    friend class DataSetColumn;
     class Data;
     QSharedDataPointer<Data> d;
 };
+
+class DataSetColumn;
 
 // Fills a data set cell by cell in row-major order, each value already of its column's type and
 // each text already checked as UTF-8, without a QVariant per cell: the path of the wire decoder.
@@ -101,6 +104,8 @@ public:
     DataSetBuilder(QList<Field> fields, DataSetKind kind);
     // Sizes the columns for `rows` rows; a hint, never a limit.
     void reserve(qsizetype rows, qsizetype textBytes);
+    // Sizes each text column's pool for `totalRows` rows from what its first `rowsSoFar` hold.
+    void reserveTexts(qsizetype rowsSoFar, qsizetype totalRows);
 
     void appendNull(int column);
     void appendInteger(int column, qint32 value);
@@ -118,6 +123,7 @@ public:
 
 private:
     DataSet m_set;
+    DataSetColumn *m_columns; // the set's own columns, detached once at construction
 };
 
 // Converts a value to the representation a column of `type` stores. Null stays null. Throws

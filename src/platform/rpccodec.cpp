@@ -480,7 +480,7 @@ public:
 
     void skip() { skipItem(kMaxDepth); }
 
-    bool isNull() { return peekByte() == 0xf6; }
+    Q_ALWAYS_INLINE bool isNull() { return peekByte() == 0xf6; }
 
     void readNull()
     {
@@ -489,7 +489,7 @@ public:
         take(head());
     }
 
-    QByteArrayView utf8(const char *what)
+    Q_ALWAYS_INLINE QByteArrayView utf8(const char *what)
     {
         const Head h = head();
         if (h.major != 3)
@@ -581,10 +581,13 @@ public:
             types.append(f.type);
             texts += f.type == FieldType::Text ? 1 : 0;
         }
-        // Every row takes at least one byte, which bounds what a lying count can make us reserve;
-        // the text pools start at an even share of what is left and are trimmed at the end.
-        out.reserve(std::min<qint64>(rowCount, remaining()), texts ? remaining() / texts : 0);
+        // Every row takes at least one byte, which bounds what a lying count can make us reserve.
+        // The text pools are sized once a sample of rows shows how long their texts run.
+        out.reserve(std::min<qint64>(rowCount, remaining()), 0);
+        constexpr qsizetype kSample = 64;
         for (qsizetype r = 0; r < rowCount; ++r) {
+            if (r == kSample && texts > 0)
+                out.reserveTexts(kSample, rowCount);
             if (enter(false, "a row", depth + 1) != columns)
                 fail("a row has another number of cells than the data set has columns");
             for (int c = 0; c < columns; ++c)
@@ -618,7 +621,7 @@ private:
         return (bits & 0x8000) ? -value : value;
     }
 
-    uchar peekByte()
+    Q_ALWAYS_INLINE uchar peekByte()
     {
         if (m_p >= m_end)
             fail("not valid CBOR (unexpected end of data)");
@@ -627,7 +630,7 @@ private:
 
     // The head of the next item, checked against the bytes left and the element count of the
     // container it is in; nothing is consumed.
-    Head head()
+    Q_ALWAYS_INLINE Head head()
     {
         if (m_left[m_depth] == 0)
             fail("a container has fewer elements than it announced");
@@ -662,7 +665,7 @@ private:
         return h;
     }
 
-    void take(const Head &h)
+    Q_ALWAYS_INLINE void take(const Head &h)
     {
         m_p += h.size;
         --m_left[m_depth];
@@ -675,7 +678,7 @@ private:
         m_left[++m_depth] = count;
     }
 
-    QByteArrayView string(const Head &h, const char *what, bool utf8)
+    Q_ALWAYS_INLINE QByteArrayView string(const Head &h, const char *what, bool utf8)
     {
         if (h.arg > quint64(remaining() - h.size))
             fail(std::string(what) + " claims more bytes than the frame holds");
@@ -688,7 +691,7 @@ private:
     }
 
     // Most texts are ASCII: eight bytes at a time, then Qt's full check from the first other byte.
-    static bool isValidUtf8(QByteArrayView view)
+    Q_ALWAYS_INLINE static bool isValidUtf8(QByteArrayView view)
     {
         const char *p = view.data();
         const char *end = p + view.size();
