@@ -512,6 +512,7 @@ void TMarqueeItem::PrepareHTML()
     if (fBitmap.isNull())
         return;
     SimpleCanvas canvas(fBitmap);
+    canvas.assumeFilled(color);
     canvas.setFont(font);
     canvas.setFontColor(textColor);
     canvas.setBrush(QBrush(color, Qt::SolidPattern));
