@@ -2,8 +2,10 @@
 // the server's time, transfer and decode, install and first paint, with the memory the shown
 // search holds. The client's share (decode, install, first paint) is judged against 45 ms, an
 // install replacing an earlier search against the first install (within 1.2x), and the heap the
-// shown rows hold against the reply's bytes (within 3x). The time of the reply's bytes alone over
-// loopback is printed beside them.
+// shown rows hold against the reply's bytes (within 3x). The reference, measured in the same run,
+// is a virtualised web grid given the same rows as JSON (parse, rows in view, first paint): the
+// client's share must stay within a fifth of it. It needs a display (xvfb-run -a); without one it
+// is reported as unavailable. The time of the reply's bytes alone over loopback is printed too.
 
 #include "../support/stocksearchreply.h"
 #include "app/Unit1.h"
@@ -14,10 +16,17 @@
 #include "server/proxim.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QWindow>
 
@@ -126,6 +135,50 @@ struct Memory {
     }
 };
 
+// The median milliseconds of the web grid over `rows` as JSON; negative when it cannot run here.
+double webGridMs(const DataSet &rows)
+{
+#ifdef TOVRANE_WEBGRID
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return -1;
+    QJsonArray columns;
+    for (const Field &f : rows.fields())
+        columns.append(f.name);
+    QJsonArray table;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QJsonArray row;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            row.append(QJsonValue::fromVariant(rows.value(r, c)));
+        table.append(row);
+    }
+    const QByteArray json
+        = QJsonDocument(QJsonObject { { u"columns"_s, columns }, { u"rows"_s, table } })
+              .toJson(QJsonDocument::Compact);
+    // The JSON text as one JavaScript string literal: a JSON string is one.
+    const QByteArray literal
+        = QJsonDocument(QJsonArray { QString::fromUtf8(json) }).toJson(QJsonDocument::Compact);
+    QTemporaryDir dir;
+    QFile data(dir.filePath(u"data.js"_s));
+    if (!data.open(QIODevice::WriteOnly)
+        || !QFile::copy(QStringLiteral(TOVRANE_WEBGRID_PAGE), dir.filePath(u"webgrid.html"_s)))
+        return -1;
+    data.write("var TABLE_JSON = " + literal.mid(1, literal.size() - 2) + ";\n");
+    data.close();
+    QProcess grid;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    env.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
+    grid.setProcessEnvironment(env);
+    grid.start(QStringLiteral(TOVRANE_WEBGRID), { dir.path() });
+    if (!grid.waitForFinished(180000) || grid.exitCode() != 0)
+        return -1;
+    return grid.readAllStandardOutput().trimmed().toDouble();
+#else
+    Q_UNUSED(rows);
+    return -1;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -197,6 +250,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     });
 
+    const DataSet decodedRows = rpc::decodeReply(payload).result.toDataSet();
     // The memory of one shown search: nothing held, then the decoded rows installed and painted.
     model.setDataSet(DataSet());
     decoded = DataSet();
@@ -238,6 +292,18 @@ int main(int argc, char **argv)
     std::printf("  reference: bytes over loopback    %8.2f ms\n", bytesMs);
     std::printf("client share (decode+install+paint) %8.2f ms (target <= 45 ms: %s)\n", clientMs,
         clientMs <= 45.0 ? "met" : "MISSED");
+    const double gridMs = webGridMs(decodedRows);
+    if (gridMs > 0) {
+        std::printf(
+            "reference: virtualised web grid     %8.2f ms (same rows as JSON: parse, rows in "
+            "view, first paint)\n",
+            gridMs);
+        std::printf("client share / web grid             %8.2f   (target <= 0.20: %s)\n",
+            clientMs / gridMs, clientMs <= 0.2 * gridMs ? "met" : "MISSED");
+    } else {
+        std::printf("reference: virtualised web grid     unavailable (needs Qt WebEngine and a "
+                    "display: xvfb-run -a)\n");
+    }
     std::printf("memory of the shown search: heap %.1f MiB = %.2fx the %.1f MiB reply "
                 "(target <= 3x: %s), resident %+.1f MiB\n",
         heapMiB, heapMiB / wireMiB, wireMiB, heapMiB <= 3.0 * wireMiB ? "met" : "MISSED",
