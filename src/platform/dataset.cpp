@@ -345,12 +345,13 @@ public:
 
     void clear() { *this = DataSetColumn(m_type); }
 
-    void reserveTexts(qsizetype rowsSoFar, qsizetype totalRows)
+    void reserveTexts(qsizetype rowsSoFar, qsizetype totalRows, qsizetype maxBytes)
     {
         if (m_type != FieldType::Text || rowsSoFar <= 0)
             return;
         const double perRow = double(m_pool.size()) / double(rowsSoFar);
-        m_pool.reserve(size_t(perRow * double(totalRows) * 1.125) + 64);
+        const double wanted = perRow * double(totalRows) * 1.125 + 64;
+        m_pool.reserve(size_t(std::min(wanted, double(std::max<qsizetype>(maxBytes, 0)))));
     }
 
     // Gives back what a generous reserve left unused in the text pool.
@@ -675,10 +676,10 @@ void DataSetBuilder::reserve(qsizetype rows, qsizetype textBytes)
         column.reserve(rows, textBytes);
 }
 
-void DataSetBuilder::reserveTexts(qsizetype rowsSoFar, qsizetype totalRows)
+void DataSetBuilder::reserveTexts(qsizetype rowsSoFar, qsizetype totalRows, qsizetype maxBytes)
 {
     for (DataSetColumn &column : m_set.d->columns)
-        column.reserveTexts(rowsSoFar, totalRows);
+        column.reserveTexts(rowsSoFar, totalRows, maxBytes);
 }
 
 void DataSetBuilder::appendNull(int column)

@@ -104,8 +104,9 @@ public:
     DataSetBuilder(QList<Field> fields, DataSetKind kind);
     // Sizes the columns for `rows` rows; a hint, never a limit.
     void reserve(qsizetype rows, qsizetype textBytes);
-    // Sizes each text column's pool for `totalRows` rows from what its first `rowsSoFar` hold.
-    void reserveTexts(qsizetype rowsSoFar, qsizetype totalRows);
+    // Sizes each text column's pool for `totalRows` rows from what its first `rowsSoFar` hold,
+    // none beyond `maxBytes`.
+    void reserveTexts(qsizetype rowsSoFar, qsizetype totalRows, qsizetype maxBytes);
 
     void appendNull(int column);
     void appendInteger(int column, qint32 value);

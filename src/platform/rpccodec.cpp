@@ -581,13 +581,15 @@ public:
             types.append(f.type);
             texts += f.type == FieldType::Text ? 1 : 0;
         }
-        // Every row takes at least one byte, which bounds what a lying count can make us reserve.
-        // The text pools are sized once a sample of rows shows how long their texts run.
-        out.reserve(std::min<qint64>(rowCount, remaining()), 0);
+        // A row takes at least a byte for itself and one per cell, which bounds what a lying
+        // count can make us reserve. The text pools are sized once a sample of rows shows how
+        // long their texts run, and never beyond the bytes left.
+        const qsizetype plausibleRows = std::min<qint64>(rowCount, remaining() / (columns + 1));
+        out.reserve(plausibleRows, 0);
         constexpr qsizetype kSample = 64;
         for (qsizetype r = 0; r < rowCount; ++r) {
             if (r == kSample && texts > 0)
-                out.reserveTexts(kSample, rowCount);
+                out.reserveTexts(kSample, plausibleRows, remaining());
             if (enter(false, "a row", depth + 1) != columns)
                 fail("a row has another number of cells than the data set has columns");
             for (int c = 0; c < columns; ++c)
@@ -645,24 +647,42 @@ private:
             h.size = 1;
             return h;
         }
-        if (h.info == 31) {
+        const qint64 left = remaining();
+        switch (h.info) {
+        case 24:
+            if (left < 2)
+                break;
+            h.arg = m_p[1];
+            h.size = 2;
+            if (h.major == 7 && h.arg < 32)
+                fail("not valid CBOR (illegal simple value)");
+            return h;
+        case 25:
+            if (left < 3)
+                break;
+            h.arg = qFromBigEndian<quint16>(m_p + 1);
+            h.size = 3;
+            return h;
+        case 26:
+            if (left < 5)
+                break;
+            h.arg = qFromBigEndian<quint32>(m_p + 1);
+            h.size = 5;
+            return h;
+        case 27:
+            if (left < 9)
+                break;
+            h.arg = qFromBigEndian<quint64>(m_p + 1);
+            h.size = 9;
+            return h;
+        case 31:
             if (h.major == 2 || h.major == 3 || h.major == 4 || h.major == 5)
                 throw NeedsStreamReader(); // indefinite length
             fail("not valid CBOR (unexpected break or reserved value)");
-        }
-        if (h.info > 27)
+        default:
             fail("not valid CBOR (reserved additional information)");
-        const int extra = 1 << (h.info - 24);
-        if (remaining() < 1 + extra)
-            fail("not valid CBOR (unexpected end of data)");
-        quint64 arg = 0;
-        for (int i = 1; i <= extra; ++i)
-            arg = (arg << 8) | m_p[i];
-        if (h.major == 7 && h.info == 24 && arg < 32)
-            fail("not valid CBOR (illegal simple value)");
-        h.arg = arg;
-        h.size = 1 + extra;
-        return h;
+        }
+        fail("not valid CBOR (unexpected end of data)");
     }
 
     Q_ALWAYS_INLINE void take(const Head &h)
