@@ -230,6 +230,7 @@ int main(int argc, char **argv)
     while (form.windowHandle() == nullptr || !form.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     GridView *grid = form.cxGrid1();
+    DataSetModel *const ownModel = grid->dataSetModel();
     DataSetModel model;
     grid->setDataSetModel(&model);
     const auto installAndPaint = [&] {
@@ -266,7 +267,7 @@ int main(int argc, char **argv)
     form.bagc().setPort(QString::number(server.rpcPort()));
     form.sbilgi() = bilgi;
     auto *araedit = form.findChild<QLineEdit *>(u"araedit"_s);
-    grid->setDataSetModel(nullptr);
+    grid->setDataSetModel(ownModel); // the window's own list again, which its search fills
     const double endToEndMs = timeMs([&] {
         araedit->setText(aranan);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
@@ -275,6 +276,10 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         form.cxGrid1()->view()->viewport()->repaint();
     });
+    // The window as the user sees it after the search, when asked for
+    // (TOVRANE_BENCH_SHOT=file.png).
+    if (const QString shot = qEnvironmentVariable("TOVRANE_BENCH_SHOT"); !shot.isEmpty())
+        form.grab().save(shot);
 
     const double transferMs = callMs - serverMs - decodeMs;
     const double clientMs = decodeMs + installPaintMs;
