@@ -229,7 +229,7 @@ int main(int argc, char **argv)
     form.show();
     while (form.windowHandle() == nullptr || !form.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    GridView *grid = form.cxGrid1();
+    GridView *grid = form.findChild<GridView *>(u"cxGrid1"_s);
     DataSetModel *const ownModel = grid->dataSetModel();
     DataSetModel model;
     grid->setDataSetModel(&model);
@@ -274,7 +274,7 @@ int main(int argc, char **argv)
         QCoreApplication::sendEvent(araedit, &enter);
         while (!araedit->isEnabled())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        form.cxGrid1()->view()->viewport()->repaint();
+        form.findChild<GridView *>(u"cxGrid1"_s)->view()->viewport()->repaint();
     });
     // The window as the user sees it after the search, when asked for
     // (TOVRANE_BENCH_SHOT=file.png).
