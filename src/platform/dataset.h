@@ -101,7 +101,7 @@ class DataSetColumn;
 
 // Fills a data set cell by cell in row-major order, each value already of its column's type and
 // each text already checked as UTF-8, without a QVariant per cell: the path of the wire decoder.
-// The caller appends exactly one value per column for every row; result() checks that.
+// The caller appends exactly one value to every column for each row; result() checks that.
 class DataSetBuilder {
 public:
     DataSetBuilder(QList<Field> fields, DataSetKind kind);
@@ -111,15 +111,8 @@ public:
     // none beyond `maxBytes`.
     void reserveTexts(qsizetype rowsSoFar, qsizetype totalRows, qsizetype maxBytes);
 
-    void appendNull(int column);
-    void appendInteger(int column, qint32 value);
-    void appendInt64(int column, qint64 value);
-    void appendFloat(int column, double value);
-    void appendBoolean(int column, bool value);
-    // `utf8` must be valid UTF-8.
-    void appendText(int column, QByteArrayView utf8);
-    void appendDateTime(int column, const QDateTime &value);
-    void appendBytes(int column, const QByteArray &value);
+    // The column to append the next row's cell to (platform/datasetcolumn.h has its appends).
+    inline DataSetColumn &column(int column);
 
     // The data set; throws std::invalid_argument when the columns received unequal numbers of
     // cells.

@@ -1,5 +1,6 @@
 #include "platform/rpccodec.h"
 
+#include "platform/datasetcolumn.h"
 #include "platform/rpcerrors.h"
 
 #include <QAbstractSocket>
@@ -732,38 +733,36 @@ private:
     {
         if (isNull()) {
             readNull();
-            out.appendNull(c);
+            out.column(c).appendNull();
             return;
         }
         switch (type) {
         case FieldType::Integer:
-            out.appendInteger(c,
-                static_cast<qint32>(integer("an integer cell", std::numeric_limits<qint32>::min(),
-                    std::numeric_limits<qint32>::max())));
+            out.column(c).appendInteger(static_cast<qint32>(integer("an integer cell",
+                std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
             return;
         case FieldType::Int64:
-            out.appendInt64(c,
-                integer("an int64 cell", std::numeric_limits<qint64>::min(),
-                    std::numeric_limits<qint64>::max()));
+            out.column(c).appendInt64(integer("an int64 cell", std::numeric_limits<qint64>::min(),
+                std::numeric_limits<qint64>::max()));
             return;
         case FieldType::Float:
-            out.appendFloat(c, real("a float cell"));
+            out.column(c).appendFloat(real("a float cell"));
             return;
         case FieldType::Boolean:
-            out.appendBoolean(c, boolean("a boolean cell"));
+            out.column(c).appendBoolean(boolean("a boolean cell"));
             return;
         case FieldType::Text:
-            out.appendText(c, utf8("a text cell"));
+            out.column(c).appendText(utf8("a text cell"));
             return;
         case FieldType::DateTime: {
             const QDateTime value = QDateTime::fromString(text("a date-time cell"), kDateFormat);
             if (!value.isValid())
                 fail("a date-time cell is not an ISO 8601 date and time");
-            out.appendDateTime(c, value);
+            out.column(c).appendDateTime(value);
             return;
         }
         case FieldType::Bytes:
-            out.appendBytes(c, bytes("a bytes cell"));
+            out.column(c).appendBytes(bytes("a bytes cell"));
             return;
         }
         fail("unknown column type");
