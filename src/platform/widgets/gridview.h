@@ -40,6 +40,7 @@ public:
     // The data source. detach() leaves the grid empty and deaf to the source while a page loads
     // into it; attach() shows it again. begin/endUpdate nest and repaint once at the end.
     void setDataSetModel(DataSetModel *model);
+    DataSetModel *dataSetModel() const { return m_dataSource; }
     void detach();
     void attach();
     bool isAttached() const;
