@@ -19,6 +19,7 @@
 #include "platform/widgets/gridview.h"
 #include "sampledispatcher.h"
 #include "support/messageboxanswers.h"
+#include "support/pagehost.h"
 #include "support/temporaryhome.h"
 #include "support/testserver.h"
 #include "support/whenmodal.h"
@@ -36,8 +37,6 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -120,7 +119,7 @@ private:
     std::unique_ptr<TestServer> m_server;
     std::unique_ptr<MessageBoxAnswers> m_boxes;
     std::unique_ptr<Session> m_session;
-    std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<PageHost> m_host;
     QStackedWidget *m_pages = nullptr;
     QLineEdit *m_araedit = nullptr;
     BasketPage *m_sepet = nullptr;
@@ -139,26 +138,17 @@ void TestAccountPages::init()
 {
     m_boxes = std::make_unique<MessageBoxAnswers>();
     m_session = std::make_unique<Session>();
-    m_session->bagc().setHost(u"127.0.0.1"_s);
-    m_session->bagc().setPort(QString::number(m_server->port()));
-    m_host = std::make_unique<QWidget>();
-    auto *layout = new QVBoxLayout(m_host.get());
-    m_araedit = new QLineEdit(m_host.get());
-    m_araedit->setObjectName(u"araedit"_s);
-    auto *ara = new QToolButton(m_host.get());
-    auto *temizle = new QToolButton(m_host.get());
-    m_pages = new QStackedWidget(m_host.get());
+    useTestServer(m_session->bagc(), *m_server);
+    m_host = std::make_unique<PageHost>(PageHost::SearchBar::With);
+    m_araedit = m_host->araedit();
+    m_pages = m_host->pages();
     m_sepet = new BasketPage(*m_session, m_pages);
-    m_stok = new StockListPage(*m_session, *m_sepet, { m_araedit, ara, temizle }, m_pages);
+    m_stok = new StockListPage(
+        *m_session, *m_sepet, { m_araedit, m_host->ara(), m_host->temizle() }, m_pages);
     m_onceki = new PreviousOrdersPage(*m_session, m_pages);
     m_ekstre = new StatementPage(*m_session, m_pages);
-    for (QWidget *page : std::initializer_list<QWidget *> { m_stok, m_sepet, m_onceki, m_ekstre })
-        m_pages->addWidget(page);
-    for (QWidget *widget : std::initializer_list<QWidget *> { m_araedit, ara, temizle, m_pages })
-        layout->addWidget(widget);
-    m_host->resize(1300, 800);
-    m_host->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    m_host->addPages({ m_stok, m_sepet, m_onceki, m_ekstre });
+    QVERIFY(m_host->showAt({ 1300, 800 }));
     login(u"BAYI"_s);
 }
 
@@ -185,12 +175,7 @@ void TestAccountPages::login(const QString &user, int carino)
 
 void TestAccountPages::show(DataPage *page, const QString &method)
 {
-    const int before = m_server->dispatcher().callCount(method);
-    if (m_pages->currentWidget() == page)
-        m_pages->setCurrentWidget(m_stok);
-    m_pages->setCurrentWidget(page);
-    QTRY_COMPARE(m_server->dispatcher().callCount(method), before + 1);
-    QTRY_VERIFY(page->grid()->isEnabled());
+    showAndWaitForLoad(*m_server, m_pages, page, m_stok, method, page->grid());
 }
 
 void TestAccountPages::previousOrdersList()

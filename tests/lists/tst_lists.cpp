@@ -18,6 +18,7 @@
 #include "server/hexstream.h"
 #include "server/mobilstokunit.h"
 #include "support/messageboxanswers.h"
+#include "support/pagehost.h"
 #include "support/scriptedserver.h"
 #include "support/testserver.h"
 
@@ -35,7 +36,6 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <functional>
 
@@ -165,7 +165,7 @@ private:
     std::unique_ptr<Session> m_session;
     // The pages over one session in a stack of their own (no main window, no login), an idle page
     // first so that nothing loads before a test asks.
-    std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<PageHost> m_host;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_idle = nullptr;
     BasketPage *m_sepet = nullptr;
@@ -186,22 +186,15 @@ void TestLists::init()
     seams::current().screenWidth = [] { return 1920; };
     m_session = std::make_unique<Session>();
     useConnection(u"127.0.0.1"_s, m_server->port());
-    m_host = std::make_unique<QWidget>();
-    auto *layout = new QVBoxLayout(m_host.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(m_host.get());
-    layout->addWidget(m_pages);
+    m_host = std::make_unique<PageHost>(PageHost::SearchBar::Without);
+    m_pages = m_host->pages();
     m_idle = new QWidget(m_pages);
     m_sepet = new BasketPage(*m_session, m_pages);
     m_yeniler = new NewItemsPage(*m_session, *m_sepet, m_pages);
     m_kampanya = new CampaignItemsPage(*m_session, *m_sepet, m_pages);
     m_duyurular = new AnnouncementsPage(*m_session, m_pages);
-    for (QWidget *page :
-        std::initializer_list<QWidget *> { m_idle, m_sepet, m_yeniler, m_kampanya, m_duyurular })
-        m_pages->addWidget(page);
-    m_host->resize(1342, 800);
-    m_host->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    m_host->addPages({ m_idle, m_sepet, m_yeniler, m_kampanya, m_duyurular });
+    QVERIFY(m_host->showAt({ 1342, 800 }));
 }
 
 void TestLists::cleanup()
@@ -233,11 +226,7 @@ void TestLists::login(const QString &user)
 
 void TestLists::showPage(QWidget *page, const QString &method)
 {
-    const int before = m_server->dispatcher().callCount(method);
-    m_pages->setCurrentWidget(m_idle);
-    m_pages->setCurrentWidget(page);
-    QTRY_COMPARE(m_server->dispatcher().callCount(method), before + 1);
-    QTRY_VERIFY(page->findChild<GridView *>()->isEnabled());
+    showAndWaitForLoad(*m_server, m_pages, page, m_idle, method, page->findChild<GridView *>());
 }
 
 // ---- New items and campaign items -------------------------------------------------------------

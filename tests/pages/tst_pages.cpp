@@ -13,6 +13,7 @@
 #include "platform/widgets/serverwait.h"
 #include "platform/widgets/widgetseams.h"
 #include "support/messageboxanswers.h"
+#include "support/pagehost.h"
 #include "support/testserver.h"
 #include "support/whenmodal.h"
 
@@ -34,7 +35,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -124,7 +124,7 @@ private:
     // The two pages over one session, in a stack of their own with the search bar the stock
     // list takes: no main window, no login.
     std::unique_ptr<Session> m_session;
-    std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<PageHost> m_host;
     QStackedWidget *m_pages = nullptr;
     StockListPage *m_stok = nullptr;
     BasketPage *m_sepet = nullptr;
@@ -140,26 +140,14 @@ void TestPages::init()
 {
     m_boxes = std::make_unique<MessageBoxAnswers>();
     m_session = std::make_unique<Session>();
-    m_session->bagc().setHost(u"127.0.0.1"_s);
-    m_session->bagc().setPort(QString::number(m_server->port()));
-    m_host = std::make_unique<QWidget>();
-    auto *layout = new QVBoxLayout(m_host.get());
-    auto *edit = new QLineEdit(m_host.get());
-    edit->setObjectName(u"araedit"_s);
-    auto *ara = new QToolButton(m_host.get());
-    ara->setObjectName(u"SpeedButton2"_s);
-    auto *temizle = new QToolButton(m_host.get());
-    temizle->setObjectName(u"SpeedButton1"_s);
-    m_pages = new QStackedWidget(m_host.get());
+    useTestServer(m_session->bagc(), *m_server);
+    m_host = std::make_unique<PageHost>(PageHost::SearchBar::With);
+    m_pages = m_host->pages();
     m_sepet = new BasketPage(*m_session, m_pages);
-    m_stok = new StockListPage(*m_session, *m_sepet, { edit, ara, temizle }, m_pages);
-    m_pages->addWidget(m_stok);
-    m_pages->addWidget(m_sepet);
-    for (QWidget *widget : std::initializer_list<QWidget *> { edit, ara, temizle, m_pages })
-        layout->addWidget(widget);
-    m_host->resize(1300, 800);
-    m_host->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    m_stok = new StockListPage(
+        *m_session, *m_sepet, { m_host->araedit(), m_host->ara(), m_host->temizle() }, m_pages);
+    m_host->addPages({ m_stok, m_sepet });
+    QVERIFY(m_host->showAt({ 1300, 800 }));
 }
 
 void TestPages::cleanup()
@@ -190,10 +178,7 @@ void TestPages::search(const QString &text)
 
 void TestPages::showBasket()
 {
-    const int before = m_server->dispatcher().callCount(u"SepetVer2"_s);
-    m_pages->setCurrentWidget(m_sepet);
-    QTRY_COMPARE(m_server->dispatcher().callCount(u"SepetVer2"_s), before + 1);
-    QTRY_VERIFY(cxGrid2()->isEnabled());
+    showAndWaitForLoad(*m_server, m_pages, m_sepet, m_stok, u"SepetVer2"_s, cxGrid2());
 }
 
 QList<int> TestPages::threeLineBasket()
