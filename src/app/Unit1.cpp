@@ -170,16 +170,8 @@ TForm1::TForm1(QWidget *parent)
     m_ui->SpeedButton2->setIcon(svgIcon(u"ara"_s));
     m_ui->SpeedButton1->setIcon(svgIcon(u"temizle"_s));
 
-    const std::pair<QLabel *, int> legend[] = {
-        { m_ui->durumVarResim, 1 },
-        { m_ui->durumTelefonResim, 2 },
-        { m_ui->durumYoldaResim, 3 },
-        { m_ui->durumTedarikResim, 5 },
-        { m_ui->durumOzelResim, 4 },
-        { m_ui->durumYokResim, 0 },
-    };
-    for (const auto &[picture, status] : legend)
-        picture->setPixmap(statusPicture(status, 16)); // the pictures of the status columns
+    showStatusLegend({ m_ui->durumVarResim, m_ui->durumTelefonResim, m_ui->durumYoldaResim,
+        m_ui->durumTedarikResim, m_ui->durumOzelResim, m_ui->durumYokResim });
     // The header's values are read with their captions ("Kullanıcı: BAYI"), named anew with
     // each new text; the other names stand in the form.
     basliklariAdlandir();

@@ -123,16 +123,8 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget *owner)
     grid->setWholeRowSelection(true);
     grid->setDataSetModel(m_bakiyesepet.get());
 
-    const std::pair<QLabel *, int> legend[] = {
-        { m_ui->durumVarResim, 1 },
-        { m_ui->durumTelefonResim, 2 },
-        { m_ui->durumYoldaResim, 3 },
-        { m_ui->durumTedarikResim, 5 },
-        { m_ui->durumOzelResim, 4 },
-        { m_ui->durumYokResim, 0 },
-    };
-    for (const auto &[picture, status] : legend)
-        picture->setPixmap(statusPicture(status, 16)); // the pictures of the status column
+    showStatusLegend({ m_ui->durumVarResim, m_ui->durumTelefonResim, m_ui->durumYoldaResim,
+        m_ui->durumTedarikResim, m_ui->durumOzelResim, m_ui->durumYokResim });
 
     const QList<QAction *> popup = grid->setRowMenu(*m_PopupMenu1,
         { { u"B1", u"Bakiyeyi Sil" }, { u"B2", u"Bakiye Değiştir" },

@@ -2,9 +2,11 @@
 
 #include "platform/widgets/pictures.h"
 
+#include <QLabel>
 #include <QPixmapCache>
 
 #include <cmath>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -45,6 +47,20 @@ QPixmap statusPicture(const QVariant &status, int size)
         QPixmapCache::insert(key, pixmap);
     }
     return pixmap;
+}
+
+void showStatusLegend(const StatusLegend &legend)
+{
+    const std::pair<QLabel *, int> pictures[] = {
+        { legend.var, 1 },
+        { legend.telefon, 2 },
+        { legend.yolda, 3 },
+        { legend.tedarik, 5 },
+        { legend.ozel, 4 },
+        { legend.yok, 0 },
+    };
+    for (const auto &[label, status] : pictures)
+        label->setPixmap(statusPicture(status, 16));
 }
 
 std::optional<QList<int>> columnWidthsByWeight(const QList<int> &weights, int gridWidth)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QPainter;
 class QStyleOptionViewItem;
 class DataSet;
@@ -96,6 +97,19 @@ struct GridColumn {
 // The legend of the main window uses the same pictures.
 QString statusDescription(const QVariant &status);
 QPixmap statusPicture(const QVariant &status, int size = 20);
+
+// The legend of the status pictures beside a stock list (the main window's, the balance
+// orders'): one label a status, in the order the legend reads.
+struct StatusLegend {
+    QLabel *var = nullptr; // 1
+    QLabel *telefon = nullptr; // 2
+    QLabel *yolda = nullptr; // 3
+    QLabel *tedarik = nullptr; // 5
+    QLabel *ozel = nullptr; // 4
+    QLabel *yok = nullptr; // 0
+};
+// Puts each status's picture, at the legend's 16 pixels, into its label.
+void showStatusLegend(const StatusLegend &legend);
 
 // Column fitting by weights: every visible column gets its weight times the unit, where the unit
 // is the whole part of (gridWidth - 30) / (sum of visible weights). A column of weight 0 gets 0.
