@@ -7,6 +7,7 @@
 #include "dialogs/seccariu.h"
 #include "platform/widgets/gridview.h"
 #include "support/messageboxanswers.h"
+#include "support/testlogin.h"
 #include "support/testserver.h"
 #include "support/whenmodal.h"
 
@@ -57,8 +58,7 @@ void TestFrame::init()
 {
     m_boxes = std::make_unique<MessageBoxAnswers>();
     m_form = std::make_unique<TForm1>();
-    form().bagc().setHost(u"127.0.0.1"_s);
-    form().bagc().setPort(QString::number(m_server->port()));
+    useTestServer(form().bagc(), *m_server);
     form().resize(1300, 800);
     form().show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

@@ -21,6 +21,7 @@
 #include "server/utils.h"
 #include "support/messageboxanswers.h"
 #include "support/scriptedserver.h"
+#include "support/testlogin.h"
 #include "support/testserver.h"
 #include "support/whenmodal.h"
 
@@ -203,9 +204,7 @@ struct PagesFixture {
     PagesFixture(TestServer &server, const QString &user)
     {
         qputenv("TOVRANE_SECURE_URL", "https://odeme.tovrane.test/");
-        session.bagc().setHost(u"127.0.0.1"_s);
-        session.bagc().setPort(QString::number(server.port()));
-        session.sbilgi() = server.loginRecord(user);
+        logInOnTestServer(session, server, user);
         if (session.sbilgi().CARINO() == 0)
             session.sbilgi().setCARINO(1);
         session.applyCustomerLayout();

@@ -20,6 +20,7 @@
 #include "sampleservice.h"
 #include "server/baglantiu.h"
 #include "support/messageboxanswers.h"
+#include "support/testlogin.h"
 #include "support/testserver.h"
 
 #include <QAbstractItemModelTester>
@@ -172,9 +173,7 @@ protected:
 struct MainWindow {
     explicit MainWindow(TestServer &server)
     {
-        form.bagc().setHost(u"127.0.0.1"_s);
-        form.bagc().setPort(QString::number(server.port()));
-        form.sbilgi() = server.loginRecord(u"BAYI"_s);
+        logInOnTestServer(form, server, u"BAYI"_s);
         form.resize(1300, 800);
         form.show();
         activate(&form);

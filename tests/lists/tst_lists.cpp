@@ -20,6 +20,7 @@
 #include "support/messageboxanswers.h"
 #include "support/pagehost.h"
 #include "support/scriptedserver.h"
+#include "support/testlogin.h"
 #include "support/testserver.h"
 
 #include <QAbstractItemModelTester>
@@ -597,9 +598,7 @@ void TestLists::chosenAnnouncementSearchText()
 void TestLists::announcementOpensHiddenCampaignPage()
 {
     TForm1 form;
-    form.bagc().setHost(u"127.0.0.1"_s);
-    form.bagc().setPort(QString::number(m_server->port()));
-    form.sbilgi() = m_server->loginRecord(u"MUSTERI"_s);
+    logInOnTestServer(form, *m_server, u"MUSTERI"_s);
     form.session().applyCustomerLayout();
     PageControl *pages = form.sPageControl1();
     auto *kampanya = form.findChild<QWidget *>(u"skampanyali"_s);

@@ -2,10 +2,11 @@
 
 // Pages without the main window and its login: a window of their own with a stack to put them in
 // (and, for the stock list, the search bar it takes), over a session that talks to the test
-// server. Header only: the support library does not link the widget layers, the page tests do.
+// server (see testlogin.h). Header only: the support library does not link the widget layers, the
+// page tests do.
 
-#include "platform/rpcconnection.h"
 #include "platform/widgets/gridview.h"
+#include "support/testlogin.h"
 #include "support/testserver.h"
 
 #include <QLineEdit>
@@ -16,13 +17,6 @@
 #include <QWidget>
 
 #include <initializer_list>
-
-// Points a client's connection (a session's or the main window's) at the in-process test server.
-inline void useTestServer(RpcConnection &bagc, const TestServer &server)
-{
-    bagc.setHost(QStringLiteral("127.0.0.1"));
-    bagc.setPort(QString::number(server.port()));
-}
 
 class PageHost : public QWidget {
 public:
