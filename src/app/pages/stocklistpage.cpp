@@ -10,8 +10,8 @@
 #include "dialogs/uppercasevalidator.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
-#include "platform/widgets/gridmodel.h"
 #include "platform/widgets/fonts.h"
+#include "platform/widgets/gridmodel.h"
 #include "server/guarded.h"
 #include "server/sunucucagrisi.h"
 #include "ui_stocklistpage.h"
@@ -23,6 +23,8 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QToolButton>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -143,6 +145,16 @@ QList<GridColumn> stokKolonlari(QPixmap varResmi, QPixmap evetResmi)
                 return fiyatBilgisiMetni(data, row).trimmed().replace(u"\r\n"_s, u", "_s);
             }),
     };
+}
+
+// The stock number of the grid's focused line, the one the movement windows open for; nothing
+// without a focused line.
+std::optional<int> odaktakiStokNo(const GridView &grid, const DataSet &stok)
+{
+    const int satir = grid.currentDataRow();
+    if (satir < 0)
+        return std::nullopt;
+    return stok.value(satir, u"STOK_STOKNO").toInt();
 }
 
 } // namespace
@@ -316,20 +328,14 @@ void StockListPage::S2Click()
 
 void StockListPage::S3Click()
 {
-    const int satir = grid()->currentDataRow();
-    if (satir < 0)
-        return;
-    SiparisHareketleriGoster(window(), session().bagc(), session().sbilgi(),
-        stok().value(satir, u"STOK_STOKNO").toInt());
+    if (const std::optional<int> stokno = odaktakiStokNo(*grid(), stok()))
+        SiparisHareketleriGoster(window(), session().bagc(), session().sbilgi(), *stokno);
 }
 
 void StockListPage::StokHareketleri1Click()
 {
-    const int satir = grid()->currentDataRow();
-    if (satir < 0)
-        return;
-    StokHareketleriGoster(window(), session().bagc(), session().sbilgi(),
-        stok().value(satir, u"STOK_STOKNO").toInt());
+    if (const std::optional<int> stokno = odaktakiStokNo(*grid(), stok()))
+        StokHareketleriGoster(window(), session().bagc(), session().sbilgi(), *stokno);
 }
 
 void StockListPage::cxGrid1DBTableView1DblClick()
