@@ -3,6 +3,7 @@
 #include "dialogs/adetedit.h"
 #include "dialogs/bakiyedegistiru.h"
 #include "dialogs/fiyatdegistiru.h"
+#include "dialogs/listepenceresi.h"
 #include "dialogs/siparistoplami.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
@@ -25,7 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kGenisEkran = 1152; // wider screens fit the columns by weight
-constexpr int kSatirYuksekligi = 40;
 
 QList<GridColumn> bakiyeKolonlari()
 {
@@ -113,13 +113,7 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget *owner)
 {
     m_ui->setupUi(this);
     GridView *grid = m_ui->cxGrid2;
-    grid->setColumns(bakiyeKolonlari());
-    grid->setRowHeight(kSatirYuksekligi);
-    grid->setHeaderHeight(kSatirYuksekligi);
-    grid->setFooterVisible(true);
-    grid->setFilterButtons(true);
-    grid->setGroupingAllowed(false);
-    grid->setColumnCustomisation(true);
+    listeGridiniKur(*grid, bakiyeKolonlari());
     grid->setWholeRowSelection(true);
     grid->setDataSetModel(m_bakiyesepet.get());
 

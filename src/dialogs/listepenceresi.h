@@ -1,7 +1,8 @@
 #pragma once
 
-// What the read-only list windows (order, invoice and collection details, order and stock
-// movements) share: the grid's options and the two buttons of the bottom panel.
+// What the list windows (order, invoice and collection details, order and stock movements,
+// balance orders) and the list pages share: the grid's options and the two buttons of the bottom
+// panel.
 
 #include "platform/widgets/gridcolumn.h"
 

@@ -5,6 +5,7 @@
 #include "app/pages/basketpage.h"
 #include "app/pages/gridgorunumu.h"
 #include "app/pages/pageloader.h"
+#include "dialogs/listepenceresi.h"
 #include "platform/datasetmodel.h"
 #include "server/sunucucagrisi.h"
 
@@ -23,14 +24,8 @@ StokSayfasi::StokSayfasi(Session &session, BasketPage &sepet, const Tanim &tanim
     liste->view()->setObjectName(tanim.view);
     liste->setAccessibleName(tanim.names.caption);
     liste->view()->setAccessibleName(tanim.names.caption);
-    liste->setColumns(std::move(kolonlar));
+    listeGridiniKur(*liste, std::move(kolonlar));
     gridGorunumunuAyarla(*liste, GridSatirDuzeni::CiftSatirGri);
-    liste->setRowHeight(40);
-    liste->setHeaderHeight(40);
-    liste->setFooterVisible(true);
-    liste->setGroupingAllowed(false);
-    liste->setFilterButtons(true);
-    liste->setColumnCustomisation(true);
 }
 
 StokSayfasi::~StokSayfasi() = default;
