@@ -22,6 +22,7 @@
 #include "support/pagehost.h"
 #include "support/temporaryhome.h"
 #include "support/testserver.h"
+#include "support/userinput.h"
 #include "support/whenmodal.h"
 #include "support/widgetlookup.h"
 
@@ -46,30 +47,11 @@ namespace {
 
 const QString baglantiMesaji = u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s;
 
-// The centre of a line's cell as the grid shows it (after filter and sort).
-QPoint cellCentre(GridView *grid, int line, QStringView field)
-{
-    return grid->view()
-        ->visualRect(grid->view()->model()->index(line, grid->columnOf(field)))
-        .center();
-}
-
-// A double click as a mouse gives it: the first press and release, then the second press that
-// the view reads as the double click.
-void doubleClick(GridView *grid, const QPoint &at)
-{
-    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
-}
-
 // Opens the grid's row menu on a line with a right click, as the user does, and chooses an item.
 void chooseFromRowMenu(
     GridView *grid, const QPoint &at, const QString &menuName, const QString &item)
 {
-    QWidget *rows = grid->view()->viewport();
-    QTest::mouseClick(rows, Qt::RightButton, {}, at);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
-    QApplication::sendEvent(rows, &event);
+    rightClick(grid, at);
     auto *menu = grid->window()->findChild<QMenu *>(menuName);
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
@@ -410,7 +392,7 @@ void TestAccountPages::filteredStatementOpensRightDetail()
             QCOMPARE(window->alt().dataSet(), m_server->service().FaturaAltGetir(idno));
         });
     }
-    doubleClick(grid, cellCentre(grid, 0, u"TURADI"));
+    doubleClick(grid, lineCell(grid, 0, u"TURADI"));
     QVERIFY(shown);
     QVERIFY(!m_session->bagc().isOpen());
     QCOMPARE(m_boxes->count(), 0);
@@ -444,7 +426,7 @@ void TestAccountPages::sortedOrdersOpenRightOrder()
         QCOMPARE(label(*window, "_sipdurun"), footer.Durumu());
         QCOMPARE(window->windowTitle(), u"Sipariş Ayrıntısı"_s);
     });
-    chooseFromRowMenu(grid, cellCentre(grid, 0, u"TARIH"), u"poponceki"_s, u"Siparişi İncele"_s);
+    chooseFromRowMenu(grid, lineCell(grid, 0, u"TARIH"), u"poponceki"_s, u"Siparişi İncele"_s);
     QVERIFY(shown);
     QCOMPARE(m_server->dispatcher().lastArguments(u"SiparisAyrintisi2"_s),
         (QList<RpcValue> { RpcValue::integer(1), RpcValue::integer(idno) }));
@@ -463,7 +445,7 @@ void TestAccountPages::orderDetailFailure()
     m_server->dispatcher().setFault(u"SiparisAytintisiDip"_s, fault);
     bool shown = false;
     whenModal<Tayrinti_siparis>([&](Tayrinti_siparis *) { shown = true; }, 20);
-    doubleClick(grid, cellCentre(grid, 0, u"TARIH"));
+    doubleClick(grid, lineCell(grid, 0, u"TARIH"));
     QTest::qWait(150);
     QVERIFY(!shown);
     // The server's text in the error box; the main connection closed again.
@@ -485,7 +467,7 @@ void TestAccountPages::allOrdersFromMenu()
         // A customer of type 3 does not see "Durum".
         QVERIFY(!child<GridView>(*window, "cxGrid1")->isColumnVisible(u"DURUM"));
     });
-    chooseFromRowMenu(grid, cellCentre(grid, 0, u"TARIH"), u"poponceki"_s, u"Tüm Siparişler"_s);
+    chooseFromRowMenu(grid, lineCell(grid, 0, u"TARIH"), u"poponceki"_s, u"Tüm Siparişler"_s);
     QVERIFY(shown);
     QCOMPARE(m_server->dispatcher().lastArguments(u"TumSiparislerVer"_s),
         (QList<RpcValue> { RpcValue::integer(1), RpcValue::integer(0) }));
@@ -501,7 +483,7 @@ void TestAccountPages::balancesFromMenu()
         QCOMPARE(window->bilgi.CARINO(), 1);
     });
     chooseFromRowMenu(
-        grid, cellCentre(grid, 0, u"TARIH"), u"poponceki"_s, u"Sipariş Bakiyeleriniz"_s);
+        grid, lineCell(grid, 0, u"TARIH"), u"poponceki"_s, u"Sipariş Bakiyeleriniz"_s);
     QVERIFY(shown);
     QCOMPARE(m_boxes->count(), 0);
 }
@@ -582,7 +564,7 @@ void TestAccountPages::stockListMovements()
     QTRY_VERIFY(m_araedit->isEnabled());
     GridView *grid = m_stok->grid();
     QVERIFY(grid->rowCount() > 0);
-    const QPoint first = cellCentre(grid, 0, u"BARKOD");
+    const QPoint first = lineCell(grid, 0, u"BARKOD");
     QCOMPARE(grid->value(grid->model()->dataRow(0), u"STOK_STOKNO").toInt(), stokno);
 
     bool orders = false;

@@ -23,6 +23,7 @@
 #include "support/scriptedserver.h"
 #include "support/testlogin.h"
 #include "support/testserver.h"
+#include "support/userinput.h"
 #include "support/whenmodal.h"
 
 #include <QAbstractItemModelTester>
@@ -76,14 +77,6 @@ void choose(GridView *grid, QMenu *menu, const char *item)
 template <class T> T *child(QWidget &window, const char *name)
 {
     return window.findChild<T *>(QString::fromLatin1(name));
-}
-
-void typeInto(QWidget *edit, const QString &text)
-{
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
 }
 
 // A balance line with the fields the window reads; the rest of the columns stay out.

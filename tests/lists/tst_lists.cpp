@@ -22,6 +22,7 @@
 #include "support/scriptedserver.h"
 #include "support/testlogin.h"
 #include "support/testserver.h"
+#include "support/userinput.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -45,22 +46,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString baglantiMesaji = u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s;
-
-// A double click as a mouse gives it: a click, then the second press the view reads as the
-// double click.
-void doubleClick(GridView *grid, const QPoint &at)
-{
-    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
-}
-
-// The centre of the cell of `field` on the view's line `line` (after sorting), scrolled into sight.
-QPoint lineCell(GridView *grid, int line, QStringView field)
-{
-    const QModelIndex cell = grid->view()->model()->index(line, grid->columnOf(field));
-    grid->view()->scrollTo(cell);
-    return grid->view()->visualRect(cell).center();
-}
 
 int dataRowOfLine(GridView *grid, int line)
 {

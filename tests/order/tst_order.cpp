@@ -22,6 +22,7 @@
 #include "support/messageboxanswers.h"
 #include "support/scriptedserver.h"
 #include "support/testserver.h"
+#include "support/userinput.h"
 #include "support/whenmodal.h"
 
 #include <QApplication>
@@ -39,14 +40,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-void typeInto(QWidget *edit, const QString &text)
-{
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
 
 // A stock list with the columns the openers read; one row per call of add().
 struct StockRows {
@@ -190,9 +183,7 @@ void doubleClickCell(GridView *grid, int row, const QString &field)
     QTableView *view = grid->view();
     const QModelIndex index = view->model()->index(row, column);
     view->scrollTo(index);
-    const QPoint at = view->visualRect(index).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    doubleClick(grid, view->visualRect(index).center());
 }
 
 } // namespace

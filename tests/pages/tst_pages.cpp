@@ -15,6 +15,7 @@
 #include "support/messageboxanswers.h"
 #include "support/pagehost.h"
 #include "support/testserver.h"
+#include "support/userinput.h"
 #include "support/whenmodal.h"
 
 #include <QAbstractItemModelTester>
@@ -48,14 +49,6 @@ const QString baglantiMesaji = u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin 
 qint64 kurus(double amount)
 {
     return std::llround(amount * 100.0);
-}
-
-// A double click as a mouse gives it: the first press and release, then the second press that
-// the view reads as the double click (QTest's own double click lacks the first press).
-void doubleClick(GridView *grid, const QRect &cell)
-{
-    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 } // namespace
@@ -374,7 +367,7 @@ void TestPages::doubleClickOnSecTogglesTickOnServer()
 
     for (int expected : { 0, 1 }) {
         const QRect cell = cellRect(grid, 1, u"SEC"_s);
-        doubleClick(grid, cell);
+        doubleClick(grid, cell.center());
         QTRY_COMPARE(m_sepet->sepet().value(1, u"SEC").toInt(), expected);
         const DataSet server = m_server->service().SepetVer2(m_session->sbilgi().CARINO());
         QCOMPARE(server.value(1, u"SIRANO").toInt(), lines.at(1));
@@ -386,7 +379,7 @@ void TestPages::doubleClickOnSecTogglesTickOnServer()
     bool changeDialogShown = false;
     whenModal<Tstokayarinti>([&](Tstokayarinti *) { changeDialogShown = true; });
     const QRect other = cellRect(grid, 0, u"STOKADI"_s);
-    doubleClick(grid, other);
+    doubleClick(grid, other.center());
     QVERIFY(changeDialogShown);
     QCOMPARE(m_sepet->sepet().value(0, u"SEC").toInt(), 1);
     QCOMPARE(m_server->dispatcher().callCount(u"SepetSecimGuncelle"_s) % 2, 0);
@@ -400,7 +393,7 @@ void TestPages::failedTickIsPutBack()
     m_server->dispatcher().setFault(u"SepetSecimGuncelle"_s, {});
     GridView *grid = cxGrid2();
     const QRect cell = cellRect(grid, 0, u"SEC"_s);
-    doubleClick(grid, cell);
+    doubleClick(grid, cell.center());
     QTRY_COMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->requests().at(0).icon, seams::MessageIcon::Error);
     QCOMPARE(m_sepet->sepet().value(0, u"SEC").toInt(), 1);
@@ -710,11 +703,7 @@ void TestPages::stockRowMenuOpensOnRightClick()
     login(u"BAYI"_s);
     search(u"FREN"_s);
     GridView *grid = m_stok->grid();
-    QWidget *rows = grid->view()->viewport();
-    const QPoint at = cellRect(grid, 2, u"ADI"_s).center();
-    QTest::mouseClick(rows, Qt::RightButton, {}, at);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
-    QApplication::sendEvent(rows, &event);
+    rightClick(grid, cellRect(grid, 2, u"ADI"_s).center());
     auto *menu = host().findChild<QMenu *>(u"popstok"_s);
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
