@@ -25,6 +25,7 @@
 #include "support/testserver.h"
 #include "support/userinput.h"
 #include "support/whenmodal.h"
+#include "support/widgetlookup.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -72,11 +73,6 @@ void choose(GridView *grid, QMenu *menu, const char *item)
     QVERIFY2(action->isVisible(), item);
     menu->setActiveAction(action);
     QTest::keyClick(menu, Qt::Key_Return);
-}
-
-template <class T> T *child(QWidget &window, const char *name)
-{
-    return window.findChild<T *>(QString::fromLatin1(name));
 }
 
 // A balance line with the fields the window reads; the rest of the columns stay out.
