@@ -422,20 +422,21 @@ void Tseccari::B1Click()
 
 void Tseccari::C1Click()
 {
-    const std::optional<qint32> carino = odaktakiCari();
-    if (!carino)
-        return;
-    const int row = m_ui->cxGrid1->currentDataRow();
-    raporIste(6, *carino, m_model->dataSet().value(row, u"SATICISI").toString(), false);
+    odaktakiCariRaporu(6, false);
 }
 
 void Tseccari::CariAlSatTablosuSatcl1Click()
+{
+    odaktakiCariRaporu(7, true);
+}
+
+void Tseccari::odaktakiCariRaporu(qint32 raporno, bool ikiTarih)
 {
     const std::optional<qint32> carino = odaktakiCari();
     if (!carino)
         return;
     const int row = m_ui->cxGrid1->currentDataRow();
-    raporIste(7, *carino, m_model->dataSet().value(row, u"SATICISI").toString(), true);
+    raporIste(raporno, *carino, m_model->dataSet().value(row, u"SATICISI").toString(), ikiTarih);
 }
 
 void Tseccari::CariTopluAlacakVadeleri1Click()

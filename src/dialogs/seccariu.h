@@ -77,6 +77,8 @@ private:
     void CariTopluAlacakVadeleri1Click();
     // Asks for one date (or two) and downloads the report for them.
     void raporIste(qint32 raporno, qint32 carino, const QString &satici, bool ikiTarih);
+    // raporIste for the focused account and its salesperson; nothing without a focused account.
+    void odaktakiCariRaporu(qint32 raporno, bool ikiTarih);
     // The focused row's account number when it is above 0.
     std::optional<qint32> odaktakiCari() const;
     // Opens the connection, runs `call` on a proxy over it with a copy of `bilgim`, and closes
