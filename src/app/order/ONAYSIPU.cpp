@@ -24,6 +24,14 @@ Q_LOGGING_CATEGORY(lcOnay, "tovrane.onaysip")
 const QString uyari = u"Uyarı"_s;
 const QString kargoUyarisi = u"Kargo Uyarısı"_s;
 
+// The id the checked button of `grup` carries; nothing while none is checked.
+std::optional<int> secilenId(const QButtonGroup &grup)
+{
+    if (QAbstractButton *button = grup.checkedButton())
+        return button->property("id").toInt();
+    return std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<TONAYSIP> TONAYSIP::Ac(QWidget *AOwner, RpcConnection &_c, const QString &mesaj,
@@ -164,16 +172,12 @@ void TONAYSIP::LoadDeliveryAndCargoTypes()
 
 std::optional<int> TONAYSIP::secilenTeslim() const
 {
-    if (QAbstractButton *button = m_teslimGrup->checkedButton())
-        return button->property("id").toInt();
-    return std::nullopt;
+    return secilenId(*m_teslimGrup);
 }
 
 std::optional<int> TONAYSIP::secilenKargoTuru() const
 {
-    if (QAbstractButton *button = m_kargoGrup->checkedButton())
-        return button->property("id").toInt();
-    return std::nullopt;
+    return secilenId(*m_kargoGrup);
 }
 
 void TONAYSIP::boxkargoClick()
