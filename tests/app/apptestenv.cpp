@@ -1,10 +1,10 @@
 #include "apptestenv.h"
 
 #include "sampleserver.h"
+#include "support/closedport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -41,10 +41,7 @@ AppTestEnv::AppTestEnv(bool withServer)
         qputenv(
             "TOVRANE_PORTAL_URL", u"http://127.0.0.1:%1/"_s.arg(m_server->portalPort()).toUtf8());
     } else {
-        // A port that was free a moment ago: nothing answers there.
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        m_rpcPort = probe.serverPort();
+        m_rpcPort = closedPort();
     }
     qputenv("TOVRANE_SERVER_PORT", QByteArray::number(m_rpcPort));
     qputenv("TOVRANE_SERVER_HOST", "127.0.0.1");

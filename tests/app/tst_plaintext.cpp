@@ -27,10 +27,10 @@
 #include "platform/dataset.h"
 #include "platform/rpcconnection.h"
 #include "server/baglantiu.h"
+#include "support/closedport.h"
 #include "support/messageboxanswers.h"
 
 #include <QLabel>
-#include <QTcpServer>
 #include <QTest>
 
 #include <functional>
@@ -53,11 +53,9 @@ private:
 // A connection to a port nobody listens on: the windows that load at creation find no server.
 std::unique_ptr<RpcConnection> nowhere()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
     auto connection = std::make_unique<RpcConnection>();
     connection->setHost(u"127.0.0.1"_s);
-    connection->setPort(QString::number(probe.serverPort()));
+    connection->setPort(QString::number(closedPort()));
     return connection;
 }
 

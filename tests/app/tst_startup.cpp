@@ -16,6 +16,7 @@
 #include "media.h"
 #include "platform/widgets/gridview.h"
 #include "server/utils.h"
+#include "support/closedport.h"
 #include "support/messageboxanswers.h"
 #include "support/scriptedserver.h"
 #include "support/testserver.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QMovie>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -309,10 +309,8 @@ void TestStartup::failures()
 
 void TestStartup::serverDown()
 {
-    QTcpServer probe; // a port that was free a moment ago: nothing answers there
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = closedPort(); // nothing answers there
+    QVERIFY(port != 0);
     form().bagc().setPort(QString::number(port));
     closeAdvertsWhenShown();
     runJob();

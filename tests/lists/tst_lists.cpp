@@ -17,6 +17,7 @@
 #include "platform/widgets/gridview.h"
 #include "server/hexstream.h"
 #include "server/mobilstokunit.h"
+#include "support/closedport.h"
 #include "support/messageboxanswers.h"
 #include "support/pagehost.h"
 #include "support/scriptedserver.h"
@@ -35,7 +36,6 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -96,15 +96,6 @@ RpcAnswer announcementsAnswer(const std::optional<std::vector<TAcilisEkran>> &li
     TAcilisEkranlariki all;
     all.setEkranlar(*list);
     return answerWith(RpcValue::record(QByteArray::fromStdString(recordjson::toJsonText(all))));
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 } // namespace

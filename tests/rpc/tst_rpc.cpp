@@ -3,6 +3,7 @@
 #include "platform/rpcserver.h"
 #include "platform/rpctexts.h"
 #include "platform/seams.h"
+#include "support/closedport.h"
 #include "support/scriptedserver.h"
 
 #include <QBuffer>
@@ -287,12 +288,8 @@ void TestRpc::connectionSettings()
 
 void TestRpc::openFailures()
 {
-    quint16 freePort = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        freePort = probe.serverPort();
-    }
+    const quint16 freePort = closedPort();
+    QVERIFY(freePort != 0);
     RpcConnection c;
     c.setHost(u"127.0.0.1"_s);
     c.setPort(QString::number(freePort));
@@ -572,9 +569,8 @@ void TestRpc::transportFailuresSpeakTurkish()
     }
     quint16 port = peer ? peer->port() : 0;
     if (failure == u"refused"_s) {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
+        port = closedPort();
+        QVERIFY(port != 0);
     }
     RpcConnection c;
     c.setHost(failure == u"no host"_s ? QString() : u"127.0.0.1"_s);

@@ -3,6 +3,7 @@
 #include "platform/rpcerrors.h"
 #include "server/beklesinu.h"
 #include "server/utils.h"
+#include "support/closedport.h"
 #include "support/messageboxanswers.h"
 
 #include <QDir>
@@ -577,27 +578,12 @@ void TestUtils::retryFromWorkerShowsBoxesOnUiThread()
     QVERIFY(pauseThreads->constFirst() != uiThread);
 }
 
-namespace {
-
-// A port on the loopback with nobody listening: taken from a listener that is then closed.
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
-} // namespace
-
 void TestUtils::retryAgainstStoppedListener()
 {
     MessageBoxAnswers answers;
     RpcConnection connection;
     connection.setHost(u"127.0.0.1"_s);
-    connection.setPort(QString::number(freePort()));
+    connection.setPort(QString::number(closedPort()));
 
     QVERIFY(!BaglantiAc(connection, 1));
     QVERIFY(!connection.isOpen());
@@ -615,7 +601,7 @@ void TestUtils::retryAgainstStoppedListener()
 void TestUtils::retryReachesListenerThatAppearsAtThirdAttempt()
 {
     MessageBoxAnswers answers;
-    const quint16 port = freePort();
+    const quint16 port = closedPort();
     QTcpServer listener;
     int pauses = 0;
     seams::current().retryPause = [&](std::chrono::milliseconds) {
