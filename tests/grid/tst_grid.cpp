@@ -4,11 +4,11 @@
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
 #include "platform/widgets/pictures.h"
+#include "support/testpictures.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -707,12 +707,7 @@ void TestGrid::tickFollowsSource()
 
 void TestGrid::picturesAndCustomCells()
 {
-    QImage red(8, 4, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
+    const QByteArray png = encodedImage(solidImage(Qt::red, { 8, 4 }), "PNG");
 
     DataSet adverts({ { u"RESIM"_s, FieldType::Bytes }, { u"BASLIK"_s, FieldType::Text },
         { u"K"_s, FieldType::Integer } });

@@ -22,12 +22,12 @@
 #include "support/pagehost.h"
 #include "support/scriptedserver.h"
 #include "support/testlogin.h"
+#include "support/testpictures.h"
 #include "support/testserver.h"
 #include "support/userinput.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QBuffer>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -71,13 +71,7 @@ void whenDialogShown(std::function<void(Tstokayarinti *)> act, int tries = 1000)
 
 QString jpegHex(QColor colour)
 {
-    QImage picture(60, 40, QImage::Format_RGB32);
-    picture.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG");
-    return QString::fromLatin1(bytes.toHex());
+    return QString::fromLatin1(encodedImage(solidImage(colour, { 60, 40 }), "JPEG").toHex());
 }
 
 TAcilisEkran announcement(const QString &title, const QString &search, const QString &picture)

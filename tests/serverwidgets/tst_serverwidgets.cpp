@@ -5,9 +5,9 @@
 #include "server/utils.h"
 #include "server/widgets/asyncresimu.h"
 #include "support/httpresponder.h"
+#include "support/testpictures.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,18 +27,7 @@ namespace {
 
 QImage solid(QColor colour, QSize size = QSize(10, 20))
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return solidImage(colour, size);
 }
 
 // Lossy JPEG: compare colours, not bytes.
@@ -78,7 +67,8 @@ class TestServerWidgets : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_http.setResponse("/first.png", { 200, "image/png", encoded(solid(Qt::blue), "PNG") });
+        m_http.setResponse(
+            "/first.png", { 200, "image/png", encodedImage(solid(Qt::blue), "PNG") });
     }
 
     void pictureFromResponse_data();
@@ -117,9 +107,9 @@ void TestServerWidgets::pictureFromResponse_data()
     using D = HttpResponder::Delivery;
     QTest::addColumn<R>("response");
     QTest::addColumn<bool>("loads");
-    const QByteArray png = encoded(solid(Qt::red), "PNG");
-    const QByteArray jpeg = encoded(solid(Qt::red), "JPEG");
-    const QByteArray bmp = encoded(solid(Qt::red), "BMP");
+    const QByteArray png = encodedImage(solid(Qt::red), "PNG");
+    const QByteArray jpeg = encodedImage(solid(Qt::red), "JPEG");
+    const QByteArray bmp = encodedImage(solid(Qt::red), "BMP");
 
     QTest::newRow("png") << R { 200, "image/png", png } << true;
     QTest::newRow("jpeg") << R { 200, "image/jpeg", jpeg } << true;
@@ -130,7 +120,7 @@ void TestServerWidgets::pictureFromResponse_data()
     QTest::newRow("404 page") << R { 404, "text/html", "<html>yok</html>" } << false;
     QTest::newRow("wrong content type") << R { 200, "text/html", png } << false;
     QTest::newRow("no content type") << R { 200, {}, png } << false;
-    QTest::newRow("gif") << R { 200, "image/gif", encoded(solid(Qt::red), "GIF") } << false;
+    QTest::newRow("gif") << R { 200, "image/gif", encodedImage(solid(Qt::red), "GIF") } << false;
     QTest::newRow("png with a parameter") << R { 200, "image/png; q=1", png } << false;
     QTest::newRow("png announced as jpeg") << R { 200, "image/jpeg", png } << false;
     QTest::newRow("empty body") << R { 200, "image/png", {} } << false;
@@ -162,7 +152,7 @@ void TestServerWidgets::pictureFromResponse()
 
 void TestServerWidgets::pictureIsDrawnFittedAndCentred()
 {
-    m_http.setResponse("/tall.png", { 200, "image/png", encoded(solid(Qt::red), "PNG") });
+    m_http.setResponse("/tall.png", { 200, "image/png", encodedImage(solid(Qt::red), "PNG") });
     TAsyncResim control;
     control.resize(100, 100);
     control.setUrl(m_http.url(u"/tall.png"_s).toString());
@@ -196,7 +186,7 @@ void TestServerWidgets::sameAddressLoadsOnceAndEmptyKeepsPicture()
 void TestServerWidgets::newerAddressCancelsOlderTransfer()
 {
     m_http.setResponse("/slow.png", { 200, "image/png", {}, HttpResponder::Delivery::Never });
-    m_http.setResponse("/green.png", { 200, "image/png", encoded(solid(Qt::green), "PNG") });
+    m_http.setResponse("/green.png", { 200, "image/png", encodedImage(solid(Qt::green), "PNG") });
     const int abandoned = m_http.abandoned();
     TAsyncResim control;
     control.setUrl(m_http.url(u"/slow.png"_s).toString());

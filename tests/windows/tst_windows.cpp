@@ -12,10 +12,10 @@
 #include "server/recordjson.h"
 #include "support/messageboxanswers.h"
 #include "support/scriptedserver.h"
+#include "support/testpictures.h"
 #include "support/testserver.h"
 
 #include <QAbstractItemModelTester>
-#include <QBuffer>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -83,13 +83,7 @@ namespace {
 
 QString pictureHex(const char *format, QColor colour)
 {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return QString::fromLatin1(bytes.toHex());
+    return QString::fromLatin1(encodedImage(solidImage(colour, { 40, 30 }), format).toHex());
 }
 
 TAcilisEkran advert(int sira, const QString &resim, const QString &arama = {})
