@@ -5,6 +5,7 @@
 #include "app/order/siparisyolu.h"
 #include "app/pages/gridgorunumu.h"
 #include "app/pages/pageloader.h"
+#include "dialogs/degeradlari.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
 #include "platform/widgets/excelexport.h"
@@ -182,6 +183,7 @@ bool BasketPage::sepetAcik() const
 void BasketPage::ssepetShow()
 {
     m_ui->lbluyarbakiye->clear();
+    degerAdiniYenile(*m_ui->lbluyarbakiye);
     CariBakiyeUyariBak();
     PageLoader::Job<DataSet> job;
     // No failure flag: the retry routine's own final dialog reports a connection that failed.
@@ -223,6 +225,7 @@ void BasketPage::CariBakiyeUyariBak()
                 if (nesil != m_uyariNesli || hesap != session().loadSource().accountEpoch())
                     return;
                 m_ui->lbluyarbakiye->setText(*uyari);
+                degerAdiniYenile(*m_ui->lbluyarbakiye);
             },
             this);
 }
