@@ -47,12 +47,6 @@ using namespace accessibilitytree;
 
 namespace {
 
-void activate(QWidget *window)
-{
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-}
-
 // A web view that goes nowhere: the contact page's browser without a browser engine.
 class QuietWebView : public WebView {
 public:
@@ -63,17 +57,6 @@ public:
 private:
     QUrl m_url;
 };
-
-// The focused widget's object name (the table inside a grid by its grid's name).
-QString focusName()
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus)
-        return u"(none)"_s;
-    if (auto *grid = qobject_cast<GridView *>(focus->parentWidget()))
-        return grid->objectName();
-    return focus->objectName();
-}
 
 // The widgets Tab visits from the focused one, once round the window (a control that Tab walks
 // through inside, a date's day, month and year, counts once).

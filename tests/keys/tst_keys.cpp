@@ -50,14 +50,6 @@ using namespace accessibilitytree;
 
 namespace {
 
-// Makes a window the active one: offscreen by Qt's word, on a display without a window manager
-// (Xvfb) through the display's input focus.
-void activate(QWidget *window)
-{
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-}
-
 QAccessibleInterface *accessible(QObject *object)
 {
     return QAccessible::queryAccessibleInterface(object);
@@ -197,17 +189,6 @@ QStringList childNames(QAccessibleInterface *iface)
     for (int i = 0; i < iface->childCount(); ++i)
         names.append(iface->child(i)->text(QAccessible::Name));
     return names;
-}
-
-// The focused widget's object name (the table inside a grid by its grid's name).
-QString focusName()
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus)
-        return u"(none)"_s;
-    if (auto *grid = qobject_cast<GridView *>(focus->parentWidget()))
-        return grid->objectName();
-    return focus->objectName();
 }
 
 // Presses Tab until `target` has the focus, at most `limit` times; returns the names passed.

@@ -1,12 +1,13 @@
 #pragma once
 
-// What assistive technology meets in a window, read through QAccessible as Qt's AT-SPI bridge
-// reads it: the controls a reader would announce without a name, and a window's (widget, name,
-// role) table compared with the one a test expects.
+// What assistive technology and the keyboard meet in a window, read through QAccessible as Qt's
+// AT-SPI bridge reads it: the controls a reader would announce without a name, a window's
+// (widget, name, role) table compared with the one a test expects, and where the focus is.
 
 #include "platform/widgets/gridview.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QList>
 #include <QString>
@@ -19,6 +20,25 @@
 namespace accessibilitytree {
 
 using namespace Qt::Literals::StringLiterals;
+
+// Makes a window the active one: offscreen by Qt's word, on a display without a window manager
+// (Xvfb) through the display's input focus.
+inline void activate(QWidget *window)
+{
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+}
+
+// The focused widget's object name (the table inside a grid by its grid's name).
+inline QString focusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return u"(none)"_s;
+    if (auto *grid = qobject_cast<GridView *>(focus->parentWidget()))
+        return grid->objectName();
+    return focus->objectName();
+}
 
 // What a reader says a control is called: its name, or for a list box (whose name on Linux is
 // its current text) the label it is related to, as Qt's AT-SPI bridge reports it.
