@@ -153,6 +153,9 @@ TForm1::TForm1(QWidget *parent)
     , m_Genelmenu(std::make_unique<QMenu>())
 {
     m_ui->setupUi(this);
+    // Below this the header's banner runs over the menu button and the page tabs over the
+    // lists; the window never gets smaller.
+    setMinimumSize(kEnKucukBoyut);
     exposeAsFrame(*this);
     enterPressesFocusedButton(*this);
     setFont(tahomaFont(13, true));

@@ -333,36 +333,36 @@ void BasketPage::secimleriAyarla(int secim)
     Q_EMIT searchFocusWanted();
 }
 
-int BasketPage::SepeteEkle(const DataSet &kaynak, int satir, double miktar, double birimfiyat,
-    double oran1, double oran2, double oran3, double oran4)
+SepetCevabi BasketPage::SepeteEkle(const DataSet &kaynak, int satir, double miktar,
+    double birimfiyat, double oran1, double oran2, double oran3, double oran4)
 {
     const TSonucBilgisi kopya = session().sbilgi();
-    const qint32 cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
+    const SepetCevabi cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
         return proxy.SepetEkle2(kopya, kopya.CARINO(), kaynak.value(satir, u"STOK_STOKNO").toInt(),
             kaynak.value(satir, u"BARKOD").toString(), kaynak.value(satir, u"ADI").toString(),
             miktar, tamSayi(kaynak.value(satir, u"KDV")), birimfiyat, oran1, kopya.Sirano(),
             static_cast<qint32>(tamSayi(kaynak.value(satir, u"K"))), oran2, oran3, oran4);
-    }).value_or(0);
+    });
     if (cevap == 1)
         SepetAl();
     return cevap;
 }
 
-int BasketPage::SepetSatiriGuncelle(int sirano, double miktar, double birimfiyat)
+SepetCevabi BasketPage::SepetSatiriGuncelle(int sirano, double miktar, double birimfiyat)
 {
     const DataSet &satirlar = rows();
     const int row = sepetSatiri(satirlar, sirano);
     if (row < 0)
         return 0;
     const TSonucBilgisi kopya = session().sbilgi();
-    const qint32 cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
+    const SepetCevabi cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
         return proxy.SepetGuncelle2(kopya, kopya.CARINO(), 0,
             satirlar.value(row, u"BARKOD").toString(), satirlar.value(row, u"STOKADI").toString(),
             miktar, tamSayi(satirlar.value(row, u"KDV")), birimfiyat,
             satirlar.number(row, u"INDIRIMORANI1"), kopya.Sirano(), sirano,
             satirlar.number(row, u"INDIRIMORANI2"), satirlar.number(row, u"INDIRIMORANI3"),
             satirlar.number(row, u"INDIRIMORANI4"));
-    }).value_or(0);
+    });
     if (cevap == 1)
         SepetAl();
     return cevap;
@@ -428,7 +428,7 @@ void BasketPage::stokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kay
         }
     }
     listedenSepeteEkle(this, session(), satirlar, satir, kaynak, [&](const StokSecimi &secim) {
-        SepeteEkle(satirlar, satir, secim.miktar, secim.birimfiyat, secim.indirimler[0],
+        return SepeteEkle(satirlar, satir, secim.miktar, secim.birimfiyat, secim.indirimler[0],
             secim.indirimler[1], secim.indirimler[2], secim.indirimler[3]);
     });
 }
@@ -443,10 +443,12 @@ void BasketPage::sepetSatiriniDegistir(int satir)
     const DataSet satirlar = sepet();
     ::SepetSatirDegistir(
         this, session(), satirlar, satir, [this](int sirano, int miktar, double fiyat) {
-            // An accepted change reloads the basket itself; any other answer reloads it here,
-            // so the list always shows what the server holds.
-            if (SepetSatiriGuncelle(sirano, miktar, fiyat) != 1)
+            // An accepted change reloads the basket itself; a refusal reloads it here, so the
+            // list always shows what the server holds.
+            const SepetCevabi cevap = SepetSatiriGuncelle(sirano, miktar, fiyat);
+            if (cevap && *cevap != 1)
                 SepetAl();
+            return cevap;
         });
 }
 

@@ -25,8 +25,10 @@ QPixmap hayirResmi()
 void kolonlariEkranaGoreSigdir(GridView &grid)
 {
     constexpr int genisEkran = 1152;
+    // A window narrower than the screen decides by its own width: a grid fitted for a wide
+    // screen in a small window would cut every amount.
     const int ekran = seams::current().screenWidth ? seams::current().screenWidth() : 0;
-    if (ekran > genisEkran)
+    if (std::min(ekran, grid.window()->width()) > genisEkran)
         grid.fitColumnsByWeight(grid.width());
     else
         grid.bestFit();
