@@ -14,6 +14,7 @@
 #include "app/pages/stocklistpage.h"
 #include "app/pages/virtualpospage.h"
 #include "controls/RealTimeMarquee.h"
+#include "controls/SimpleHTML.h"
 #include "dialogs/acilisreklamu.h"
 #include "dialogs/seccariu.h"
 #include "platform/processend.h"
@@ -357,6 +358,8 @@ void TForm1::kayanYaziyiKur(const QString &metin)
         item->setText(metin); // as it came: the blanks belong to the ticker's look
         item->setStyle(TMarqueeStyle::msHTML);
     }
+    // What the ticker says, for a screen reader that cannot follow it scrolling.
+    kayanyazi->setAccessibleDescription(TSimpleHTML(metin).InnerText().simplified());
     kayanyazi->setActive(true);
 }
 

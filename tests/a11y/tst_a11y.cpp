@@ -324,6 +324,11 @@ void TestA11y::frameStartUpParts()
             { "RealTimeMarquee1", u"Alt afiş"_s, QAccessible::Client },
         });
     QVERIFY2(frame.clean(), qPrintable(frame.report()));
+    // The ticker's words, without their markup, for a reader that cannot follow it scrolling.
+    const QString ticker = QAccessible::queryAccessibleInterface(f.child<QWidget>("kayanyazi"))
+                               ->text(QAccessible::Description);
+    QVERIFY(!ticker.isEmpty());
+    QVERIFY2(!ticker.contains(u'<'), qPrintable(ticker));
 }
 
 // Enter on a previous order opens its detail, as a double click does.
