@@ -33,6 +33,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -41,6 +42,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace accessibilitytree;
@@ -329,6 +331,39 @@ void TestA11y::frameStartUpParts()
                                ->text(QAccessible::Description);
     QVERIFY(!ticker.isEmpty());
     QVERIFY2(!ticker.contains(u'<'), qPrintable(ticker));
+
+    // Its link from the keyboard: Tab reaches the ticker, the Menu key lists the link, Enter
+    // opens it as a click does.
+    QList<QUrl> opened;
+    seams::current().openUrl = [&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    };
+    activate(&f.form);
+    auto *kayanyazi = f.child<QWidget>("kayanyazi");
+    QCOMPARE(kayanyazi->focusPolicy(), Qt::TabFocus);
+    f.child<QWidget>("Button3")->setFocus();
+    QStringList passed;
+    for (int i = 0; i < 10 && QApplication::focusWidget() != kayanyazi; ++i) {
+        passed.append(focusName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QVERIFY2(QApplication::focusWidget() == kayanyazi, qPrintable(passed.join(u", "_s)));
+    QStringList offered;
+    QTimer::singleShot(0, qApp, [&offered] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            offered.append(action->text());
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent menuKey(
+        QContextMenuEvent::Keyboard, QPoint(10, 10), kayanyazi->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(kayanyazi, &menuKey);
+    QCOMPARE(offered, QStringList({ u"Bize ulaşın"_s }));
+    QCOMPARE(opened, QList<QUrl>({ QUrl(u"http://127.0.0.1/iletisim.html"_s) }));
 }
 
 // Enter on a previous order opens its detail, as a double click does.
