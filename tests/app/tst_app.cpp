@@ -305,7 +305,9 @@ void TestApp::loginOldVersionDownloadsInstaller()
     // A wrong password: the download comes before any check of name and password.
     typeAndLogin(form, u"BAYI"_s, u"yanlis"_s);
 
-    QTRY_COMPARE(env.endedWith, QList<int> { 0 });
+    // The login, the download and the launch run through several event-loop turns: on a loaded
+    // machine (the sanitizer suite beside this one) they take longer than QTRY's default.
+    QTRY_COMPARE_WITH_TIMEOUT(env.endedWith, QList<int> { 0 }, 30000);
     QCOMPARE(message.split(u'\n').last(), u"Version: 2-1"_s);
     QVERIFY(downloadCentred);
     const QString installer = env.home() + u"/Downloads/TovraneSetup.exe"_s;
