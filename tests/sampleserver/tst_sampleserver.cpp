@@ -7,6 +7,7 @@
 #include "server/servermethods.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -340,6 +341,8 @@ private Q_SLOTS:
     void portal_data();
     void registrationRequestIsAnswered();
     void portal();
+    void floodsOfIdleAndTricklingConnections();
+    void connectionsAboveTheCapAreRefused();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -948,6 +951,103 @@ void TestSampleServer::registrationRequestIsAnswered()
     QVERIFY(reply->isFinished() || finished.wait(10000));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QVERIFY(QString::fromUtf8(reply->readAll()).contains(u"İsteğiniz alındı"));
+}
+
+// 2,000 connections that never send a byte and 2,000 that trickle a request one byte at a time:
+// a normal client still logs in and searches within a second, the tricklers are closed at the
+// whole-request deadline although bytes keep coming, and the idle ones at the idle timeout.
+void TestSampleServer::floodsOfIdleAndTricklingConnections()
+{
+    constexpr int kEach = 2000;
+    RpcServerLimits limits;
+    limits.idleTimeout = std::chrono::milliseconds(4000);
+    limits.frameDeadline = std::chrono::milliseconds(1500);
+    TestServer server(500, false, limits);
+    QVERIFY(server.isListening());
+    const TSonucBilgisi login = server.loginRecord(u"BAYI"_s);
+
+    std::vector<std::unique_ptr<QTcpSocket>> idle, tricklers;
+    for (int i = 0; i < 2 * kEach; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, server.port());
+        (i % 2 ? tricklers : idle).push_back(std::move(socket));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.server().openConnections(), 2 * kEach, 20000);
+    // A frame header announcing 4,096 bytes, then filler, one byte per round.
+    const QByteArray request = QByteArray::fromHex("00001000") + QByteArray(4096, 'x');
+    qsizetype sent = 0;
+    const auto trickle = [&] {
+        for (const auto &t : tricklers) {
+            if (t->state() == QAbstractSocket::ConnectedState)
+                t->write(request.mid(sent, 1));
+        }
+        ++sent;
+    };
+
+    std::atomic<bool> done { false };
+    std::atomic<int> found { -1 };
+    QString failure;
+    std::thread normal([&] {
+        try {
+            auto c = server.connection();
+            c->setConnectTimeout(std::chrono::seconds(1));
+            c->setReadTimeout(std::chrono::seconds(1));
+            c->open();
+            TServerMethods1Client proxy(*c);
+            if (proxy.BuyukGetir(login.BILGISAYARID())->Varmi())
+                found = proxy.StokAraGetir(u"FREN"_s, login).rowCount();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        done = true;
+    });
+    while (!done) {
+        trickle();
+        QTest::qWait(20);
+    }
+    normal.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(found.load() > 0);
+
+    // The tricklers keep sending, yet go at the deadline; the idle ones are still served.
+    QElapsedTimer keepGoing;
+    keepGoing.start();
+    bool tricklersGone = false;
+    while (!tricklersGone && keepGoing.elapsed() < 10000) {
+        trickle();
+        QTest::qWait(100);
+        tricklersGone = std::all_of(tricklers.begin(), tricklers.end(),
+            [](const auto &t) { return t->state() == QAbstractSocket::UnconnectedState; });
+    }
+    QVERIFY(tricklersGone);
+    QVERIFY(server.server().openConnections() >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(server.server().openConnections(), 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(idle.begin(), idle.end(),
+            [](const auto &t) { return t->state() == QAbstractSocket::UnconnectedState; }),
+        10000);
+}
+
+// Above the cap a connection is closed at once without harming those being served, and a
+// connection is taken again as soon as one closes.
+void TestSampleServer::connectionsAboveTheCapAreRefused()
+{
+    RpcServerLimits limits;
+    limits.maxConnections = 20;
+    TestServer server(100, false, limits);
+    QVERIFY(server.isListening());
+    std::vector<std::unique_ptr<RpcConnection>> served;
+    for (int i = 0; i < 20; ++i)
+        served.push_back(server.openConnection());
+    QTRY_COMPARE(server.server().openConnections(), 20);
+    auto extra = server.openConnection();
+    QTRY_COMPARE(server.server().rpc().refusedCount(), quint64(1));
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, TServerMethods1Client(*extra).KayanYaziGetir());
+    QVERIFY(!TServerMethods1Client(*served.front()).KayanYaziGetir().isEmpty());
+    served.pop_back();
+    QTRY_COMPARE(server.server().openConnections(), 19);
+    auto next = server.openConnection();
+    QVERIFY(!TServerMethods1Client(*next).KayanYaziGetir().isEmpty());
 }
 
 QTEST_MAIN(TestSampleServer)
