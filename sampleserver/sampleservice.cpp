@@ -4,13 +4,16 @@
 #include "schema.h"
 #include "sqlitedb.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -97,15 +100,37 @@ struct SampleService::Column {
     QByteArray expr;
 };
 
-SampleService::SampleService(const QString &path, const SeedOptions &seed)
-    : m_db(std::make_unique<SqliteDb>(path))
+namespace {
+
+// A private in-memory database that every connection of this process can open by name.
+QString sharedMemoryName()
 {
-    createSchema(*m_db);
-    if (!isSeeded(*m_db))
-        seedSampleData(*m_db, seed);
+    static std::atomic<quint64> next { 1 };
+    return u"file:/tovrane-%1-%2?vfs=memdb"_s.arg(QCoreApplication::applicationPid()).arg(next++);
+}
+
+} // namespace
+
+SampleService::SampleService(const QString &path, const SeedOptions &seed)
+    : m_path(path == u":memory:"_s ? sharedMemoryName() : path)
+{
+    SqliteDb &first = db();
+    createSchema(first);
+    if (!isSeeded(first))
+        seedSampleData(first, seed);
 }
 
 SampleService::~SampleService() = default;
+
+SqliteDb &SampleService::db()
+{
+    const std::thread::id me = std::this_thread::get_id();
+    std::lock_guard lock(m_connectionsMutex);
+    std::unique_ptr<SqliteDb> &mine = m_connections[me];
+    if (!mine)
+        mine = std::make_unique<SqliteDb>(m_path);
+    return *mine;
+}
 
 DataSet SampleService::select(
     const QList<Column> &columns, const char *tail, const QVariantList &params, DataSetKind kind)
@@ -119,7 +144,7 @@ DataSet SampleService::select(
     }
     sql += ' ';
     sql += tail;
-    Statement query(*m_db, sql.constData());
+    Statement query(db(), sql.constData());
     for (qsizetype i = 0; i < params.size(); ++i) {
         const QVariant &p = params[i];
         const int index = static_cast<int>(i) + 1;
@@ -171,18 +196,17 @@ DataSet SampleService::select(
 std::optional<SampleService::SampleUser> SampleService::registerMachine(
     const QString &machineId, const QString &userName)
 {
-    std::lock_guard lock(m_mutex);
     const QString id = QString(machineId).remove(u' ');
     if (id.isEmpty())
         reject(u"empty machine identifier"_s);
-    Transaction transaction(*m_db);
-    Statement release(*m_db, "UPDATE kullanici SET bilgisayarid = NULL WHERE bilgisayarid = ?");
+    Transaction transaction(db());
+    Statement release(db(), "UPDATE kullanici SET bilgisayarid = NULL WHERE bilgisayarid = ?");
     release.bind(1, id).exec();
-    Statement assign(*m_db, "UPDATE kullanici SET bilgisayarid = ? WHERE upper(adi) = upper(?)");
+    Statement assign(db(), "UPDATE kullanici SET bilgisayarid = ? WHERE upper(adi) = upper(?)");
     assign.bind(1, id).bind(2, userName).exec();
-    if (m_db->changes() != 1)
+    if (db().changes() != 1)
         return std::nullopt;
-    Statement user(*m_db, "SELECT adi, sifre, musteritipi FROM kullanici WHERE bilgisayarid = ?");
+    Statement user(db(), "SELECT adi, sifre, musteritipi FROM kullanici WHERE bilgisayarid = ?");
     user.bind(1, id);
     user.step();
     SampleUser registered { user.text(0), user.text(1), user.integer(2) };
@@ -193,7 +217,7 @@ std::optional<SampleService::SampleUser> SampleService::registerMachine(
 
 bool SampleService::accountExists(qint32 carino)
 {
-    Statement query(*m_db, "SELECT 1 FROM cari WHERE carino = ?");
+    Statement query(db(), "SELECT 1 FROM cari WHERE carino = ?");
     query.bind(1, carino);
     return query.step();
 }
@@ -201,7 +225,7 @@ bool SampleService::accountExists(qint32 carino)
 double SampleService::balanceOf(qint32 carino)
 {
     Statement query(
-        *m_db, "SELECT coalesce(round(sum(borc - alacak), 2), 0) FROM evrak WHERE carino = ?");
+        db(), "SELECT coalesce(round(sum(borc - alacak), 2), 0) FROM evrak WHERE carino = ?");
     query.bind(1, carino);
     query.step();
     return query.real(0);
@@ -209,7 +233,7 @@ double SampleService::balanceOf(qint32 carino)
 
 QByteArray SampleService::fileBytes(const char *name)
 {
-    Statement query(*m_db, "SELECT veri FROM dosya WHERE ad = ?");
+    Statement query(db(), "SELECT veri FROM dosya WHERE ad = ?");
     query.bind(1, name);
     return query.step() ? query.blob(0) : QByteArray();
 }
@@ -300,7 +324,6 @@ QList<QPair<QString, QPair<FieldType, QByteArray>>> lineColumns(bool basket)
 
 DataSet SampleService::SepetVer2(qint32 carino)
 {
-    std::lock_guard lock(m_mutex);
     QList<Column> columns;
     for (const auto &[name, column] : lineColumns(true))
         columns.append({ name, column.first, column.second });
@@ -321,17 +344,18 @@ qint32 SampleService::SepetEkle2(const TSonucBilgisi &, qint32 carino, qint32 st
     requireNumber(fiyat, 0.0, kMaxPrice, "fiyat");
     for (double d : { ind1, ind2, ind3, ind4 })
         requireNumber(d, 0.0, 100.0, "indirim");
-    std::lock_guard lock(m_mutex);
+    // Taken for writing before the first read, so no reader ever has to upgrade its lock.
+    Transaction transaction(db());
     if (!accountExists(carino))
         return 0;
-    Statement item(*m_db, "SELECT barkod, adi FROM stok WHERE stokno = ?");
+    Statement item(db(), "SELECT barkod, adi FROM stok WHERE stokno = ?");
     item.bind(1, stokno);
     if (!item.step())
         return 0;
     const QString code = barkod.isEmpty() ? item.text(0) : barkod;
     const QString name = stokadi.isEmpty() ? item.text(1) : stokadi;
-    Transaction transaction(*m_db);
-    Statement ins(*m_db,
+    item.reset();
+    Statement ins(db(),
         "INSERT INTO sepet (carino, stokno, barkod, stokadi, miktar, kdv, birimfiyat, ind1, ind2, "
         "ind3, ind4, verenid, kampanya, sec, tarih) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,1,?)");
     ins.bind(1, carino).bind(2, stokno).bind(3, code).bind(4, name).bind(5, miktar).bind(6, kdv);
@@ -356,37 +380,34 @@ qint32 SampleService::SepetGuncelle2(const TSonucBilgisi &, qint32 carino, qint3
     requireNumber(fiyat, 0.0, kMaxPrice, "fiyat");
     for (double d : { ind1, ind2, ind3, ind4 })
         requireNumber(d, 0.0, 100.0, "indirim");
-    std::lock_guard lock(m_mutex);
-    Transaction transaction(*m_db);
-    Statement upd(*m_db,
+    Transaction transaction(db());
+    Statement upd(db(),
         "UPDATE sepet SET miktar = ?, kdv = ?, birimfiyat = ?, ind1 = ?, ind2 = ?, ind3 = ?, "
         "ind4 = ?, verenid = ? WHERE sirano = ? AND carino = ?");
     upd.bind(1, miktar).bind(2, kdv).bind(3, fiyat).bind(4, ind1).bind(5, ind2).bind(6, ind3);
     upd.bind(7, ind4).bind(8, verenid).bind(9, sepetsirano).bind(10, carino);
     upd.exec();
-    const int changed = m_db->changes();
+    const int changed = db().changes();
     transaction.commit();
     return changed == 1 ? 1 : 0;
 }
 
 qint32 SampleService::SepetHepsiniSil(const TSonucBilgisi &bilgi)
 {
-    std::lock_guard lock(m_mutex);
-    Transaction transaction(*m_db);
-    Statement del(*m_db, "DELETE FROM sepet WHERE carino = ?");
+    Transaction transaction(db());
+    Statement del(db(), "DELETE FROM sepet WHERE carino = ?");
     del.bind(1, bilgi.CARINO()).exec();
-    const int deleted = m_db->changes();
+    const int deleted = db().changes();
     transaction.commit();
     return deleted;
 }
 
 qint32 SampleService::SepetSatirSil(const TSonucBilgisi &bilgi, qint32 satirno, const QString &)
 {
-    std::lock_guard lock(m_mutex);
-    Transaction transaction(*m_db);
-    Statement del(*m_db, "DELETE FROM sepet WHERE sirano = ? AND carino = ?");
+    Transaction transaction(db());
+    Statement del(db(), "DELETE FROM sepet WHERE sirano = ? AND carino = ?");
     del.bind(1, satirno).bind(2, bilgi.CARINO()).exec();
-    const int deleted = m_db->changes();
+    const int deleted = db().changes();
     transaction.commit();
     return deleted == 1 ? 1 : 0;
 }
@@ -394,11 +415,10 @@ qint32 SampleService::SepetSatirSil(const TSonucBilgisi &bilgi, qint32 satirno, 
 void SampleService::SepetSecimGuncelle(qint32 sirano, qint32 secim)
 {
     requireRange(secim, 0, 1, "secim");
-    std::lock_guard lock(m_mutex);
-    Transaction transaction(*m_db);
-    Statement upd(*m_db, "UPDATE sepet SET sec = ? WHERE sirano = ?");
+    Transaction transaction(db());
+    Statement upd(db(), "UPDATE sepet SET sec = ? WHERE sirano = ?");
     upd.bind(1, secim).bind(2, sirano).exec();
-    if (m_db->changes() != 1)
+    if (db().changes() != 1)
         reject(u"no basket line %1"_s.arg(sirano));
     transaction.commit();
 }
@@ -406,9 +426,8 @@ void SampleService::SepetSecimGuncelle(qint32 sirano, qint32 secim)
 bool SampleService::SiparisKaydet(const TSonucBilgisi &, qint32 carino, qint32 teslim, qint32 kargo,
     const QString &aciklama, qint32 verenid, qint32 kargoyeni)
 {
-    std::lock_guard lock(m_mutex);
-    Transaction transaction(*m_db);
-    Statement checks(*m_db,
+    Transaction transaction(db());
+    Statement checks(db(),
         "SELECT (SELECT count(*) FROM cari WHERE carino = ?1), "
         "(SELECT count(*) FROM teslim WHERE id = ?2), "
         "(SELECT count(*) FROM tasiyici WHERE sirano = ?3 AND kargoid = ?4), "
@@ -421,19 +440,19 @@ bool SampleService::SiparisKaydet(const TSonucBilgisi &, qint32 carino, qint32 t
     checks.reset();
     const double now = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()))
         + QTime(0, 0).msecsTo(QTime::currentTime()) / 86400000.0;
-    Statement order(*m_db,
+    Statement order(db(),
         "INSERT INTO siparis (carino, tarih, durum, teslimid, kargoid, tasiyicino, aciklama, "
         "verenid, alannotu, saticinotu) VALUES (?, ?, 2, ?, ?, ?, ?, ?, '', '')");
     order.bind(1, carino).bind(2, now).bind(3, teslim).bind(4, kargo).bind(5, kargoyeni);
     order.bind(6, aciklama).bind(7, verenid).exec();
-    const qint64 idno = m_db->lastInsertId();
-    Statement lines(*m_db,
+    const qint64 idno = db().lastInsertId();
+    Statement lines(db(),
         "INSERT INTO siparissatir (idno, stokno, barkod, stokadi, miktar, teslimedilen, "
         "birimfiyat, ilkfiyat, ind1, ind2, ind3, ind4, kdv, kampanya) "
         "SELECT ?, stokno, barkod, stokadi, miktar, 0, birimfiyat, birimfiyat, ind1, ind2, ind3, "
         "ind4, kdv, kampanya FROM sepet WHERE carino = ? AND sec = 1 ORDER BY sirano");
     lines.bind(1, idno).bind(2, carino).exec();
-    Statement clear(*m_db, "DELETE FROM sepet WHERE carino = ? AND sec = 1");
+    Statement clear(db(), "DELETE FROM sepet WHERE carino = ? AND sec = 1");
     clear.bind(1, carino).exec();
     transaction.commit();
     return true;
@@ -441,9 +460,8 @@ bool SampleService::SiparisKaydet(const TSonucBilgisi &, qint32 carino, qint32 t
 
 QString SampleService::CariVadeGunGecmismiBul(qint32 carino)
 {
-    std::lock_guard lock(m_mutex);
     // Invoices past their due day, less everything paid, oldest first.
-    Statement query(*m_db,
+    Statement query(db(),
         "SELECT coalesce(sum(CASE WHEN tarih + vade < ?2 THEN borc ELSE 0 END), 0) - "
         "coalesce(sum(alacak), 0) FROM evrak WHERE carino = ?1");
     query.bind(1, carino).bind(2, sampleToday());
@@ -528,7 +546,6 @@ DataSet SampleService::stockList(
 
 void SampleService::setSearchLimit(int rows)
 {
-    std::lock_guard lock(m_mutex);
     m_searchLimit = std::max(0, rows);
 }
 
@@ -544,27 +561,23 @@ DataSet SampleService::StokAraGetir(const QString &kod, const TSonucBilgisi &bil
         params.append(word);
         where += " AND instr(st.arama, ?" + QByteArray::number(params.size()) + ") > 0";
     }
-    std::lock_guard lock(m_mutex);
     return stockList(where.constData(), params, bilgi.CARINO(), m_searchLimit);
 }
 
 DataSet SampleService::YenilerVer2(qint32 carino)
 {
-    std::lock_guard lock(m_mutex);
     return stockList("st.yeni = 1", {}, carino, m_searchLimit);
 }
 
 DataSet SampleService::KampanyaliVer2(qint32 cario, qint32 satici)
 {
     requireRange(satici, 1, 4, "satici");
-    std::lock_guard lock(m_mutex);
     return stockList("st.kampanya > 0", {}, cario, m_searchLimit);
 }
 
 QByteArray SampleService::stockPicture(qint32 stokno)
 {
-    std::lock_guard lock(m_mutex);
-    Statement query(*m_db,
+    Statement query(db(),
         "SELECT r.veri FROM stok st JOIN resim r ON r.resimno = st.resimno WHERE st.stokno = ?");
     query.bind(1, stokno);
     return query.step() ? query.blob(0) : QByteArray();
@@ -609,7 +622,6 @@ DataSet SampleService::StokHareketVer(qint32 carino, qint32 stokno)
         { u"STOKCARIKOD"_s, F::Text, "c.carikod" },
         { u"SATICI"_s, F::Text, "coalesce(s.adi, '')" },
     };
-    std::lock_guard lock(m_mutex);
     return select(columns,
         "FROM faturasatir f JOIN evrak e ON e.idno = f.idno JOIN stok st ON st.stokno = f.stokno "
         "JOIN cari c ON c.carino = e.carino LEFT JOIN satici s ON s.saticino = e.saticino "
@@ -622,21 +634,18 @@ DataSet SampleService::StokHareketVer(qint32 carino, qint32 stokno)
 
 DataSet SampleService::TeslimVer()
 {
-    std::lock_guard lock(m_mutex);
     return select({ { u"ID"_s, FieldType::Integer, "id" }, { u"ADI"_s, FieldType::Text, "adi" } },
         "FROM teslim ORDER BY id", {});
 }
 
 DataSet SampleService::KargoVer()
 {
-    std::lock_guard lock(m_mutex);
     return select({ { u"ID"_s, FieldType::Integer, "id" }, { u"ADI"_s, FieldType::Text, "adi" } },
         "FROM kargo ORDER BY id", {});
 }
 
 DataSet SampleService::KargolarVer(qint32 gn)
 {
-    std::lock_guard lock(m_mutex);
     return select(
         { { u"SIRANO"_s, FieldType::Integer, "sirano" }, { u"ADI"_s, FieldType::Text, "adi" },
             { u"UYARI"_s, FieldType::Text, "uyari" },
@@ -667,7 +676,6 @@ DataSet SampleService::OncekiSiparisler(qint32 carino)
         { u"VERENINNOTU"_s, F::Text, "o.aciklama" },
         { u"ALANNOTU"_s, F::Text, "o.alannotu" },
     };
-    std::lock_guard lock(m_mutex);
     return select(columns,
         "FROM siparis o JOIN cari c ON c.carino = o.carino JOIN teslim t ON t.id = o.teslimid "
         "JOIN kargo k ON k.id = o.kargoid JOIN tasiyici ty ON ty.sirano = o.tasiyicino "
@@ -693,14 +701,12 @@ DataSet SampleService::orderLines(const char *where, const QVariantList &params)
 
 DataSet SampleService::SiparisAyrintisi2(qint32 carino, qint32 idnosu)
 {
-    std::lock_guard lock(m_mutex);
     return orderLines("o.idno = ?1 AND (?2 = 0 OR o.carino = ?2)", { idnosu, carino });
 }
 
 TSiparisDipAyrinti SampleService::SiparisAytintisiDip(qint32 carino, qint32 siranosu)
 {
-    std::lock_guard lock(m_mutex);
-    Statement query(*m_db,
+    Statement query(db(),
         QByteArray("SELECT o.aciklama, ") + kOrderStateText
             + ", coalesce(u.adi, ''), ty.adi, o.alannotu, t.adi, k.adi, o.saticinotu "
               "FROM siparis o JOIN teslim t ON t.id = o.teslimid JOIN kargo k ON k.id = o.kargoid "
@@ -724,13 +730,11 @@ TSiparisDipAyrinti SampleService::SiparisAytintisiDip(qint32 carino, qint32 sira
 
 DataSet SampleService::TumSiparislerVer(qint32 carino, qint32 stokno)
 {
-    std::lock_guard lock(m_mutex);
     return orderLines("o.carino = ?1 AND (?2 = 0 OR l.stokno = ?2)", { carino, stokno });
 }
 
 DataSet SampleService::BakiyelerVer2(qint32 carino)
 {
-    std::lock_guard lock(m_mutex);
     return orderLines("o.carino = ?1 AND l.miktar - l.teslimedilen - l.iptal > 0", { carino });
 }
 
@@ -738,9 +742,8 @@ qint32 SampleService::changeBalance(const TSonucBilgisi &k, qint32 sepetsirano,
     qint32 siparissirano, std::optional<double> newBalance,
     std::optional<std::pair<double, double>> newPrice)
 {
-    std::lock_guard lock(m_mutex);
-    Transaction transaction(*m_db);
-    Statement line(*m_db,
+    Transaction transaction(db());
+    Statement line(db(),
         "SELECT l.miktar, l.teslimedilen FROM siparissatir l JOIN siparis o ON o.idno = l.idno "
         "WHERE l.sirano = ? AND 100000 + l.sirano = ? AND o.carino = ?");
     line.bind(1, sepetsirano).bind(2, siparissirano).bind(3, k.CARINO());
@@ -753,12 +756,12 @@ qint32 SampleService::changeBalance(const TSonucBilgisi &k, qint32 sepetsirano,
         // A larger balance than ordered raises the ordered quantity; a smaller one cancels the
         // rest.
         const double remaining = *newBalance;
-        Statement upd(*m_db, "UPDATE siparissatir SET miktar = ?, iptal = ? WHERE sirano = ?");
+        Statement upd(db(), "UPDATE siparissatir SET miktar = ?, iptal = ? WHERE sirano = ?");
         const double miktar = std::max(ordered, delivered + remaining);
         upd.bind(1, miktar).bind(2, miktar - delivered - remaining).bind(3, sepetsirano).exec();
     }
     if (newPrice) {
-        Statement upd(*m_db, "UPDATE siparissatir SET birimfiyat = ?, ind1 = ? WHERE sirano = ?");
+        Statement upd(db(), "UPDATE siparissatir SET birimfiyat = ?, ind1 = ? WHERE sirano = ?");
         upd.bind(1, newPrice->first).bind(2, newPrice->second).bind(3, sepetsirano).exec();
     }
     transaction.commit();
@@ -813,7 +816,6 @@ DataSet SampleService::CariEkstreVer(qint32 carino)
         { u"ACIKLAMA"_s, F::Text, "e.aciklama" },
         { u"VADE"_s, F::Integer, "e.vade" },
     };
-    std::lock_guard lock(m_mutex);
     return select(columns, "FROM evrak e WHERE e.carino = ? ORDER BY e.tarih, e.idno", { carino });
 }
 
@@ -861,7 +863,6 @@ DataSet SampleService::FaturaGetir(qint32 carino, qint32 idnosu)
         { u"PKOD"_s, F::Text, "st.pkod" },
         { u"IDNO"_s, F::Integer, "e.idno" },
     };
-    std::lock_guard lock(m_mutex);
     return select(columns,
         "FROM faturasatir f JOIN evrak e ON e.idno = f.idno JOIN stok st ON st.stokno = f.stokno "
         "LEFT JOIN satici s ON s.saticino = e.saticino "
@@ -882,7 +883,6 @@ DataSet SampleService::FaturaAltGetir(qint32 idnosu)
             "coalesce(round(sum(" + net + " * (1 + f.kdv / 100.0)), 2), 0)" },
         { u"KDVTUTAR"_s, F::Float, "coalesce(round(sum(" + net + " * f.kdv / 100.0), 2), 0)" },
     };
-    std::lock_guard lock(m_mutex);
     return select(columns, "FROM faturasatir f WHERE f.idno = ?", { idnosu });
 }
 
@@ -903,29 +903,25 @@ DataSet SampleService::Tahsilat(qint32 idnosu)
         { u"KurTL"_s, F::Float, "1.0" },
         { u"Döviz Tutar"_s, F::Float, "0.0" },
     };
-    std::lock_guard lock(m_mutex);
     return select(columns, "FROM tahsilatsatir WHERE idno = ? ORDER BY sirano", { idnosu });
 }
 
 qint32 SampleService::SanalposSiranoVer(qint32 idnosu)
 {
-    std::lock_guard lock(m_mutex);
-    Statement query(*m_db, "SELECT sirano FROM sanalpos WHERE idno = ?");
+    Statement query(db(), "SELECT sirano FROM sanalpos WHERE idno = ?");
     query.bind(1, idnosu);
     return query.step() ? query.integer(0) : 0;
 }
 
 QByteArray SampleService::SAnalPosPdfVer(qint32 sirano)
 {
-    std::lock_guard lock(m_mutex);
-    Statement query(*m_db, "SELECT pdf FROM sanalpos WHERE sirano = ?");
+    Statement query(db(), "SELECT pdf FROM sanalpos WHERE sirano = ?");
     query.bind(1, sirano);
     return query.step() ? query.blob(0) : QByteArray();
 }
 
 QString SampleService::CariDurumVer(qint32 carino)
 {
-    std::lock_guard lock(m_mutex);
     if (!accountExists(carino))
         return {};
     return turkishAmount(balanceOf(carino));
@@ -936,14 +932,13 @@ QString SampleService::CariDurumVer(qint32 carino)
 
 std::optional<TSonucBilgisi> SampleService::BuyukGetir(const QString &idsi)
 {
-    std::lock_guard lock(m_mutex);
     TSonucBilgisi record;
     record.setBILGISAYARID(idsi);
     record.setVersion(1);
     const QString id = QString(idsi).remove(u' ');
     if (id.isEmpty())
         return record; // an unknown machine: Varmi stays false
-    Statement query(*m_db,
+    Statement query(db(),
         "SELECT u.sirano, u.adi, u.sifre, u.aktif, u.musteritipi, u.carino, u.mail, u.version, "
         "coalesce(c.cariadi, ''), coalesce(c.carikod, ''), coalesce(s.saticino, 0), "
         "coalesce(s.adi, ''), coalesce(s.mail, ''), coalesce(s.telefon, '') "
@@ -1027,22 +1022,19 @@ DataSet SampleService::accountList(const char *where, const QVariantList &params
 DataSet SampleService::CariAra(const TSonucBilgisi &, const QString &aranan)
 {
     const QString key = searchKey(aranan.trimmed());
-    std::lock_guard lock(m_mutex);
     return accountList("(?1 = '' OR instr(c.arama, ?1) > 0)", { key });
 }
 
 qint32 SampleService::SepetSayisi(const TSonucBilgisi &)
 {
-    std::lock_guard lock(m_mutex);
-    Statement query(*m_db, "SELECT count(DISTINCT carino) FROM sepet");
+    Statement query(db(), "SELECT count(DISTINCT carino) FROM sepet");
     query.step();
     return query.integer(0);
 }
 
 TTusSonuclari SampleService::TusSonuclariVer(const TSonucBilgisi &)
 {
-    std::lock_guard lock(m_mutex);
-    Statement query(*m_db, "SELECT durum, count(*) FROM siparis GROUP BY durum");
+    Statement query(db(), "SELECT durum, count(*) FROM siparis GROUP BY durum");
     TTusSonuclari counts;
     while (query.step()) {
         const int n = query.integer(1);
@@ -1075,7 +1067,6 @@ TTusSonuclari SampleService::TusSonuclariVer(const TSonucBilgisi &)
 DataSet SampleService::CariSepetVer(const TSonucBilgisi &, qint32 n)
 {
     requireRange(n, 1, 7, "n");
-    std::lock_guard lock(m_mutex);
     if (n == 1)
         return accountList("EXISTS (SELECT 1 FROM sepet b WHERE b.carino = c.carino)", {});
     return accountList(
@@ -1084,10 +1075,9 @@ DataSet SampleService::CariSepetVer(const TSonucBilgisi &, qint32 n)
 
 TMobilCariBilgisi SampleService::MobilCariBilgisiGetir(qint32, const QString &idsi)
 {
-    std::lock_guard lock(m_mutex);
     TMobilCariBilgisi card;
     card.setBILGISAYARID(idsi);
-    Statement query(*m_db,
+    Statement query(db(),
         "SELECT c.sehir, c.fax1, s.mail, s.adi, c.cariadi, c.email, c.vergidairesi, c.yetkili, "
         "c.altgrup, c.tel2, u.sifre, c.gsm, c.tel1, c.adres2, c.adres1, c.ulke, c.anagrup, "
         "c.carino, c.vergino, u.mail, c.ozelkod, u.adi, s.telefon, c.carikod, c.fax2, c.ilce "
@@ -1140,9 +1130,8 @@ qint32 SampleService::MailGonserCariNormal(const QStringList &texts, const QStri
 {
     if (texts.size() != 16)
         reject(u"16 texts expected"_s);
-    std::lock_guard lock(m_mutex);
-    Transaction transaction(*m_db);
-    Statement ins(*m_db,
+    Transaction transaction(db());
+    Statement ins(db(),
         "INSERT INTO istek (bilgisayarid, baslik, alanlar, konu, tarih) VALUES (?, ?, ?, ?, ?)");
     ins.bind(1, texts[0]).bind(2, texts[1]).bind(3, texts.mid(2).join(u'\n')).bind(4, konu);
     ins.bind(5, static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
@@ -1156,26 +1145,22 @@ qint32 SampleService::MailGonserCariNormal(const QStringList &texts, const QStri
 
 QString SampleService::KayanYaziGetir()
 {
-    std::lock_guard lock(m_mutex);
-    Statement query(*m_db, "SELECT deger FROM ayar WHERE ad = 'kayanyazi'");
+    Statement query(db(), "SELECT deger FROM ayar WHERE ad = 'kayanyazi'");
     return query.step() ? query.text(0) : QString();
 }
 
 QByteArray SampleService::BannerResimVer()
 {
-    std::lock_guard lock(m_mutex);
     return fileBytes("banner1");
 }
 
 QByteArray SampleService::BannerResimVer2()
 {
-    std::lock_guard lock(m_mutex);
     return fileBytes("banner2");
 }
 
 QByteArray SampleService::BannerResimVer3()
 {
-    std::lock_guard lock(m_mutex);
     return fileBytes("banner3");
 }
 
@@ -1190,14 +1175,12 @@ DataSet SampleService::BalonGetir(const TSonucBilgisi &bil)
         { u"BAKIYE"_s, F::Float,
             "(SELECT coalesce(round(sum(borc - alacak), 2), 0) FROM evrak WHERE carino = ?1)" },
     };
-    std::lock_guard lock(m_mutex);
     return select(columns, "", { bil.CARINO() });
 }
 
 qint32 SampleService::AcilisReklamAdet()
 {
-    std::lock_guard lock(m_mutex);
-    Statement query(*m_db, "SELECT count(*) FROM ekran WHERE tur = 'REKLAM'");
+    Statement query(db(), "SELECT count(*) FROM ekran WHERE tur = 'REKLAM'");
     query.step();
     return query.integer(0);
 }
@@ -1218,8 +1201,7 @@ TAcilisEkran advertFrom(const Statement &row)
 
 TAcilisEkran SampleService::AcilisREklamVer(qint32 sira)
 {
-    std::lock_guard lock(m_mutex);
-    Statement query(*m_db,
+    Statement query(db(),
         "SELECT sirano, baslik, arama, resim FROM ekran WHERE tur = 'REKLAM' ORDER BY sirano "
         "LIMIT 1 OFFSET ?");
     if (sira < 0)
@@ -1232,8 +1214,7 @@ TAcilisEkran SampleService::AcilisREklamVer(qint32 sira)
 
 TAcilisEkranlariki SampleService::AcilisEkranlarVer2()
 {
-    std::lock_guard lock(m_mutex);
-    Statement query(*m_db,
+    Statement query(db(),
         "SELECT sirano, baslik, arama, resim FROM ekran WHERE tur = 'DUYURU' ORDER BY sirano");
     std::vector<TAcilisEkran> list;
     while (query.step())
@@ -1250,7 +1231,6 @@ QByteArray SampleService::RaporGetir(qint32 raporno, qint32 bolum, qint32 idno, 
         reject(u"no report %1"_s.arg(raporno));
     requireDate(tarih1, "tarih1");
     requireDate(tarih2, "tarih2");
-    std::lock_guard lock(m_mutex);
     QString title = raporno == 7 ? u"Cari Alış Satış Tablosu (Satıcılı)"_s
         : carino > 0             ? u"Cari Özeti"_s
                                  : u"Cari Toplu Alacak Vadeleri"_s;
@@ -1261,7 +1241,7 @@ QByteArray SampleService::RaporGetir(qint32 raporno, qint32 bolum, qint32 idno, 
         u"Rapor: %1 / %2, isteyen kullanıcı %3"_s.arg(raporno).arg(bolum).arg(idno),
         QString(),
     };
-    Statement query(*m_db,
+    Statement query(db(),
         QByteArray("SELECT c.carikod, c.cariadi, ") + kBalance
             + " FROM cari c WHERE (?1 = 0 OR c.carino = ?1) ORDER BY c.carikod LIMIT 40");
     query.bind(1, carino);
@@ -1295,7 +1275,6 @@ DataSet SampleService::RaporAlinanSiparisler(const TSonucBilgisi &, double tarih
         { u"NETTUTAR"_s, F::Float, kOrderNet },
         { u"TUTAR"_s, F::Float, kOrderGross },
     };
-    std::lock_guard lock(m_mutex);
     return select(columns,
         "FROM siparis o JOIN cari c ON c.carino = o.carino LEFT JOIN satici s ON s.saticino = "
         "c.saticino JOIN teslim t ON t.id = o.teslimid JOIN kargo k ON k.id = o.kargoid "
@@ -1322,7 +1301,6 @@ DataSet SampleService::RaporEnCokSatilanStoklar(const TSonucBilgisi &, double ta
         { u"TLVERGI"_s, F::Float, "round(sum(" + net + " * l.kdv / 100.0), 2)" },
         { u"TUTAR"_s, F::Float, "round(sum(l.miktar * l.birimfiyat), 2)" },
     };
-    std::lock_guard lock(m_mutex);
     return select(columns,
         "FROM siparissatir l JOIN siparis o ON o.idno = l.idno JOIN stok st ON st.stokno = "
         "l.stokno WHERE o.tarih >= floor(?1) AND o.tarih < floor(?2) + 1 GROUP BY st.stokno "

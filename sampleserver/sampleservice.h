@@ -5,8 +5,9 @@
 // reads (a data set, a record, a stream's bytes, a value) and throws ServiceError for input it
 // cannot accept. Every change runs in one transaction, so a failed call leaves nothing half done.
 //
-// Thread-safe: the server calls these from one thread per connection; one lock serialises them,
-// which also makes an order's read-check-write step atomic.
+// Thread-safe: each calling thread gets its own database connection, so calls run in parallel;
+// every change is one short transaction (taken for writing at its start), which also makes an
+// order's read-check-write step atomic.
 
 #include "seed.h"
 
@@ -17,10 +18,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
 
 class SqliteDb;
 
@@ -138,7 +142,10 @@ private:
     DataSet orderLines(const char *where, const QVariantList &params);
     DataSet accountList(const char *where, const QVariantList &params);
 
-    std::mutex m_mutex;
-    int m_searchLimit = 1000;
-    std::unique_ptr<SqliteDb> m_db;
+    SqliteDb &db(); // the calling thread's connection
+
+    QString m_path;
+    std::mutex m_connectionsMutex;
+    std::unordered_map<std::thread::id, std::unique_ptr<SqliteDb>> m_connections;
+    std::atomic<int> m_searchLimit = 1000;
 };
