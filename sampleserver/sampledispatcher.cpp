@@ -363,6 +363,7 @@ RpcAnswer SampleDispatcher::dispatch(const RpcCall &call)
     const Args args(*signature, call.params);
     RpcAnswer answer;
     try {
+        const SampleService::WireCall checked;
         answer = method->run(m_service, args);
     } catch (const ProtocolError &e) {
         fail(u"%1: %2"_s.arg(call.method, QString::fromUtf8(e.what())));

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr double kMaxQuantity = 1000000.0;
 constexpr double kMaxPrice = 100000000.0;
+// The longest order note; the client's note box holds a few lines.
+constexpr qsizetype kMaxNote = 2000;
 
 [[noreturn]] void reject(const QString &what)
 {
@@ -75,6 +78,62 @@ QByteArray discountText(
     for (const QByteArray &d : { d2, d3, d4 })
         text += " || CASE WHEN " + d + " <> 0 THEN ' + ' || printf('%g', " + d + ") ELSE '' END";
     return text + ")";
+}
+
+// An item's offer to an account (`st` the stock row, `c` the account): the campaign price without
+// discounts, else the list price with the item's discounts and the account's own in second place.
+struct Offer {
+    QByteArray campaign = "st.kampanya > 0";
+    QByteArray price = "(CASE WHEN " + campaign + " THEN st.kampfiyat ELSE st.listefiyat END)";
+    QByteArray d1 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind1 END)";
+    QByteArray d2 = "(CASE WHEN " + campaign + " THEN 0 ELSE coalesce(c.indirim, 0) END)";
+    QByteArray d3 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind3 END)";
+    QByteArray d4 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind4 END)";
+    QByteArray net = netOf(price, d1, d2, d3, d4);
+};
+
+// Prices and rates agree when they differ by less than half a kuruş (or half a hundredth of a
+// percent): the client sends back the numbers it was given.
+bool samePrice(double a, double b)
+{
+    return std::fabs(a - b) < 0.005;
+}
+
+// The price at column `first` of a row and the four discount rates after it are those given.
+bool sameTerms(const Statement &row, int first, double price, const std::array<double, 4> &rates)
+{
+    if (!samePrice(price, row.real(first)))
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (!samePrice(rates[i], row.real(first + 1 + i)))
+            return false;
+    }
+    return true;
+}
+
+// The numbers of a basket line as a call gives them.
+void requireLine(double miktar, double kdv, double fiyat, const std::array<double, 4> &rates)
+{
+    requireNumber(miktar, 0.0, kMaxQuantity, "miktar");
+    if (miktar <= 0)
+        reject(u"miktar must be above 0"_s);
+    requireNumber(kdv, 0.0, 100.0, "kdv");
+    requireNumber(fiyat, 0.0, kMaxPrice, "fiyat");
+    for (double d : rates)
+        requireNumber(d, 0.0, 100.0, "indirim");
+}
+
+// A piece cannot be ordered in fractions.
+void requireUnit(double quantity, const QString &unit)
+{
+    if (unit.compare(u"ADET"_s, Qt::CaseInsensitive) == 0 && quantity != std::floor(quantity))
+        reject(u"miktar must be a whole number of %1: %2"_s.arg(unit).arg(quantity));
+}
+
+double nowAsDay()
+{
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()))
+        + QTime(0, 0).msecsTo(QTime::currentTime()) / 86400000.0;
 }
 
 const QByteArray kOrderStateText = "CASE o.durum WHEN 2 THEN 'Alındı' WHEN 3 THEN 'Onaylandı' "
@@ -333,59 +392,131 @@ DataSet SampleService::SepetVer2(qint32 carino)
         { carino }, DataSetKind::DataPacket);
 }
 
-qint32 SampleService::SepetEkle2(const TSonucBilgisi &, qint32 carino, qint32 stokno,
-    const QString &barkod, const QString &stokadi, double miktar, double kdv, double fiyat,
-    double ind1, qint32 verenid, qint32 k, double ind2, double ind3, double ind4)
+namespace {
+
+// Set while the wire's dispatcher runs a call on this thread.
+thread_local bool t_fromWire = false;
+
+} // namespace
+
+SampleService::WireCall::WireCall()
+    : m_outer(t_fromWire)
 {
-    requireNumber(miktar, 0.0, kMaxQuantity, "miktar");
-    if (miktar <= 0)
-        reject(u"miktar must be above 0"_s);
-    requireNumber(kdv, 0.0, 100.0, "kdv");
-    requireNumber(fiyat, 0.0, kMaxPrice, "fiyat");
-    for (double d : { ind1, ind2, ind3, ind4 })
-        requireNumber(d, 0.0, 100.0, "indirim");
+    t_fromWire = true;
+}
+
+SampleService::WireCall::~WireCall()
+{
+    t_fromWire = m_outer;
+}
+
+SampleService::Caller SampleService::authorize(const TSonucBilgisi &record)
+{
+    if (!t_fromWire) {
+        // The server's own code (the portal, fixtures) acts with the record as given.
+        Caller trusted;
+        trusted.user = record.Sirano();
+        trusted.type = 1;
+        trusted.account = record.CARINO();
+        return trusted;
+    }
+    const QString id = QString(record.BILGISAYARID()).remove(u' ');
+    if (id.isEmpty())
+        reject(u"the login record names no registered machine"_s);
+    Statement user(db(),
+        "SELECT sirano, musteritipi, carino, sifre, aktif FROM kullanici WHERE bilgisayarid = ?");
+    user.bind(1, id);
+    if (!user.step() || user.text(3) != record.SIFRE())
+        reject(u"the login record does not belong to a registered user"_s);
+    if (user.integer(4) != 1)
+        reject(u"the user %1 is not active"_s.arg(user.integer(0)));
+    Caller caller;
+    caller.user = user.integer(0);
+    caller.type = user.integer(1);
+    caller.account = user.integer(2);
+    // Staff act for the account their record names (the one chosen in the customer selection);
+    // a customer only ever for the own one, whatever the record says.
+    if (caller.staff())
+        caller.account = record.CARINO();
+    else if (record.CARINO() != caller.account)
+        reject(u"account %1 is not the caller's"_s.arg(record.CARINO()));
+    return caller;
+}
+
+qint32 SampleService::accountFor(const Caller &caller, qint32 requested)
+{
+    if (!caller.staff() && requested != caller.account)
+        reject(u"account %1 is not the caller's"_s.arg(requested));
+    return requested;
+}
+
+qint32 SampleService::SepetEkle2(const TSonucBilgisi &bilgim, qint32 carino, qint32 stokno,
+    const QString &, const QString &, double miktar, double kdv, double fiyat, double ind1, qint32,
+    qint32, double ind2, double ind3, double ind4)
+{
+    requireLine(miktar, kdv, fiyat, { ind1, ind2, ind3, ind4 });
     // Taken for writing before the first read, so no reader ever has to upgrade its lock.
     Transaction transaction(db());
+    const Caller caller = authorize(bilgim);
+    accountFor(caller, carino);
     if (!accountExists(carino))
         return 0;
-    Statement item(db(), "SELECT barkod, adi FROM stok WHERE stokno = ?");
-    item.bind(1, stokno);
+    // The line keeps the item's own barcode, name, VAT rate and campaign flag, whatever the call
+    // says; a customer's price and discounts are the item's offer to the account.
+    const Offer offer;
+    Statement item(db(),
+        "SELECT st.barkod, st.adi, st.birim, st.kdv, CASE WHEN " + offer.campaign
+            + " THEN 1 ELSE 0 END, " + offer.price + ", " + offer.d1 + ", " + offer.d2 + ", "
+            + offer.d3 + ", " + offer.d4
+            + " FROM stok st LEFT JOIN cari c ON c.carino = ?2 WHERE st.stokno = ?1");
+    item.bind(1, stokno).bind(2, carino);
     if (!item.step())
         return 0;
-    const QString code = barkod.isEmpty() ? item.text(0) : barkod;
-    const QString name = stokadi.isEmpty() ? item.text(1) : stokadi;
+    const QString code = item.text(0);
+    const QString name = item.text(1);
+    requireUnit(miktar, item.text(2));
+    const double vat = item.real(3);
+    const int campaign = item.integer(4);
+    if (!caller.staff() && !sameTerms(item, 5, fiyat, { ind1, ind2, ind3, ind4 }))
+        reject(u"the price or discount differs from the item's offer"_s);
     item.reset();
     Statement ins(db(),
         "INSERT INTO sepet (carino, stokno, barkod, stokadi, miktar, kdv, birimfiyat, ind1, ind2, "
         "ind3, ind4, verenid, kampanya, sec, tarih) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,1,?)");
-    ins.bind(1, carino).bind(2, stokno).bind(3, code).bind(4, name).bind(5, miktar).bind(6, kdv);
+    ins.bind(1, carino).bind(2, stokno).bind(3, code).bind(4, name).bind(5, miktar).bind(6, vat);
     ins.bind(7, fiyat).bind(8, ind1).bind(9, ind2).bind(10, ind3).bind(11, ind4);
-    ins.bind(12, verenid).bind(13, k > 0 ? 1 : 0);
-    ins.bind(14,
-        static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()))
-            + QTime(0, 0).msecsTo(QTime::currentTime()) / 86400000.0);
+    ins.bind(12, caller.user).bind(13, campaign);
+    ins.bind(14, nowAsDay());
     ins.exec();
     transaction.commit();
     return 1;
 }
 
-qint32 SampleService::SepetGuncelle2(const TSonucBilgisi &, qint32 carino, qint32, const QString &,
-    const QString &, double miktar, double kdv, double fiyat, double ind1, qint32 verenid,
+qint32 SampleService::SepetGuncelle2(const TSonucBilgisi &bilgim, qint32 carino, qint32,
+    const QString &, const QString &, double miktar, double kdv, double fiyat, double ind1, qint32,
     qint32 sepetsirano, double ind2, double ind3, double ind4)
 {
-    requireNumber(miktar, 0.0, kMaxQuantity, "miktar");
-    if (miktar <= 0)
-        reject(u"miktar must be above 0"_s);
-    requireNumber(kdv, 0.0, 100.0, "kdv");
-    requireNumber(fiyat, 0.0, kMaxPrice, "fiyat");
-    for (double d : { ind1, ind2, ind3, ind4 })
-        requireNumber(d, 0.0, 100.0, "indirim");
+    requireLine(miktar, kdv, fiyat, { ind1, ind2, ind3, ind4 });
     Transaction transaction(db());
+    const Caller caller = authorize(bilgim);
+    accountFor(caller, carino);
+    Statement line(db(),
+        "SELECT l.birimfiyat, l.ind1, l.ind2, l.ind3, l.ind4, st.birim FROM sepet l "
+        "JOIN stok st ON st.stokno = l.stokno WHERE l.sirano = ? AND l.carino = ?");
+    line.bind(1, sepetsirano).bind(2, carino);
+    if (!line.step())
+        return 0;
+    requireUnit(miktar, line.text(5));
+    // A customer changes the quantity only; the line's price stays the item's offer.
+    if (!caller.staff() && !sameTerms(line, 0, fiyat, { ind1, ind2, ind3, ind4 }))
+        reject(u"the price or discount differs from the line's"_s);
+    line.reset();
+    // The VAT rate stays the item's.
     Statement upd(db(),
-        "UPDATE sepet SET miktar = ?, kdv = ?, birimfiyat = ?, ind1 = ?, ind2 = ?, ind3 = ?, "
+        "UPDATE sepet SET miktar = ?, birimfiyat = ?, ind1 = ?, ind2 = ?, ind3 = ?, "
         "ind4 = ?, verenid = ? WHERE sirano = ? AND carino = ?");
-    upd.bind(1, miktar).bind(2, kdv).bind(3, fiyat).bind(4, ind1).bind(5, ind2).bind(6, ind3);
-    upd.bind(7, ind4).bind(8, verenid).bind(9, sepetsirano).bind(10, carino);
+    upd.bind(1, miktar).bind(2, fiyat).bind(3, ind1).bind(4, ind2).bind(5, ind3);
+    upd.bind(6, ind4).bind(7, caller.user).bind(8, sepetsirano).bind(9, carino);
     upd.exec();
     const int changed = db().changes();
     transaction.commit();
@@ -395,8 +526,9 @@ qint32 SampleService::SepetGuncelle2(const TSonucBilgisi &, qint32 carino, qint3
 qint32 SampleService::SepetHepsiniSil(const TSonucBilgisi &bilgi)
 {
     Transaction transaction(db());
+    const Caller caller = authorize(bilgi);
     Statement del(db(), "DELETE FROM sepet WHERE carino = ?");
-    del.bind(1, bilgi.CARINO()).exec();
+    del.bind(1, caller.account).exec();
     const int deleted = db().changes();
     transaction.commit();
     return deleted;
@@ -405,11 +537,14 @@ qint32 SampleService::SepetHepsiniSil(const TSonucBilgisi &bilgi)
 qint32 SampleService::SepetSatirSil(const TSonucBilgisi &bilgi, qint32 satirno, const QString &)
 {
     Transaction transaction(db());
+    const Caller caller = authorize(bilgi);
     Statement del(db(), "DELETE FROM sepet WHERE sirano = ? AND carino = ?");
-    del.bind(1, satirno).bind(2, bilgi.CARINO()).exec();
-    const int deleted = db().changes();
+    del.bind(1, satirno).bind(2, caller.account).exec();
+    // The client does not read the answer: a line that is not there must fail the call.
+    if (db().changes() != 1)
+        reject(u"no basket line %1 in account %2"_s.arg(satirno).arg(caller.account));
     transaction.commit();
-    return deleted == 1 ? 1 : 0;
+    return 1;
 }
 
 void SampleService::SepetSecimGuncelle(qint32 sirano, qint32 secim)
@@ -423,10 +558,14 @@ void SampleService::SepetSecimGuncelle(qint32 sirano, qint32 secim)
     transaction.commit();
 }
 
-bool SampleService::SiparisKaydet(const TSonucBilgisi &, qint32 carino, qint32 teslim, qint32 kargo,
-    const QString &aciklama, qint32 verenid, qint32 kargoyeni)
+bool SampleService::SiparisKaydet(const TSonucBilgisi &BB, qint32 carino, qint32 teslim,
+    qint32 kargo, const QString &aciklama, qint32, qint32 kargoyeni)
 {
+    if (aciklama.size() > kMaxNote)
+        reject(u"the note is longer than %1 characters"_s.arg(kMaxNote));
     Transaction transaction(db());
+    const Caller caller = authorize(BB);
+    accountFor(caller, carino);
     Statement checks(db(),
         "SELECT (SELECT count(*) FROM cari WHERE carino = ?1), "
         "(SELECT count(*) FROM teslim WHERE id = ?2), "
@@ -444,7 +583,7 @@ bool SampleService::SiparisKaydet(const TSonucBilgisi &, qint32 carino, qint32 t
         "INSERT INTO siparis (carino, tarih, durum, teslimid, kargoid, tasiyicino, aciklama, "
         "verenid, alannotu, saticinotu) VALUES (?, ?, 2, ?, ?, ?, ?, ?, '', '')");
     order.bind(1, carino).bind(2, now).bind(3, teslim).bind(4, kargo).bind(5, kargoyeni);
-    order.bind(6, aciklama).bind(7, verenid).exec();
+    order.bind(6, aciklama).bind(7, caller.user).exec();
     const qint64 idno = db().lastInsertId();
     Statement lines(db(),
         "INSERT INTO siparissatir (idno, stokno, barkod, stokadi, miktar, teslimedilen, "
@@ -479,14 +618,14 @@ QString SampleService::CariVadeGunGecmismiBul(qint32 carino)
 DataSet SampleService::stockList(
     const char *where, const QVariantList &params, qint32 carino, int limit)
 {
-    const QByteArray campaign = "st.kampanya > 0";
-    const QByteArray price
-        = "(CASE WHEN " + campaign + " THEN st.kampfiyat ELSE st.listefiyat END)";
-    const QByteArray d1 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind1 END)";
-    const QByteArray d2 = "(CASE WHEN " + campaign + " THEN 0 ELSE coalesce(c.indirim, 0) END)";
-    const QByteArray d3 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind3 END)";
-    const QByteArray d4 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind4 END)";
-    const QByteArray net = netOf(price, d1, d2, d3, d4);
+    const Offer offer;
+    const QByteArray &campaign = offer.campaign;
+    const QByteArray &price = offer.price;
+    const QByteArray &d1 = offer.d1;
+    const QByteArray &d2 = offer.d2;
+    const QByteArray &d3 = offer.d3;
+    const QByteArray &d4 = offer.d4;
+    const QByteArray &net = offer.net;
     using F = FieldType;
     const QList<Column> columns = {
         { u"DURUM"_s, F::Integer, "st.durum" },
@@ -561,7 +700,8 @@ DataSet SampleService::StokAraGetir(const QString &kod, const TSonucBilgisi &bil
         params.append(word);
         where += " AND instr(st.arama, ?" + QByteArray::number(params.size()) + ") > 0";
     }
-    return stockList(where.constData(), params, bilgi.CARINO(), m_searchLimit);
+    const Caller caller = authorize(bilgi);
+    return stockList(where.constData(), params, caller.account, m_searchLimit);
 }
 
 DataSet SampleService::YenilerVer2(qint32 carino)
@@ -743,12 +883,16 @@ qint32 SampleService::changeBalance(const TSonucBilgisi &k, qint32 sepetsirano,
     std::optional<std::pair<double, double>> newPrice)
 {
     Transaction transaction(db());
+    const Caller caller = authorize(k);
+    if (newPrice && !caller.staff())
+        reject(u"only staff change prices"_s);
     Statement line(db(),
         "SELECT l.miktar, l.teslimedilen FROM siparissatir l JOIN siparis o ON o.idno = l.idno "
         "WHERE l.sirano = ? AND 100000 + l.sirano = ? AND o.carino = ?");
-    line.bind(1, sepetsirano).bind(2, siparissirano).bind(3, k.CARINO());
+    line.bind(1, sepetsirano).bind(2, siparissirano).bind(3, caller.account);
+    // The client does not read the answer: a line that is not there must fail the call.
     if (!line.step())
-        return 0;
+        reject(u"no open order line %1 in account %2"_s.arg(sepetsirano).arg(caller.account));
     const double ordered = line.real(0);
     const double delivered = line.real(1);
     line.reset();
@@ -791,8 +935,6 @@ qint32 SampleService::BakiyeFiyatDegistir(const TSonucBilgisi &k, qint32, qint32
     requireNumber(bakiye, 0.0, kMaxQuantity, "Bakiye");
     requireNumber(fiyat, 0.0, kMaxPrice, "fiyat");
     requireNumber(ind, 0.0, 100.0, "ind");
-    if (k.MusteriTipi() != 2)
-        return 0; // only a representative may change prices
     return changeBalance(k, sepetsirano, siparissirano, std::nullopt, std::pair { fiyat, ind });
 }
 
@@ -1019,22 +1161,30 @@ DataSet SampleService::accountList(const char *where, const QVariantList &params
     return select(columns, tail.constData(), params);
 }
 
-DataSet SampleService::CariAra(const TSonucBilgisi &, const QString &aranan)
+DataSet SampleService::CariAra(const TSonucBilgisi &bil, const QString &aranan)
 {
     const QString key = searchKey(aranan.trimmed());
-    return accountList("(?1 = '' OR instr(c.arama, ?1) > 0)", { key });
+    const Caller caller = authorize(bil);
+    // A customer finds only the own account.
+    return accountList("(?1 = '' OR instr(c.arama, ?1) > 0) AND (?2 OR c.carino = ?3)",
+        { key, caller.staff() ? 1 : 0, caller.account });
 }
 
-qint32 SampleService::SepetSayisi(const TSonucBilgisi &)
+qint32 SampleService::SepetSayisi(const TSonucBilgisi &bil)
 {
-    Statement query(db(), "SELECT count(DISTINCT carino) FROM sepet");
+    const Caller caller = authorize(bil);
+    Statement query(db(), "SELECT count(DISTINCT carino) FROM sepet WHERE ?1 OR carino = ?2");
+    query.bind(1, caller.staff() ? 1 : 0).bind(2, caller.account);
     query.step();
     return query.integer(0);
 }
 
-TTusSonuclari SampleService::TusSonuclariVer(const TSonucBilgisi &)
+TTusSonuclari SampleService::TusSonuclariVer(const TSonucBilgisi &bil)
 {
-    Statement query(db(), "SELECT durum, count(*) FROM siparis GROUP BY durum");
+    const Caller caller = authorize(bil);
+    Statement query(
+        db(), "SELECT durum, count(*) FROM siparis WHERE ?1 OR carino = ?2 GROUP BY durum");
+    query.bind(1, caller.staff() ? 1 : 0).bind(2, caller.account);
     TTusSonuclari counts;
     while (query.step()) {
         const int n = query.integer(1);
@@ -1064,13 +1214,19 @@ TTusSonuclari SampleService::TusSonuclariVer(const TSonucBilgisi &)
     return counts;
 }
 
-DataSet SampleService::CariSepetVer(const TSonucBilgisi &, qint32 n)
+DataSet SampleService::CariSepetVer(const TSonucBilgisi &bil, qint32 n)
 {
     requireRange(n, 1, 7, "n");
+    const Caller caller = authorize(bil);
+    const QVariantList mine = { n, caller.staff() ? 1 : 0, caller.account };
     if (n == 1)
-        return accountList("EXISTS (SELECT 1 FROM sepet b WHERE b.carino = c.carino)", {});
-    return accountList(
-        "EXISTS (SELECT 1 FROM siparis o WHERE o.carino = c.carino AND o.durum = ?1)", { n });
+        return accountList(
+            "EXISTS (SELECT 1 FROM sepet b WHERE b.carino = c.carino) AND (?2 OR c.carino = ?3) "
+            "AND ?1 = 1",
+            mine);
+    return accountList("EXISTS (SELECT 1 FROM siparis o WHERE o.carino = c.carino AND o.durum = "
+                       "?1) AND (?2 OR c.carino = ?3)",
+        mine);
 }
 
 TMobilCariBilgisi SampleService::MobilCariBilgisiGetir(qint32, const QString &idsi)
@@ -1175,7 +1331,8 @@ DataSet SampleService::BalonGetir(const TSonucBilgisi &bil)
         { u"BAKIYE"_s, F::Float,
             "(SELECT coalesce(round(sum(borc - alacak), 2), 0) FROM evrak WHERE carino = ?1)" },
     };
-    return select(columns, "", { bil.CARINO() });
+    const Caller caller = authorize(bil);
+    return select(columns, "", { caller.account });
 }
 
 qint32 SampleService::AcilisReklamAdet()
@@ -1251,8 +1408,10 @@ QByteArray SampleService::RaporGetir(qint32 raporno, qint32 bolum, qint32 idno, 
     return media::simplePdf(title, lines);
 }
 
-DataSet SampleService::RaporAlinanSiparisler(const TSonucBilgisi &, double tarih1, double tarih2)
+DataSet SampleService::RaporAlinanSiparisler(
+    const TSonucBilgisi &bilgi, double tarih1, double tarih2)
 {
+    const Caller caller = authorize(bilgi);
     requireDate(tarih1, "tarih1");
     requireDate(tarih2, "tarih2");
     using F = FieldType;
@@ -1280,12 +1439,14 @@ DataSet SampleService::RaporAlinanSiparisler(const TSonucBilgisi &, double tarih
         "c.saticino JOIN teslim t ON t.id = o.teslimid JOIN kargo k ON k.id = o.kargoid "
         "JOIN tasiyici ty ON ty.sirano = o.tasiyicino LEFT JOIN kullanici u ON u.sirano = "
         "o.verenid WHERE o.tarih >= floor(?1) AND o.tarih < floor(?2) + 1 "
-        "ORDER BY s.adi, o.tarih",
-        { tarih1, tarih2 });
+        "AND (?3 OR o.carino = ?4) ORDER BY s.adi, o.tarih",
+        { tarih1, tarih2, caller.staff() ? 1 : 0, caller.account });
 }
 
-DataSet SampleService::RaporEnCokSatilanStoklar(const TSonucBilgisi &, double tarih1, double tarih2)
+DataSet SampleService::RaporEnCokSatilanStoklar(
+    const TSonucBilgisi &bilgi, double tarih1, double tarih2)
 {
+    const Caller caller = authorize(bilgi);
     requireDate(tarih1, "tarih1");
     requireDate(tarih2, "tarih2");
     const QByteArray net
@@ -1303,7 +1464,8 @@ DataSet SampleService::RaporEnCokSatilanStoklar(const TSonucBilgisi &, double ta
     };
     return select(columns,
         "FROM siparissatir l JOIN siparis o ON o.idno = l.idno JOIN stok st ON st.stokno = "
-        "l.stokno WHERE o.tarih >= floor(?1) AND o.tarih < floor(?2) + 1 GROUP BY st.stokno "
+        "l.stokno WHERE o.tarih >= floor(?1) AND o.tarih < floor(?2) + 1 "
+        "AND (?3 OR o.carino = ?4) GROUP BY st.stokno "
         "ORDER BY sum(l.miktar) DESC, st.stokno LIMIT 500",
-        { tarih1, tarih2 });
+        { tarih1, tarih2, caller.staff() ? 1 : 0, caller.account });
 }

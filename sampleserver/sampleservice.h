@@ -129,8 +129,33 @@ public:
     // For the portal: a stock item's picture (empty when it has none).
     QByteArray stockPicture(qint32 stokno);
 
+    // Calls made while one of these lives on the calling thread come from the wire and are
+    // checked against the caller's rights (below); the service's own callers are trusted.
+    class WireCall {
+    public:
+        WireCall();
+        ~WireCall();
+        WireCall(const WireCall &) = delete;
+        WireCall &operator=(const WireCall &) = delete;
+
+    private:
+        bool m_outer;
+    };
+
+    // Who makes a call, from the database: the user named by the login record's machine
+    // identifier and password, active; staff (types 1 and 2) act for the account the record
+    // names, customers (3 and 4) only for their own.
+    struct Caller {
+        qint32 user = 0;
+        qint32 type = 0;
+        qint32 account = 0;
+        bool staff() const { return type == 1 || type == 2; }
+    };
+
 private:
     struct Column;
+    Caller authorize(const TSonucBilgisi &record);
+    qint32 accountFor(const Caller &caller, qint32 requested);
     DataSet select(const QList<Column> &columns, const char *tail, const QVariantList &params,
         DataSetKind kind = DataSetKind::Table);
     QByteArray fileBytes(const char *name);

@@ -448,7 +448,9 @@ void TestPages::deleteAll()
 
 void TestPages::addAndChangeLine()
 {
-    login(u"BAYI"_s);
+    // Only staff set prices: a representative acting for BAYI's account 1.
+    login(u"TEMSILCI"_s);
+    form().sbilgi().setCARINO(1);
     m_server->service().SepetHepsiniSil(form().sbilgi());
     search(u"FREN"_s);
     const DataSet &stok = form().stok();

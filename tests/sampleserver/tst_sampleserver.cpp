@@ -4,6 +4,7 @@
 #include "platform/rpcerrors.h"
 #include "server/adresler.h"
 #include "server/proxim.h"
+#include "server/recordjson.h"
 #include "server/servermethods.h"
 
 #include <QBuffer>
@@ -151,29 +152,30 @@ QList<std::tuple<const char *, QString, Call>> contractCalls()
             [](P &p, const C &) { return rows(p.KargolarVer(1)); } },
         { "SepetEkle2", {},
             [](P &p, const C &c) {
-                return text(QString::number(p.SepetEkle2(c.customer, 1, 5, u"B"_s, u"A"_s, 2, 20,
-                    100, 10, c.customer.Sirano(), 0, 0, 0, 0)));
+                return text(QString::number(p.SepetEkle2(withAccount(c.staff, 1), 1, 5, u"B"_s,
+                    u"A"_s, 2, 20, 100, 10, c.customer.Sirano(), 0, 0, 0, 0)));
             } },
         { "SepetGuncelle2", {},
             [](P &p, const C &c) {
                 const DataSet basket = p.SepetVer2(1);
-                return text(QString::number(p.SepetGuncelle2(c.customer, 1, 0, u"B"_s, u"A"_s, 3,
-                    20, 90, 0, c.customer.Sirano(), basket.value(0, u"SIRANO").toInt(), 0, 0, 0)));
+                return text(QString::number(
+                    p.SepetGuncelle2(withAccount(c.staff, 1), 1, 0, u"B"_s, u"A"_s, 3, 20, 90, 0,
+                        c.customer.Sirano(), basket.value(0, u"SIRANO").toInt(), 0, 0, 0)));
             } },
         { "SepetHepsiniSil", {},
             [](P &p, const C &c) {
-                return text(QString::number(p.SepetHepsiniSil(withAccount(c.customer, 7))));
+                return text(QString::number(p.SepetHepsiniSil(withAccount(c.staff, 7))));
             } },
         { "SepetSatirSil", {},
             [](P &p, const C &c) {
                 const DataSet basket = p.SepetVer2(2);
                 return text(QString::number(p.SepetSatirSil(
-                    withAccount(c.customer, 2), basket.value(0, u"SIRANO").toInt(), u"x - y"_s)));
+                    withAccount(c.staff, 2), basket.value(0, u"SIRANO").toInt(), u"x - y"_s)));
             } },
         { "SiparisKaydet", {},
             [](P &p, const C &c) {
-                return text(p.SiparisKaydet(withAccount(c.customer, 3), 3, 1, 1, u"not"_s,
-                                c.customer.Sirano(), 1)
+                return text(p.SiparisKaydet(
+                                withAccount(c.staff, 3), 3, 1, 1, u"not"_s, c.customer.Sirano(), 1)
                         ? u"true"_s
                         : u"false"_s);
             } },
@@ -210,8 +212,7 @@ QList<std::tuple<const char *, QString, Call>> contractCalls()
             } },
         { "BakiyeFiyatDegistir", {},
             [](P &p, const C &c) {
-                TSonucBilgisi rep = withAccount(c.customer, 1);
-                rep.setMusteriTipi(2);
+                const TSonucBilgisi rep = withAccount(c.staff, 1);
                 return text(QString::number(p.BakiyeFiyatDegistir(
                     rep, 0, c.balanceLine, 100000 + c.balanceLine, 2, 2, u"B"_s, 50, 5)));
             } },
@@ -341,6 +342,9 @@ private Q_SLOTS:
     void portal_data();
     void registrationRequestIsAnswered();
     void portal();
+    void hostileCallsAreRefused_data();
+    void hostileCallsAreRefused();
+    void customersSeeOnlyTheirOwnAccount();
     void floodsOfIdleAndTricklingConnections();
     void connectionsAboveTheCapAreRefused();
 
@@ -586,12 +590,14 @@ void TestSampleServer::loginByMachine()
     m_server->service().registerMachine(u"ORTAK"_s, u"MUSTERI"_s);
     QCOMPARE(proxy.BuyukGetir(u"ORTAK"_s)->MusteriTipi(), 4);
     QVERIFY(!m_server->service().registerMachine(u"X"_s, u"YOK"_s));
+    // The other tests call as BAYI from its test machine again.
+    QCOMPARE(m_server->loginRecord(u"BAYI"_s).BILGISAYARID(), m_context.customer.BILGISAYARID());
 }
 
 void TestSampleServer::orderTakesOnlyTickedLines()
 {
     const qint32 carino = 40;
-    TSonucBilgisi login = withAccount(m_context.customer, carino);
+    TSonucBilgisi login = withAccount(m_context.staff, carino);
     auto connection = m_server->openConnection();
     TServerMethods1Client proxy(*connection);
     proxy.SepetHepsiniSil(login);
@@ -631,7 +637,7 @@ void TestSampleServer::orderTakesOnlyTickedLines()
 void TestSampleServer::orderIsPlacedOnceUnderConcurrentSends()
 {
     const qint32 carino = 41;
-    const TSonucBilgisi login = withAccount(m_context.customer, carino);
+    const TSonucBilgisi login = withAccount(m_context.staff, carino);
     SampleService &s = m_server->service();
     for (int stokno = 20; stokno < 30; ++stokno)
         QCOMPARE(s.SepetEkle2(login, carino, stokno, {}, {}, 1, 20, 10, 0, 3, 0, 0, 0, 0), 1);
@@ -664,7 +670,7 @@ void TestSampleServer::orderIsPlacedOnceUnderConcurrentSends()
 void TestSampleServer::failedOrderChangesNothing()
 {
     const qint32 carino = 42;
-    const TSonucBilgisi login = withAccount(m_context.customer, carino);
+    const TSonucBilgisi login = withAccount(m_context.staff, carino);
     SampleService &s = m_server->service();
     s.SepetEkle2(login, carino, 7, {}, {}, 1, 20, 10, 0, 3, 0, 0, 0, 0);
     const DataSet basket = s.SepetVer2(carino);
@@ -686,7 +692,7 @@ void TestSampleServer::fiftyClientsChangeBasketsConcurrently()
     const auto work = [&](int n) {
         try {
             const qint32 carino = 60 + n;
-            const TSonucBilgisi login = withAccount(m_context.customer, carino);
+            const TSonucBilgisi login = withAccount(m_context.staff, carino);
             auto connection = m_server->openConnection();
             TServerMethods1Client proxy(*connection);
             proxy.SepetHepsiniSil(login);
@@ -768,7 +774,9 @@ void TestSampleServer::injectedFaults()
     QVERIFY(bytes.size() != announced);
 
     const int calls = d.callCount(u"SepetSatirSil"_s);
-    proxy.SepetSatirSil(withAccount(m_context.customer, 1), -5, u"BARKOD - ADI"_s);
+    // A line that is not there fails the call, and the call is still logged.
+    QVERIFY_THROWS_EXCEPTION(ServerError,
+        proxy.SepetSatirSil(withAccount(m_context.customer, 1), -5, u"BARKOD - ADI"_s));
     QCOMPARE(d.callCount(u"SepetSatirSil"_s), calls + 1);
     const QList<RpcValue> args = d.lastArguments(u"SepetSatirSil"_s);
     QCOMPARE(args.size(), 3);
@@ -797,6 +805,7 @@ void TestSampleServer::fullDataSearchAndDeterministicSeed()
     QCOMPARE(barcode.rowCount(), 1);
 
     SampleService second(u":memory:"_s);
+    QVERIFY(second.registerMachine(m_context.customer.BILGISAYARID(), u"BAYI"_s));
     QCOMPARE(second.StokAraGetir(u"amortisör"_s, m_context.customer),
         m_server->service().StokAraGetir(u"amortisör"_s, m_context.customer));
     QCOMPARE(second.BannerResimVer(), m_server->service().BannerResimVer());
@@ -837,10 +846,11 @@ void TestSampleServer::databaseFileKeepsDataAndRegistrations()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"ornek.sqlite"_s);
     TSonucBilgisi login;
-    login.setCARINO(1);
     {
         SampleService first(path, SeedOptions { 300 });
         QVERIFY(first.registerMachine(u"MAKINE 1"_s, u"temsilci"_s));
+        login = first.BuyukGetir(u"MAKINE 1"_s).value();
+        login.setCARINO(1);
         QCOMPARE(first.SepetEkle2(login, 1, 300, {}, {}, 4, 20, 10, 0, 2, 0, 0, 0, 0), 1);
     }
     SampleService second(path, SeedOptions { 300 });
@@ -951,6 +961,167 @@ void TestSampleServer::registrationRequestIsAnswered()
     QVERIFY(reply->isFinished() || finished.wait(10000));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QVERIFY(QString::fromUtf8(reply->readAll()).contains(u"İsteğiniz alındı"));
+}
+
+namespace {
+
+RpcValue recordOf(const TSonucBilgisi &r)
+{
+    return RpcValue::record(QByteArray::fromStdString(recordjson::toJsonText(r)));
+}
+
+// SepetEkle2's parameters after the record: account, item, barcode, name, quantity, VAT, price,
+// discount 1, user, campaign flag, discounts 2 to 4.
+QList<RpcValue> basketAdd(RpcValue record, qint32 carino, qint32 stokno, double price)
+{
+    return { std::move(record), RpcValue::integer(carino), RpcValue::integer(stokno),
+        RpcValue::text(u"X"_s), RpcValue::text(QString(6000, u'A')), RpcValue::real(1),
+        RpcValue::real(20), RpcValue::real(price), RpcValue::real(0), RpcValue::integer(3),
+        RpcValue::integer(0), RpcValue::real(0), RpcValue::real(0), RpcValue::real(0) };
+}
+
+QList<RpcValue> order(RpcValue record, qint32 carino)
+{
+    return { std::move(record), RpcValue::integer(carino), RpcValue::integer(1),
+        RpcValue::integer(1), RpcValue::text(u"not"_s), RpcValue::integer(3),
+        RpcValue::integer(1) };
+}
+
+} // namespace
+
+// Each call would change another account's data, or set a price the caller may not set, if the
+// server believed the record; each is refused and nothing changes.
+void TestSampleServer::hostileCallsAreRefused_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("record"); // a user's record, then what is forged in it
+    QTest::addColumn<int>("kind"); // what the parameters do (see below)
+    QTest::addColumn<RpcKind>("result");
+    // kinds: 0 empties the basket, 1 adds to account 2, 2 orders account 2's basket, 3 adds a line
+    // at 0,01 to the caller's own account, 4 changes the price of an open order line of account
+    // 1, 5 changes account 2's line to 99 units at 1,00, 6 deletes account 2's line
+    const RpcKind I = RpcKind::Integer;
+    QTest::newRow("no login record") << u"SepetHepsiniSil"_s << u"null"_s << 0 << I;
+    QTest::newRow("record of nothing but an account")
+        << u"SepetHepsiniSil"_s << u"only-carino"_s << 0 << I;
+    QTest::newRow("unknown machine") << u"SepetEkle2"_s << u"BAYI:machine"_s << 1 << I;
+    QTest::newRow("wrong password") << u"SepetEkle2"_s << u"BAYI:password"_s << 1 << I;
+    QTest::newRow("another account's basket emptied")
+        << u"SepetHepsiniSil"_s << u"BAYI:account"_s << 0 << I;
+    QTest::newRow("another account's basket added to") << u"SepetEkle2"_s << u"BAYI"_s << 1 << I;
+    QTest::newRow("another account's basket changed")
+        << u"SepetGuncelle2"_s << u"BAYI:account"_s << 5 << I;
+    QTest::newRow("another account's line deleted")
+        << u"SepetSatirSil"_s << u"BAYI:account"_s << 6 << I;
+    QTest::newRow("another account's basket ordered")
+        << u"SiparisKaydet"_s << u"BAYI:account"_s << 2 << RpcKind::Boolean;
+    QTest::newRow("forged customer type changes a price")
+        << u"BakiyeFiyatDegistir"_s << u"BAYI:type"_s << 4 << I;
+    QTest::newRow("customer type 4 changes a price")
+        << u"BakiyeFiyatDegistir"_s << u"MUSTERI"_s << 4 << I;
+    QTest::newRow("forged price") << u"SepetEkle2"_s << u"BAYI"_s << 3 << I;
+    QTest::newRow("inactive user adds") << u"SepetEkle2"_s << u"PASIF"_s << 3 << I;
+    QTest::newRow("inactive user orders")
+        << u"SiparisKaydet"_s << u"PASIF"_s << 2 << RpcKind::Boolean;
+}
+
+void TestSampleServer::hostileCallsAreRefused()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, record);
+    QFETCH(int, kind);
+    QFETCH(RpcKind, result);
+    TestServer server(300, false);
+    SampleService &s = server.service();
+    const TSonucBilgisi staff = server.loginRecord(u"YONETICI"_s);
+    // Account 2 (MUSTERI) has a ticked line that an order would take.
+    s.SepetEkle2(withAccount(staff, 2), 2, 7, {}, {}, 2, 20, 100, 0, 1, 0, 0, 0, 0);
+    const qint32 line2 = s.SepetVer2(2).value(0, u"SIRANO").toInt();
+    const DataSet balances = s.BakiyelerVer2(1);
+    QVERIFY(!balances.isEmpty());
+    const qint32 openLine = balances.value(0, u"SIRANO").toInt();
+
+    RpcValue login;
+    const QStringList parts = record.split(u':');
+    if (record == u"null"_s) {
+        login = RpcValue::record(std::nullopt);
+    } else if (record == u"only-carino"_s) {
+        login = RpcValue::record(
+            QByteArray(R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FCARINO":2}})"));
+    } else {
+        TSonucBilgisi r = server.loginRecord(parts[0]);
+        const QString forged = parts.value(1);
+        if (forged == u"machine"_s)
+            r.setBILGISAYARID(u"BASKA-MAKINE"_s);
+        else if (forged == u"password"_s)
+            r.setSIFRE(u"0000"_s);
+        else if (forged == u"account"_s)
+            r.setCARINO(2);
+        else if (forged == u"type"_s)
+            r.setMusteriTipi(2);
+        login = recordOf(r);
+    }
+    QList<RpcValue> params;
+    switch (kind) {
+    case 0:
+        params = { login };
+        break;
+    case 1:
+        params = basketAdd(login, 2, 9, 100);
+        break;
+    case 2:
+        params = order(login, 2);
+        break;
+    case 3:
+        params = basketAdd(login, s.BuyukGetir(u"TEST-"_s + parts[0])->CARINO(), 9, 0.01);
+        break;
+    case 4:
+        params = { login, RpcValue::integer(0), RpcValue::integer(openLine),
+            RpcValue::integer(100000 + openLine), RpcValue::real(1), RpcValue::real(1),
+            RpcValue::text(u"B"_s), RpcValue::real(0.01), RpcValue::real(0) };
+        break;
+    case 5:
+        params = basketAdd(login, 2, 0, 1.0);
+        params[5] = RpcValue::real(99);
+        params[10] = RpcValue::integer(line2);
+        break;
+    case 6:
+        params = { login, RpcValue::integer(line2), RpcValue::text(u"x"_s) };
+        break;
+    }
+    const auto state = [&] {
+        QList<DataSet> all;
+        for (int carino : { 1, 2, 3 }) {
+            all << s.SepetVer2(carino) << s.OncekiSiparisler(carino) << s.BakiyelerVer2(carino);
+        }
+        return all;
+    };
+    const QList<DataSet> before = state();
+    auto c = server.openConnection();
+    QVERIFY_THROWS_EXCEPTION(ServerError, c->call(u"TServerMethods1."_s + method, params, result));
+    QVERIFY(state() == before);
+}
+
+// A customer's record lists only its own account, counts only its own orders and baskets.
+void TestSampleServer::customersSeeOnlyTheirOwnAccount()
+{
+    auto connection = m_server->openConnection();
+    TServerMethods1Client proxy(*connection);
+    const DataSet accounts = proxy.CariAra(m_context.customer, u""_s);
+    QCOMPARE(accounts.rowCount(), 1);
+    QCOMPARE(accounts.value(0, u"CARINO").toInt(), m_context.customer.CARINO());
+    QVERIFY(proxy.CariAra(m_context.staff, u""_s).rowCount() > 100);
+    for (int n = 2; n <= 7; ++n) {
+        const DataSet listed = proxy.CariSepetVer(m_context.customer, n);
+        for (int r = 0; r < listed.rowCount(); ++r)
+            QCOMPARE(listed.value(r, u"CARINO").toInt(), m_context.customer.CARINO());
+    }
+    QVERIFY(proxy.SepetSayisi(m_context.customer) <= 1);
+    const auto mine = proxy.TusSonuclariVer(m_context.customer);
+    const auto all = proxy.TusSonuclariVer(m_context.staff);
+    QVERIFY(mine && all);
+    QVERIFY(mine->Alindi() + mine->Onaylandi() + mine->SevkEdildi()
+        < all->Alindi() + all->Onaylandi() + all->SevkEdildi());
 }
 
 // 2,000 connections that never send a byte and 2,000 that trickle a request one byte at a time:
