@@ -18,6 +18,45 @@ namespace {
     throw ServiceError(what.toStdString());
 }
 
+// A record's JSON text is parsed into a tree, which costs many times its size; these bounds, met
+// before parsing, keep one call's memory small. A login record takes about 400 bytes and two
+// levels.
+constexpr qsizetype kMaxRecordBytes = 64 * 1024;
+constexpr int kMaxRecordDepth = 16;
+
+// Refuses a record text longer or nested deeper (objects and arrays, outside strings) than the
+// bounds, in one pass without allocating.
+void requireRecordShape(const QByteArray &json, const QString &method, int index)
+{
+    if (json.size() > kMaxRecordBytes)
+        fail(u"%1: parameter %2 is a record of %3 bytes, more than %4"_s.arg(method)
+                 .arg(index)
+                 .arg(json.size())
+                 .arg(kMaxRecordBytes));
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > kMaxRecordDepth)
+                fail(u"%1: parameter %2 is a record nested deeper than %3 levels"_s.arg(method)
+                         .arg(index)
+                         .arg(kMaxRecordDepth));
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+}
+
 // The parameters of one call, checked against the method table before the method runs.
 class Args {
 public:
@@ -48,6 +87,7 @@ public:
         const std::optional<QByteArray> json = m_params[i].toRecord();
         if (!json)
             fail(u"%1: parameter %2 needs a login record"_s.arg(m_method).arg(i));
+        requireRecordShape(*json, m_method, i);
         return recordjson::fromJsonText<TSonucBilgisi>(json->toStdString());
     }
     QStringList texts(int first, int count) const

@@ -205,7 +205,7 @@ private:
         if (c.buffer.size() < rpc::kFrameHeaderSize)
             return;
         const quint32 length = qFromBigEndian<quint32>(c.buffer.constData());
-        if (length == 0 || length > rpc::kFrameCap) {
+        if (length == 0 || length > std::min(rpc::kFrameCap, m_timeouts().maxRequest)) {
             drop(id);
             return;
         }
@@ -377,6 +377,7 @@ void RpcServer::setLimits(const RpcServerLimits &limits)
     m_idleTimeout = limits.idleTimeout;
     m_frameDeadline = limits.frameDeadline;
     m_writeTimeout = limits.writeTimeout;
+    m_maxRequest = std::max<qint64>(1, limits.maxRequest);
 }
 
 RpcServerLimits RpcServer::limits() const
@@ -387,6 +388,7 @@ RpcServerLimits RpcServer::limits() const
     l.idleTimeout = m_idleTimeout.load();
     l.frameDeadline = m_frameDeadline.load();
     l.writeTimeout = m_writeTimeout.load();
+    l.maxRequest = m_maxRequest.load();
     return l;
 }
 

@@ -63,6 +63,9 @@ struct RpcServerLimits {
     std::chrono::milliseconds frameDeadline { 30000 };
     // The longest wait for the client to take the next bytes of a reply.
     std::chrono::milliseconds writeTimeout { 30000 };
+    // The largest request payload taken; a longer one closes the connection from the frame's
+    // header alone. The client's largest requests take a few kilobytes.
+    qint64 maxRequest = 1024 * 1024;
 };
 
 class RpcServer {
@@ -110,6 +113,7 @@ private:
     std::atomic<quint64> m_nextConnectionId { 1 };
     std::atomic<int> m_maxConnections { 10000 };
     std::atomic<int> m_workers { 0 };
+    std::atomic<qint64> m_maxRequest { 1024 * 1024 };
     std::atomic<std::chrono::milliseconds> m_idleTimeout { std::chrono::milliseconds(120000) };
     std::atomic<std::chrono::milliseconds> m_frameDeadline { std::chrono::milliseconds(30000) };
     std::atomic<std::chrono::milliseconds> m_writeTimeout { std::chrono::milliseconds(30000) };

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -345,6 +346,8 @@ private Q_SLOTS:
     void hostileCallsAreRefused_data();
     void hostileCallsAreRefused();
     void customersSeeOnlyTheirOwnAccount();
+    void recordBombsAreRefused_data();
+    void recordBombsAreRefused();
     void floodsOfIdleAndTricklingConnections();
     void connectionsAboveTheCapAreRefused();
 
@@ -1122,6 +1125,68 @@ void TestSampleServer::customersSeeOnlyTheirOwnAccount()
     QVERIFY(mine && all);
     QVERIFY(mine->Alindi() + mine->Onaylandi() + mine->SevkEdildi()
         < all->Alindi() + all->Onaylandi() + all->SevkEdildi());
+}
+
+namespace {
+
+// The process's peak resident memory in kB since the last reset.
+qint64 peakMemoryKb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    QFile refs(u"/proc/self/clear_refs"_s);
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+} // namespace
+
+void TestSampleServer::recordBombsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("inner"); // the value of an unknown member of the login record
+    QTest::addColumn<bool>("answered"); // an error reply; else the connection is closed
+    QTest::newRow("nested 20 deep") << QByteArray(20, '[') + QByteArray(20, ']') << true;
+    QTest::newRow("nested 30,000 deep, 60 kB")
+        << QByteArray(30000, '[') + QByteArray(30000, ']') << true;
+    QTest::newRow("a 200 kB string") << '"' + QByteArray(200000, 'x') + '"' << true;
+    QTest::newRow("60 MB of nesting")
+        << QByteArray(30000000, '[') + QByteArray(30000000, ']') << false;
+}
+
+void TestSampleServer::recordBombsAreRefused()
+{
+    QFETCH(QByteArray, inner);
+    QFETCH(bool, answered);
+    QByteArray json = QByteArray::fromStdString(recordjson::toJsonText(m_context.customer));
+    json.insert(json.lastIndexOf('}') - 1, ",\"FBomba\":" + inner);
+    resetPeakMemory();
+    const qint64 before = peakMemoryKb();
+    auto c = m_server->openConnection();
+    const QList<RpcValue> params { RpcValue::text(u"FREN"_s), RpcValue::record(json) };
+    inner.clear();
+    if (answered)
+        QVERIFY_THROWS_EXCEPTION(
+            ServerError, c->call(u"TServerMethods1.StokAraGetir"_s, params, RpcKind::DataPacket));
+    else
+        QVERIFY_THROWS_EXCEPTION(ConnectionError,
+            c->call(u"TServerMethods1.StokAraGetir"_s, params, RpcKind::DataPacket));
+    // The request itself is in memory twice here (the text and its frame); the server adds
+    // little to it.
+    QVERIFY2(peakMemoryKb() - before < 3 * json.size() / 1024 + 64 * 1024,
+        qPrintable(u"%1 kB more"_s.arg(peakMemoryKb() - before)));
+    // The server goes on serving.
+    auto next = m_server->openConnection();
+    QVERIFY(!TServerMethods1Client(*next).StokAraGetir(u"FREN"_s, m_context.customer).isEmpty());
 }
 
 // 2,000 connections that never send a byte and 2,000 that trickle a request one byte at a time:
