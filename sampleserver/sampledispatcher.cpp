@@ -127,6 +127,14 @@ RpcAnswer packet(DataSet rows)
     return value(RpcValue::dataPacket(std::move(rows)));
 }
 
+// A data packet already in its wire form.
+RpcAnswer packed(QByteArray value)
+{
+    RpcAnswer answer;
+    answer.packedResult = std::move(value);
+    return answer;
+}
+
 // A stream's size goes back in the out Int64 that the transport fills from the bytes.
 RpcAnswer stream(QByteArray bytes)
 {
@@ -151,7 +159,9 @@ const QList<Method> &methods()
         { u"CariEkstreVer"_s,
             [](S &s, const A &a) { return table(s.CariEkstreVer(a.integer(0))); } },
         { u"KampanyaliVer2"_s,
-            [](S &s, const A &a) { return packet(s.KampanyaliVer2(a.integer(0), a.integer(1))); } },
+            [](S &s, const A &a) {
+                return packed(s.KampanyaliVer2Packed(a.integer(0), a.integer(1)));
+            } },
         { u"BakiyelerVer2"_s,
             [](S &s, const A &a) { return table(s.BakiyelerVer2(a.integer(0))); } },
         { u"BuyukGetir"_s,
@@ -163,8 +173,9 @@ const QList<Method> &methods()
         { u"SAnalPosPdfVer"_s,
             [](S &s, const A &a) { return stream(s.SAnalPosPdfVer(a.integer(0))); } },
         { u"StokAraGetir"_s,
-            [](S &s, const A &a) { return packet(s.StokAraGetir(a.text(0), a.login(1))); } },
-        { u"YenilerVer2"_s, [](S &s, const A &a) { return packet(s.YenilerVer2(a.integer(0))); } },
+            [](S &s, const A &a) { return packed(s.StokAraGetirPacked(a.text(0), a.login(1))); } },
+        { u"YenilerVer2"_s,
+            [](S &s, const A &a) { return packed(s.YenilerVer2Packed(a.integer(0))); } },
         { u"TeslimVer"_s, [](S &s, const A &) { return table(s.TeslimVer()); } },
         { u"KargoVer"_s, [](S &s, const A &) { return table(s.KargoVer()); } },
         { u"KargolarVer"_s, [](S &s, const A &a) { return table(s.KargolarVer(a.integer(0))); } },

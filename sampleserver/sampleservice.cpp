@@ -1,7 +1,9 @@
 #include "sampleservice.h"
 
 #include "media.h"
+#include "packer.h"
 #include "schema.h"
+#include "server/utils.h"
 #include "sqlitedb.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -80,16 +83,26 @@ QByteArray discountText(
     return text + ")";
 }
 
-// An item's offer to an account (`st` the stock row, `c` the account): the campaign price without
-// discounts, else the list price with the item's discounts and the account's own in second place.
+double kurus(double x);
+
+// An item's offer to an account: the campaign price without discounts, else the list price with
+// the item's discounts and the account's own in second place. The net and VAT-inclusive unit
+// prices follow the stock item dialog's rule for one unit: the discounts cascade (each applies to
+// what the ones before left), the net is rounded to kuruş, and the VAT-inclusive price is the
+// rounded net with VAT, rounded; so the list and the dialog show the same kuruş.
 struct Offer {
-    QByteArray campaign = "st.kampanya > 0";
-    QByteArray price = "(CASE WHEN " + campaign + " THEN st.kampfiyat ELSE st.listefiyat END)";
-    QByteArray d1 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind1 END)";
-    QByteArray d2 = "(CASE WHEN " + campaign + " THEN 0 ELSE coalesce(c.indirim, 0) END)";
-    QByteArray d3 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind3 END)";
-    QByteArray d4 = "(CASE WHEN " + campaign + " THEN 0 ELSE st.ind4 END)";
-    QByteArray net = netOf(price, d1, d2, d3, d4);
+    Offer(double price, const std::array<double, 4> &rates, double vat)
+    {
+        double h = price;
+        for (double d : rates) {
+            if (d > 0)
+                h -= h * d / 100;
+        }
+        net = kurus(h);
+        withVat = kurus(net * (vat / 100 + 1));
+    }
+    double net = 0;
+    double withVat = 0;
 };
 
 // Prices and rates agree when they differ by less than half a kuruş (or half a hundredth of a
@@ -99,13 +112,27 @@ bool samePrice(double a, double b)
     return std::fabs(a - b) < 0.005;
 }
 
-// The price at column `first` of a row and the four discount rates after it are those given.
-bool sameTerms(const Statement &row, int first, double price, const std::array<double, 4> &rates)
+// A price and its four cascading discount rates.
+struct Terms {
+    double price = 0;
+    std::array<double, 4> rates {};
+};
+
+// What an item costs an account before VAT: a campaign item its campaign price without
+// discounts, else its list price with the item's discounts and the account's own in second place.
+Terms termsOf(bool campaign, double list, double campaignPrice, const std::array<double, 4> &rates)
 {
-    if (!samePrice(price, row.real(first)))
+    if (campaign)
+        return { campaignPrice, {} };
+    return { list, rates };
+}
+
+bool sameTerms(const Terms &terms, double price, const std::array<double, 4> &rates)
+{
+    if (!samePrice(price, terms.price))
         return false;
-    for (int i = 0; i < 4; ++i) {
-        if (!samePrice(rates[i], row.real(first + 1 + i)))
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        if (!samePrice(rates[i], terms.rates[i]))
             return false;
     }
     return true;
@@ -153,12 +180,6 @@ const QByteArray kBalance = "(SELECT coalesce(round(sum(e.borc - e.alacak), 2), 
 
 } // namespace
 
-struct SampleService::Column {
-    QString name;
-    FieldType type;
-    QByteArray expr;
-};
-
 namespace {
 
 // A private in-memory database that every connection of this process can open by name.
@@ -177,6 +198,7 @@ SampleService::SampleService(const QString &path, const SeedOptions &seed)
     createSchema(first);
     if (!isSeeded(first))
         seedSampleData(first, seed);
+    updateSearchKeys(first);
 }
 
 SampleService::~SampleService() = default;
@@ -191,30 +213,59 @@ SqliteDb &SampleService::db()
     return *mine;
 }
 
+namespace {
+
+QList<Field> fieldsOf(const QList<SampleService::Column> &columns)
+{
+    QList<Field> fields;
+    for (const SampleService::Column &c : columns)
+        fields.append({ c.name, c.type, c.type == FieldType::Text ? 100 : 0 });
+    return fields;
+}
+
+} // namespace
+
+std::unique_ptr<Statement> SampleService::prepare(const Query &q)
+{
+    // Without columns the tail is the whole statement.
+    QByteArray sql = q.columns.isEmpty() ? QByteArray() : QByteArray("SELECT ");
+    for (qsizetype i = 0; i < q.columns.size(); ++i)
+        sql += (i ? ", " : "") + q.columns[i].expr;
+    if (!q.columns.isEmpty())
+        sql += ' ';
+    sql += q.tail;
+    auto query = std::make_unique<Statement>(db(), sql.constData());
+    for (qsizetype i = 0; i < q.params.size(); ++i) {
+        const QVariant &p = q.params[i];
+        const int index = static_cast<int>(i) + 1;
+        if (p.typeId() == QMetaType::Double)
+            query->bind(index, p.toDouble());
+        else if (p.typeId() == QMetaType::QString)
+            query->bind(index, p.toString());
+        else
+            query->bind(index, p.toLongLong());
+    }
+    return query;
+}
+
+QByteArray SampleService::pack(const Query &q)
+{
+    const auto query = prepare(q);
+    return packer::dataSetValue(*query, fieldsOf(q.columns), q.kind);
+}
+
 DataSet SampleService::select(
     const QList<Column> &columns, const char *tail, const QVariantList &params, DataSetKind kind)
 {
-    QList<Field> fields;
-    QByteArray sql = "SELECT ";
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        fields.append(
-            { columns[i].name, columns[i].type, columns[i].type == FieldType::Text ? 100 : 0 });
-        sql += (i ? ", " : "") + columns[i].expr;
-    }
-    sql += ' ';
-    sql += tail;
-    Statement query(db(), sql.constData());
-    for (qsizetype i = 0; i < params.size(); ++i) {
-        const QVariant &p = params[i];
-        const int index = static_cast<int>(i) + 1;
-        if (p.typeId() == QMetaType::Double)
-            query.bind(index, p.toDouble());
-        else if (p.typeId() == QMetaType::QString)
-            query.bind(index, p.toString());
-        else
-            query.bind(index, p.toLongLong());
-    }
-    DataSet rows(fields, kind);
+    return select(Query { columns, tail, params, kind });
+}
+
+DataSet SampleService::select(const Query &q)
+{
+    const QList<Column> &columns = q.columns;
+    const auto prepared = prepare(q);
+    Statement &query = *prepared;
+    DataSet rows(fieldsOf(columns), q.kind);
     while (query.step()) {
         QVariantList values;
         values.reserve(columns.size());
@@ -463,12 +514,10 @@ qint32 SampleService::SepetEkle2(const TSonucBilgisi &bilgim, qint32 carino, qin
         return 0;
     // The line keeps the item's own barcode, name, VAT rate and campaign flag, whatever the call
     // says; a customer's price and discounts are the item's offer to the account.
-    const Offer offer;
     Statement item(db(),
-        "SELECT st.barkod, st.adi, st.birim, st.kdv, CASE WHEN " + offer.campaign
-            + " THEN 1 ELSE 0 END, " + offer.price + ", " + offer.d1 + ", " + offer.d2 + ", "
-            + offer.d3 + ", " + offer.d4
-            + " FROM stok st LEFT JOIN cari c ON c.carino = ?2 WHERE st.stokno = ?1");
+        "SELECT st.barkod, st.adi, st.birim, st.kdv, st.kampanya, st.listefiyat, st.kampfiyat, "
+        "st.ind1, coalesce(c.indirim, 0), st.ind3, st.ind4 FROM stok st "
+        "LEFT JOIN cari c ON c.carino = ?2 WHERE st.stokno = ?1");
     item.bind(1, stokno).bind(2, carino);
     if (!item.step())
         return 0;
@@ -476,8 +525,10 @@ qint32 SampleService::SepetEkle2(const TSonucBilgisi &bilgim, qint32 carino, qin
     const QString name = item.text(1);
     requireUnit(miktar, item.text(2));
     const double vat = item.real(3);
-    const int campaign = item.integer(4);
-    if (!caller.staff() && !sameTerms(item, 5, fiyat, { ind1, ind2, ind3, ind4 }))
+    const int campaign = item.integer(4) > 0 ? 1 : 0;
+    const Terms terms = termsOf(campaign, item.real(5), item.real(6),
+        { item.real(7), item.real(8), item.real(9), item.real(10) });
+    if (!caller.staff() && !sameTerms(terms, fiyat, { ind1, ind2, ind3, ind4 }))
         reject(u"the price or discount differs from the item's offer"_s);
     item.reset();
     Statement ins(db(),
@@ -508,7 +559,10 @@ qint32 SampleService::SepetGuncelle2(const TSonucBilgisi &bilgim, qint32 carino,
         return 0;
     requireUnit(miktar, line.text(5));
     // A customer changes the quantity only; the line's price stays the item's offer.
-    if (!caller.staff() && !sameTerms(line, 0, fiyat, { ind1, ind2, ind3, ind4 }))
+    if (!caller.staff()
+        && !sameTerms(
+            Terms { line.real(0), { line.real(1), line.real(2), line.real(3), line.real(4) } },
+            fiyat, { ind1, ind2, ind3, ind4 }))
         reject(u"the price or discount differs from the line's"_s);
     line.reset();
     // The VAT rate stays the item's.
@@ -615,104 +669,324 @@ QString SampleService::CariVadeGunGecmismiBul(qint32 carino)
 // ---------------------------------------------------------------------------------------------
 // Stock
 
-DataSet SampleService::stockList(
-    const char *where, const QVariantList &params, qint32 carino, int limit)
+namespace {
+
+// The stock list's columns as the client reads them. The first columns come from the row as
+// stored; the prices and discounts after them are the item's offer to the account, computed here.
+const QList<Field> &stockFields()
 {
-    const Offer offer;
-    const QByteArray &campaign = offer.campaign;
-    const QByteArray &price = offer.price;
-    const QByteArray &d1 = offer.d1;
-    const QByteArray &d2 = offer.d2;
-    const QByteArray &d3 = offer.d3;
-    const QByteArray &d4 = offer.d4;
-    const QByteArray &net = offer.net;
     using F = FieldType;
-    const QList<Column> columns = {
-        { u"DURUM"_s, F::Integer, "st.durum" },
-        { u"DEPO2"_s, F::Text, "st.depo2" },
-        { u"OEM1"_s, F::Text, "st.oem1" },
-        { u"OEM2"_s, F::Text, "st.oem2" },
-        { u"OEM3"_s, F::Text, "st.oem3" },
-        { u"BARKOD"_s, F::Text, "st.barkod" },
-        { u"ADI"_s, F::Text, "st.adi" },
-        { u"OEM4"_s, F::Text, "st.oem4" },
-        { u"STOK_STOKNO"_s, F::Integer, "st.stokno" },
-        { u"FINISHKOD"_s, F::Text, "st.finishkod" },
-        { u"URETICIKODU"_s, F::Text, "st.ureticikodu" },
-        { u"RESIM"_s, F::Integer, "CASE WHEN st.resimno > 0 THEN 1 ELSE 0 END" },
-        { u"BARKOD_BARKODNO"_s, F::Integer, "st.barkodno" },
-        { u"DIGERADI"_s, F::Text, "st.digeradi" },
-        { u"DPKOD"_s, F::Text, "st.dpkod" },
-        { u"OEMNO"_s, F::Text, "st.oemno" },
-        { u"BIRIM"_s, F::Text, "st.birim" },
-        { u"MARKA"_s, F::Text, "st.marka" },
-        { u"MODEL"_s, F::Text, "st.model" },
-        { u"ANAGRUP"_s, F::Text, "st.anagrup" },
-        { u"OZELKOD"_s, F::Text, "st.ozelkod" },
-        { u"KALAN"_s, F::Float, "st.kalan" },
-        { u"PKOD"_s, F::Text, "st.pkod" },
-        { u"KDV"_s, F::Integer, "st.kdv" },
-        { u"ALINANSIPARIS"_s, F::Float, "st.alinansiparis" },
-        { u"VERILENSIPARIS"_s, F::Float, "st.verilensiparis" },
-        { u"LISTEFIYAT1"_s, F::Float, "st.listefiyat" },
-        { u"KAMPFIYAT"_s, F::Float, "CASE WHEN " + campaign + " THEN st.kampfiyat ELSE 0 END" },
-        { u"FIYAT"_s, F::Float, price },
-        { u"ESKIFIYAT"_s, F::Float, "st.listefiyat" },
-        { u"Y"_s, F::Integer, "st.yeni" },
-        { u"K"_s, F::Integer, "st.kampanya" },
-        { u"INDIRIMYAZI"_s, F::Text,
-            "CASE WHEN " + campaign
-                + " THEN printf('%g', round((1 - st.kampfiyat / st.listefiyat) * 100)) ELSE "
-                + discountText(d1, d2, d3, d4) + " END" },
-        { u"INDIRIM"_s, F::Float,
-            "CASE WHEN " + campaign + " THEN round((1 - st.kampfiyat / st.listefiyat) * 100, 2) "
-                + "ELSE round((1 - " + net + " / " + price + ") * 100, 2) END" },
-        { u"NETFIYAT"_s, F::Float, "round(" + net + ", 2)" },
-        { u"KDVDAHIL"_s, F::Float, "round(" + net + " * (1 + st.kdv / 100.0), 2)" },
-        { u"IND1"_s, F::Float, d1 },
-        { u"IND2"_s, F::Float, d2 },
-        { u"IND3"_s, F::Float, d3 },
-        { u"IND4"_s, F::Float, d4 },
-        { u"KOD"_s, F::Text, "st.kod" },
+    static const QList<Field> fields = [] {
+        const QList<std::pair<const char16_t *, FieldType>> list = {
+            { u"DURUM", F::Integer },
+            { u"DEPO2", F::Text },
+            { u"OEM1", F::Text },
+            { u"OEM2", F::Text },
+            { u"OEM3", F::Text },
+            { u"BARKOD", F::Text },
+            { u"ADI", F::Text },
+            { u"OEM4", F::Text },
+            { u"STOK_STOKNO", F::Integer },
+            { u"FINISHKOD", F::Text },
+            { u"URETICIKODU", F::Text },
+            { u"RESIM", F::Integer },
+            { u"BARKOD_BARKODNO", F::Integer },
+            { u"DIGERADI", F::Text },
+            { u"DPKOD", F::Text },
+            { u"OEMNO", F::Text },
+            { u"BIRIM", F::Text },
+            { u"MARKA", F::Text },
+            { u"MODEL", F::Text },
+            { u"ANAGRUP", F::Text },
+            { u"OZELKOD", F::Text },
+            { u"KALAN", F::Float },
+            { u"PKOD", F::Text },
+            { u"KDV", F::Integer },
+            { u"ALINANSIPARIS", F::Float },
+            { u"VERILENSIPARIS", F::Float },
+            { u"LISTEFIYAT1", F::Float },
+            { u"KAMPFIYAT", F::Float },
+            { u"FIYAT", F::Float },
+            { u"ESKIFIYAT", F::Float },
+            { u"Y", F::Integer },
+            { u"K", F::Integer },
+            { u"INDIRIMYAZI", F::Text },
+            { u"INDIRIM", F::Float },
+            { u"NETFIYAT", F::Float },
+            { u"KDVDAHIL", F::Float },
+            { u"IND1", F::Float },
+            { u"IND2", F::Float },
+            { u"IND3", F::Float },
+            { u"IND4", F::Float },
+            { u"KOD", F::Text },
+        };
+        QList<Field> out;
+        for (const auto &[name, type] : list)
+            out.append({ QString::fromUtf16(name), type, type == F::Text ? 100 : 0 });
+        return out;
+    }();
+    return fields;
+}
+
+// The stored columns the stock list reads, in this order.
+constexpr const char *kStockSelect
+    = "SELECT st.durum, st.depo2, st.oem1, st.oem2, st.oem3, st.barkod, st.adi, st.oem4, "
+      "st.stokno, st.finishkod, st.ureticikodu, st.resimno, st.barkodno, st.digeradi, st.dpkod, "
+      "st.oemno, st.birim, st.marka, st.model, st.anagrup, st.ozelkod, st.kalan, st.pkod, st.kdv, "
+      "st.alinansiparis, st.verilensiparis, st.listefiyat, st.kampfiyat, st.yeni, st.kampanya, "
+      "st.ind1, st.ind3, st.ind4, st.kod FROM stok st";
+enum StockColumn {
+    sDurum,
+    sDepo2,
+    sOem1,
+    sOem2,
+    sOem3,
+    sBarkod,
+    sAdi,
+    sOem4,
+    sStokno,
+    sFinish,
+    sUretici,
+    sResimno,
+    sBarkodno,
+    sDigeradi,
+    sDpkod,
+    sOemno,
+    sBirim,
+    sMarka,
+    sModel,
+    sAnagrup,
+    sOzelkod,
+    sKalan,
+    sPkod,
+    sKdv,
+    sAlinan,
+    sVerilen,
+    sListe,
+    sKamp,
+    sYeni,
+    sKampanya,
+    sInd1,
+    sInd3,
+    sInd4,
+    sKod
+};
+
+// A rate as the stock list writes it ("%g": 10, 2.5); whole numbers, the usual case, without
+// going through the formatter.
+void appendPercent(QByteArray &out, double value)
+{
+    if (value == std::trunc(value) && std::fabs(value) < 1e6) {
+        out += QByteArray::number(static_cast<qint64>(value));
+        return;
+    }
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%g", value);
+    out.append(text, n);
+}
+
+// The same as Round2, which decides halves on the value's decimal text; a value that is not
+// within a hair of a half is rounded by arithmetic (the whole number of kuruş divided by 100 is
+// the double nearest that decimal, as Round2's reading of the text gives), which the stock list
+// does twice for each of its 20,000 rows.
+double kurus(double x)
+{
+    const double cents = x * 100;
+    const double nearest = std::round(cents);
+    if (std::isfinite(cents) && std::fabs(std::fabs(cents - std::trunc(cents)) - 0.5) > 1e-6
+        && std::fabs(cents) < 1e13)
+        return nearest / 100;
+    return Round2(x);
+}
+
+// Writes one stock row's cells into a sink: text(QByteArrayView), integer(qint64), real(double)
+// and null(), in the order of stockFields().
+template <class Sink> void stockRow(const Statement &q, double accountDiscount, Sink &out)
+{
+    // One call of SQLite per cell: a null text comes back without bytes, and the numbers read
+    // here are stored NOT NULL (the bar code number, which may be missing, is asked first).
+    const auto text = [&](int column) {
+        const QByteArrayView utf8 = q.utf8(column);
+        if (utf8.data())
+            out.text(utf8);
+        else
+            out.null();
     };
-    QVariantList all = params;
-    all.append(carino);
-    const QByteArray tail = "FROM stok st LEFT JOIN cari c ON c.carino = ?"
-        + QByteArray::number(all.size()) + " WHERE " + where + " ORDER BY st.stokno LIMIT "
-        + QByteArray::number(limit);
-    return select(columns, tail.constData(), all, DataSetKind::DataPacket);
+    const auto integer = [&](int column) { out.integer(q.integer(column)); };
+    const auto real = [&](int column) { out.real(q.real(column)); };
+    const bool campaign = q.integer(sKampanya) > 0;
+    const double list = q.real(sListe);
+    const auto [price, rates] = termsOf(campaign, list, q.real(sKamp),
+        { q.real(sInd1), accountDiscount, q.real(sInd3), q.real(sInd4) });
+    const Offer offer(price, rates, q.real(sKdv));
+
+    integer(sDurum);
+    for (int c : { sDepo2, sOem1, sOem2, sOem3, sBarkod, sAdi, sOem4 })
+        text(c);
+    integer(sStokno);
+    text(sFinish);
+    text(sUretici);
+    out.integer(q.integer(sResimno) > 0 ? 1 : 0);
+    if (q.isNull(sBarkodno))
+        out.null();
+    else
+        integer(sBarkodno);
+    for (int c : { sDigeradi, sDpkod, sOemno, sBirim, sMarka, sModel, sAnagrup, sOzelkod })
+        text(c);
+    real(sKalan);
+    text(sPkod);
+    integer(sKdv);
+    real(sAlinan);
+    real(sVerilen);
+    real(sListe);
+    out.real(campaign ? q.real(sKamp) : 0.0);
+    out.real(price);
+    real(sListe);
+    integer(sYeni);
+    integer(sKampanya);
+    QByteArray discount;
+    discount.reserve(32);
+    if (campaign) {
+        const double off = list > 0 ? (1 - price / list) * 100 : 0.0;
+        appendPercent(discount, std::round(off));
+        out.text(discount);
+        out.real(kurus(off));
+    } else {
+        appendPercent(discount, rates[0]);
+        for (int i = 1; i < 4; ++i) {
+            if (rates[i] != 0) {
+                discount += " + ";
+                appendPercent(discount, rates[i]);
+            }
+        }
+        out.text(discount);
+        out.real(price > 0 ? kurus((1 - offer.net / price) * 100) : 0.0);
+    }
+    out.real(offer.net);
+    out.real(offer.withVat);
+    for (double r : rates)
+        out.real(r);
+    text(sKod);
+}
+
+// Collects a row's cells for a DataSet.
+struct VariantRow {
+    QVariantList cells;
+    void null() { cells.append(QVariant()); }
+    void text(QByteArrayView utf8) { cells.append(QString::fromUtf8(utf8)); }
+    void integer(qint64 v) { cells.append(static_cast<int>(v)); }
+    void real(double v) { cells.append(v); }
+};
+
+} // namespace
+
+SampleService::StockQuery SampleService::stockList(
+    const QByteArray &where, const QVariantList &params, qint32 carino)
+{
+    StockQuery q;
+    q.sql = QByteArray(kStockSelect) + " WHERE " + where + " ORDER BY st.stokno";
+    const int limit = m_searchLimit.load();
+    if (limit >= 0)
+        q.sql += " LIMIT " + QByteArray::number(limit);
+    q.params = params;
+    Statement discount(db(), "SELECT indirim FROM cari WHERE carino = ?");
+    discount.bind(1, carino);
+    q.accountDiscount = discount.step() ? discount.real(0) : 0.0;
+    return q;
+}
+
+std::unique_ptr<Statement> SampleService::prepare(const StockQuery &q)
+{
+    return prepare(Query { {}, q.sql, q.params, DataSetKind::DataPacket });
+}
+
+DataSet SampleService::select(const StockQuery &q)
+{
+    const auto query = prepare(q);
+    DataSet rows(stockFields(), DataSetKind::DataPacket);
+    while (query->step()) {
+        VariantRow row;
+        row.cells.reserve(stockFields().size());
+        stockRow(*query, q.accountDiscount, row);
+        rows.appendRow(row.cells);
+    }
+    return rows;
+}
+
+QByteArray SampleService::pack(const StockQuery &q)
+{
+    const auto query = prepare(q);
+    packer::Rows rows(stockFields(), DataSetKind::DataPacket);
+    while (query->step()) {
+        rows.startRow();
+        stockRow(*query, q.accountDiscount, rows);
+    }
+    return rows.finish();
 }
 
 void SampleService::setSearchLimit(int rows)
 {
-    m_searchLimit = std::max(0, rows);
+    m_searchLimit = rows;
 }
 
-DataSet SampleService::StokAraGetir(const QString &kod, const TSonucBilgisi &bilgi)
+SampleService::StockQuery SampleService::stockSearch(const QString &kod, const TSonucBilgisi &bilgi)
 {
     static const QRegularExpression blanks(u"\\s+"_s);
     QStringList words = searchKey(kod).split(blanks, Qt::SkipEmptyParts);
     if (words.size() > 10)
         words.resize(10);
+    // Words of three letters and more go to the trigram index in one query; shorter ones, which
+    // it cannot serve, are looked for in the key of the rows it found (or of all rows).
     QByteArray where = "1";
     QVariantList params;
+    QStringList indexed;
     for (const QString &word : words) {
-        params.append(word);
-        where += " AND instr(st.arama, ?" + QByteArray::number(params.size()) + ") > 0";
+        if (word.size() >= 3) {
+            indexed.append(u'"' + QString(word).replace(u'"', u"\"\""_s) + u'"');
+        } else {
+            params.append(word);
+            where += " AND instr(st.arama, ?" + QByteArray::number(params.size()) + ") > 0";
+        }
+    }
+    if (!indexed.isEmpty()) {
+        params.append(indexed.join(u' '));
+        where += " AND st.stokno IN (SELECT rowid FROM stok_arama WHERE stok_arama MATCH ?"
+            + QByteArray::number(params.size()) + ")";
     }
     const Caller caller = authorize(bilgi);
-    return stockList(where.constData(), params, caller.account, m_searchLimit);
+    return stockList(where, params, caller.account);
+}
+
+DataSet SampleService::StokAraGetir(const QString &kod, const TSonucBilgisi &bilgi)
+{
+    return select(stockSearch(kod, bilgi));
+}
+
+QByteArray SampleService::StokAraGetirPacked(const QString &kod, const TSonucBilgisi &bilgi)
+{
+    return pack(stockSearch(kod, bilgi));
 }
 
 DataSet SampleService::YenilerVer2(qint32 carino)
 {
-    return stockList("st.yeni = 1", {}, carino, m_searchLimit);
+    return select(stockList("st.yeni = 1", {}, carino));
+}
+
+QByteArray SampleService::YenilerVer2Packed(qint32 carino)
+{
+    return pack(stockList("st.yeni = 1", {}, carino));
 }
 
 DataSet SampleService::KampanyaliVer2(qint32 cario, qint32 satici)
 {
     requireRange(satici, 1, 4, "satici");
-    return stockList("st.kampanya > 0", {}, cario, m_searchLimit);
+    return select(stockList("st.kampanya > 0", {}, cario));
+}
+
+QByteArray SampleService::KampanyaliVer2Packed(qint32 cario, qint32 satici)
+{
+    requireRange(satici, 1, 4, "satici");
+    return pack(stockList("st.kampanya > 0", {}, cario));
 }
 
 QByteArray SampleService::stockPicture(qint32 stokno)

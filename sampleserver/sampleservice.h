@@ -27,6 +27,7 @@
 #include <unordered_map>
 
 class SqliteDb;
+class Statement;
 
 class ServiceError : public std::runtime_error {
 public:
@@ -70,6 +71,10 @@ public:
     DataSet StokAraGetir(const QString &kod, const TSonucBilgisi &bilgi);
     DataSet YenilerVer2(qint32 carino);
     DataSet KampanyaliVer2(qint32 cario, qint32 satici);
+    // The same rows as the wire's value, packed straight from the query (see packer.h).
+    QByteArray StokAraGetirPacked(const QString &kod, const TSonucBilgisi &bilgi);
+    QByteArray YenilerVer2Packed(qint32 carino);
+    QByteArray KampanyaliVer2Packed(qint32 cario, qint32 satici);
     QByteArray ResimVer5(qint32 stokno);
     DataSet StokHareketVer(qint32 carino, qint32 stokno);
 
@@ -123,7 +128,7 @@ public:
     DataSet RaporAlinanSiparisler(const TSonucBilgisi &bilgi, double tarih1, double tarih2);
     DataSet RaporEnCokSatilanStoklar(const TSonucBilgisi &bilgi, double tarih1, double tarih2);
 
-    // The most rows a stock search answers (1000 unless set); benchmarks ask for whole tables.
+    // The most rows a stock list answers; every matching row unless set (below 0: no limit).
     void setSearchLimit(int rows);
 
     // For the portal: a stock item's picture (empty when it has none).
@@ -152,8 +157,34 @@ public:
         bool staff() const { return type == 1 || type == 2; }
     };
 
+    struct Column {
+        QString name;
+        FieldType type;
+        QByteArray expr;
+    };
+
 private:
-    struct Column;
+    // A query's result columns, the rest of its SQL after the columns, and its parameters.
+    struct Query {
+        QList<Column> columns;
+        QByteArray tail;
+        QVariantList params;
+        DataSetKind kind = DataSetKind::Table;
+    };
+    std::unique_ptr<Statement> prepare(const Query &q);
+    DataSet select(const Query &q);
+    QByteArray pack(const Query &q);
+    // A stock list's statement and the account's own discount rate.
+    struct StockQuery {
+        QByteArray sql;
+        QVariantList params;
+        double accountDiscount = 0;
+    };
+    std::unique_ptr<Statement> prepare(const StockQuery &q);
+    DataSet select(const StockQuery &q);
+    QByteArray pack(const StockQuery &q);
+    StockQuery stockList(const QByteArray &where, const QVariantList &params, qint32 carino);
+    StockQuery stockSearch(const QString &kod, const TSonucBilgisi &bilgi);
     Caller authorize(const TSonucBilgisi &record);
     qint32 accountFor(const Caller &caller, qint32 requested);
     DataSet select(const QList<Column> &columns, const char *tail, const QVariantList &params,
@@ -163,7 +194,6 @@ private:
     double balanceOf(qint32 carino);
     qint32 changeBalance(const TSonucBilgisi &k, qint32 sepetsirano, qint32 siparissirano,
         std::optional<double> newBalance, std::optional<std::pair<double, double>> newPrice);
-    DataSet stockList(const char *where, const QVariantList &params, qint32 carino, int limit);
     DataSet orderLines(const char *where, const QVariantList &params);
     DataSet accountList(const char *where, const QVariantList &params);
 
@@ -172,5 +202,5 @@ private:
     QString m_path;
     std::mutex m_connectionsMutex;
     std::unordered_map<std::thread::id, std::unique_ptr<SqliteDb>> m_connections;
-    std::atomic<int> m_searchLimit = 1000;
+    std::atomic<int> m_searchLimit = -1;
 };

@@ -179,9 +179,34 @@ double sampleToday()
 
 QString searchKey(const QString &text)
 {
-    QString upper = QLocale(QLocale::Turkish).toUpper(text);
-    upper.replace(u'İ', u'I');
-    return upper;
+    QString key = QLocale(QLocale::Turkish).toUpper(text);
+    // The letters the client's search box folds as they are typed fold here too, so a word finds
+    // the same items however it was written.
+    for (QChar &c : key) {
+        switch (c.unicode()) {
+        case u'Ğ':
+            c = u'G';
+            break;
+        case u'Ü':
+            c = u'U';
+            break;
+        case u'Ş':
+            c = u'S';
+            break;
+        case u'Ö':
+            c = u'O';
+            break;
+        case u'Ç':
+            c = u'C';
+            break;
+        case u'İ':
+            c = u'I';
+            break;
+        default:
+            break;
+        }
+    }
+    return key;
 }
 
 void seedSampleData(SqliteDb &db, const SeedOptions &options)

@@ -20,6 +20,8 @@ SqliteDb::SqliteDb(const QString &path)
     if (!path.startsWith(QLatin1StringView("file:/"))) {
         exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = NORMAL");
+        // Readers take pages straight from the mapped file instead of copying them.
+        exec("PRAGMA mmap_size = 268435456");
     }
 }
 
@@ -146,6 +148,12 @@ QString Statement::text(int column) const
 {
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+QByteArrayView Statement::utf8(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(data, sqlite3_column_bytes(m_stmt, column));
 }
 
 QByteArray Statement::blob(int column) const

@@ -343,7 +343,15 @@ Outcome answer(RpcDispatcher &dispatcher, quint64 connectionId, const QByteArray
     }
     Outcome outcome;
     try {
-        outcome.bytes = rpc::frame(rpc::encodeReply(reply));
+        QByteArray encoded = rpc::encodeReply(reply);
+        // The result is the map's last member: the bytes of its placeholder ["none", null] give
+        // way to the packed value.
+        static const QByteArray none("\x82\x64none\xf6", 7);
+        if (!reply.error && !answer.packedResult.isEmpty() && encoded.endsWith(none)) {
+            encoded.chop(none.size());
+            encoded += answer.packedResult;
+        }
+        outcome.bytes = rpc::frame(encoded);
     } catch (const RpcError &e) {
         rpc::Reply refusal;
         refusal.id = request.id;

@@ -37,6 +37,9 @@ struct RpcCall {
 struct RpcAnswer {
     QMap<int, RpcValue> outs;
     RpcValue result; // kind None for a method without a result
+    // Instead of `result`: the result value already encoded (the CBOR array of kind and
+    // encoding), for large rows packed straight from their source. Sent as it is.
+    QByteArray packedResult;
 
     // Instead of answering: close the connection before the reply, or after half of its bytes.
     enum class Drop { No, BeforeReply, MidReply };

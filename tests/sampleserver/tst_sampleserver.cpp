@@ -346,6 +346,8 @@ private Q_SLOTS:
     void hostileCallsAreRefused_data();
     void hostileCallsAreRefused();
     void customersSeeOnlyTheirOwnAccount();
+    void turkishWordsFindTheirItems_data();
+    void turkishWordsFindTheirItems();
     void recordBombsAreRefused_data();
     void recordBombsAreRefused();
     void floodsOfIdleAndTricklingConnections();
@@ -801,7 +803,11 @@ void TestSampleServer::fullDataSearchAndDeterministicSeed()
     }
     // "silecek" finds "SİLECEK": the dotted and dotless I are one letter to the search.
     QVERIFY(!proxy.StokAraGetir(u"silecek"_s, m_context.customer).isEmpty());
-    QCOMPARE(proxy.StokAraGetir(u""_s, m_context.customer).rowCount(), 1000);
+    // Every matching row comes back: the empty search lists the whole stock.
+    QCOMPARE(proxy.StokAraGetir(u""_s, m_context.customer).rowCount(), 20000);
+    // The rows packed for the wire are those of the service's data set.
+    QCOMPARE(proxy.StokAraGetir(u"fren"_s, m_context.customer),
+        m_server->service().StokAraGetir(u"fren"_s, m_context.customer));
     QVERIFY(proxy.StokAraGetir(u"YOKBÖYLEBİRPARÇA"_s, m_context.customer).isEmpty());
     const DataSet barcode
         = proxy.StokAraGetir(found.value(0, u"BARKOD").toString(), m_context.customer);
@@ -1125,6 +1131,42 @@ void TestSampleServer::customersSeeOnlyTheirOwnAccount()
     QVERIFY(mine && all);
     QVERIFY(mine->Alindi() + mine->Onaylandi() + mine->SevkEdildi()
         < all->Alindi() + all->Onaylandi() + all->SevkEdildi());
+}
+
+void TestSampleServer::turkishWordsFindTheirItems_data()
+{
+    QTest::addColumn<QString>("typed"); // as a user might write it
+    QTest::addColumn<QString>("folded"); // as the client's search box holds it
+    QTest::addColumn<QString>("column"); // a column every row found holds the words in
+    QTest::addColumn<QString>("words"); // in that column, as the data writes them
+    QTest::newRow("tofaş şahin") << u"tofaş şahin"_s << u"TOFAS SAHIN"_s << u"DIGERADI"_s
+                                 << u"TOFAŞ ŞAHİN"_s;
+    QTest::newRow("yağ filtresi") << u"yağ filtresi"_s << u"YAG FILTRESI"_s << u"ADI"_s
+                                  << u"YAĞ FİLTRESİ"_s;
+    QTest::newRow("amortisör") << u"amortisör"_s << u"AMORTISOR"_s << u"ADI"_s << u"AMORTİSÖR"_s;
+    QTest::newRow("ön sağ, two-letter word")
+        << u"amortisör ön sağ"_s << u"AMORTISOR ON SAG"_s << u"ADI"_s << u"AMORTİSÖR ÖN SAĞ"_s;
+    QTest::newRow("çelik, dotted capital") << u"ÇELİK"_s << u"CELIK"_s << u"ADI"_s << QString();
+}
+
+// A Turkish word finds its items whether the letters are written or folded as the client's box
+// folds them.
+void TestSampleServer::turkishWordsFindTheirItems()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, folded);
+    QFETCH(QString, column);
+    QFETCH(QString, words);
+    SampleService &s = m_server->service();
+    const DataSet found = s.StokAraGetir(typed, m_context.customer);
+    QCOMPARE(s.StokAraGetir(folded, m_context.customer), found);
+    if (words.isEmpty())
+        return; // the same rows either way is all that is asked
+    QVERIFY(found.rowCount() > 0);
+    for (int r = 0; r < found.rowCount(); ++r)
+        QVERIFY2(found.value(r, column).toString().contains(words)
+                || found.value(r, u"ADI"_s).toString().contains(words),
+            qPrintable(found.value(r, column).toString()));
 }
 
 namespace {
