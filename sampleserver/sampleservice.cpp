@@ -1,5 +1,6 @@
 #include "sampleservice.h"
 
+#include "amounts.h"
 #include "media.h"
 #include "packer.h"
 #include "schema.h"
@@ -65,14 +66,6 @@ QString turkishAmount(double value)
     return QLocale(QLocale::Turkish).toString(value, 'f', 2);
 }
 
-// A net price after the four cascading discounts, as an SQL expression over the given columns.
-QByteArray netOf(const QByteArray &price, const QByteArray &d1, const QByteArray &d2,
-    const QByteArray &d3, const QByteArray &d4)
-{
-    return "(" + price + " * (1 - " + d1 + " / 100.0) * (1 - " + d2 + " / 100.0) * (1 - " + d3
-        + " / 100.0) * (1 - " + d4 + " / 100.0))";
-}
-
 // The discount as the client shows it: "10", "10 + 5", ...
 QByteArray discountText(
     const QByteArray &d1, const QByteArray &d2, const QByteArray &d3, const QByteArray &d4)
@@ -82,8 +75,6 @@ QByteArray discountText(
         text += " || CASE WHEN " + d + " <> 0 THEN ' + ' || printf('%g', " + d + ") ELSE '' END";
     return text + ")";
 }
-
-double kurus(double x);
 
 // An item's offer to an account: the campaign price without discounts, else the list price with
 // the item's discounts and the account's own in second place. The net and VAT-inclusive unit
@@ -167,16 +158,18 @@ const QByteArray kOrderStateText = "CASE o.durum WHEN 2 THEN 'Alındı' WHEN 3 T
                                    "WHEN 4 THEN 'Görüldü' WHEN 5 THEN 'Parçalı Hazırlandı' "
                                    "WHEN 6 THEN 'Hazırlandı' WHEN 7 THEN 'Sevk Edildi' END";
 
-const QByteArray kLineNet = netOf("ol.birimfiyat", "ol.ind1", "ol.ind2", "ol.ind3", "ol.ind4");
-const QByteArray kOrderGross
-    = "(SELECT coalesce(round(sum(ol.miktar * ol.birimfiyat), 2), 0) FROM siparissatir ol "
-      "WHERE ol.idno = o.idno)";
-const QByteArray kOrderNet = "(SELECT coalesce(round(sum(ol.miktar * " + kLineNet
-    + "), 2), 0) FROM siparissatir ol WHERE ol.idno = o.idno)";
-const QByteArray kOrderTax = "(SELECT coalesce(round(sum(ol.miktar * " + kLineNet
-    + " * ol.kdv / 100.0), 2), 0) FROM siparissatir ol WHERE ol.idno = o.idno)";
-const QByteArray kBalance = "(SELECT coalesce(round(sum(e.borc - e.alacak), 2), 0) FROM evrak e "
-                            "WHERE e.carino = c.carino)";
+// An order's header totals: the sums of its lines' amounts, as the lines show them.
+const LineAmounts kOrderLine(
+    "ol.miktar", "ol.birimfiyat", "ol.ind1", "ol.ind2", "ol.ind3", "ol.ind4", "ol.kdv");
+QByteArray orderTotal(const QByteArray &amount)
+{
+    return "(SELECT " + totalOf(amount) + " FROM siparissatir ol WHERE ol.idno = o.idno)";
+}
+const QByteArray kOrderGross = orderTotal(kOrderLine.gross);
+const QByteArray kOrderNet = orderTotal(kOrderLine.net);
+const QByteArray kOrderTax = orderTotal(kOrderLine.tax);
+const QByteArray kBalance
+    = "(SELECT " + totalOf("e.borc - e.alacak") + " FROM evrak e WHERE e.carino = c.carino)";
 
 } // namespace
 
@@ -208,8 +201,10 @@ SqliteDb &SampleService::db()
     const std::thread::id me = std::this_thread::get_id();
     std::lock_guard lock(m_connectionsMutex);
     std::unique_ptr<SqliteDb> &mine = m_connections[me];
-    if (!mine)
+    if (!mine) {
         mine = std::make_unique<SqliteDb>(m_path);
+        defineKurus(*mine);
+    }
     return *mine;
 }
 
@@ -334,8 +329,7 @@ bool SampleService::accountExists(qint32 carino)
 
 double SampleService::balanceOf(qint32 carino)
 {
-    Statement query(
-        db(), "SELECT coalesce(round(sum(borc - alacak), 2), 0) FROM evrak WHERE carino = ?");
+    Statement query(db(), "SELECT " + totalOf("borc - alacak") + " FROM evrak WHERE carino = ?");
     query.bind(1, carino);
     query.step();
     return query.real(0);
@@ -357,7 +351,8 @@ namespace {
 // `basket` picks the expressions of a basket line (table sepet) or of an ordered line.
 QList<QPair<QString, QPair<FieldType, QByteArray>>> lineColumns(bool basket)
 {
-    const QByteArray net = netOf("l.birimfiyat", "l.ind1", "l.ind2", "l.ind3", "l.ind4");
+    const LineAmounts a(
+        "l.miktar", "l.birimfiyat", "l.ind1", "l.ind2", "l.ind3", "l.ind4", "l.kdv");
     const QByteArray date = basket ? "l.tarih" : "o.tarih";
     using F = FieldType;
     QList<QPair<QString, QPair<FieldType, QByteArray>>> c = {
@@ -375,17 +370,16 @@ QList<QPair<QString, QPair<FieldType, QByteArray>>> lineColumns(bool basket)
         { u"STOKADI"_s, { F::Text, "l.stokadi" } },
         { u"MIKTAR"_s, { F::Float, "l.miktar" } },
         { u"BIRIMFIYAT"_s, { F::Float, "l.birimfiyat" } },
-        { u"TUTAR"_s, { F::Float, "round(l.miktar * l.birimfiyat, 2)" } },
+        { u"TUTAR"_s, { F::Float, a.gross } },
         { u"INDIRIMYAZI"_s, { F::Text, discountText("l.ind1", "l.ind2", "l.ind3", "l.ind4") } },
         { u"INDIRIMORANI1"_s, { F::Float, "l.ind1" } },
         { u"INDIRIMORANI2"_s, { F::Float, "l.ind2" } },
         { u"INDIRIMORANI3"_s, { F::Float, "l.ind3" } },
-        { u"INDIRIMTUTAR"_s,
-            { F::Float, "round(l.miktar * l.birimfiyat - l.miktar * " + net + ", 2)" } },
-        { u"NETBIRIMFIYAT"_s, { F::Float, "round(" + net + ", 2)" } },
+        { u"INDIRIMTUTAR"_s, { F::Float, a.discount } },
+        { u"NETBIRIMFIYAT"_s, { F::Float, a.unitNetRounded } },
         { u"KDV"_s, { F::Float, "l.kdv" } },
-        { u"VERGITUTARI"_s, { F::Float, "round(l.miktar * " + net + " * l.kdv / 100.0, 2)" } },
-        { u"NETTUTAR"_s, { F::Float, "round(l.miktar * " + net + ", 2)" } },
+        { u"VERGITUTARI"_s, { F::Float, a.tax } },
+        { u"NETTUTAR"_s, { F::Float, a.net } },
         { u"KUR"_s, { F::Text, "'TL'" } },
         { u"KURTL"_s, { F::Float, "1.0" } },
         { u"VERENIDNO"_s, { F::Integer, basket ? "l.verenid" : "o.verenid" } },
@@ -785,20 +779,6 @@ void appendPercent(QByteArray &out, double value)
     out.append(text, n);
 }
 
-// The same as Round2, which decides halves on the value's decimal text; a value that is not
-// within a hair of a half is rounded by arithmetic (the whole number of kuruş divided by 100 is
-// the double nearest that decimal, as Round2's reading of the text gives), which the stock list
-// does twice for each of its 20,000 rows.
-double kurus(double x)
-{
-    const double cents = x * 100;
-    const double nearest = std::round(cents);
-    if (std::isfinite(cents) && std::fabs(std::fabs(cents - std::trunc(cents)) - 0.5) > 1e-6
-        && std::fabs(cents) < 1e13)
-        return nearest / 100;
-    return Round2(x);
-}
-
 // Writes one stock row's cells into a sink: text(QByteArrayView), integer(qint64), real(double)
 // and null(), in the order of stockFields().
 template <class Sink> void stockRow(const Statement &q, double accountDiscount, Sink &out)
@@ -1004,7 +984,7 @@ QByteArray SampleService::ResimVer5(qint32 stokno)
 
 DataSet SampleService::StokHareketVer(qint32 carino, qint32 stokno)
 {
-    const QByteArray net = netOf("f.birimfiyat", "f.ind1", "f.ind2", "0", "0");
+    const LineAmounts a("f.miktar", "f.birimfiyat", "f.ind1", "f.ind2", "0", "0", "f.kdv");
     using F = FieldType;
     const QList<Column> columns = {
         { u"TARIH"_s, F::DateTime, "e.tarih" },
@@ -1013,13 +993,13 @@ DataSet SampleService::StokHareketVer(qint32 carino, qint32 stokno)
         { u"EVRAKSIRA"_s, F::Integer, "CAST(substr(e.evrakno, 8) AS INTEGER)" },
         { u"MIKTAR"_s, F::Float, "f.miktar" },
         { u"TLBIRIMFIYAT"_s, F::Float, "f.birimfiyat" },
-        { u"TLVERGI"_s, F::Float, "round(f.miktar * " + net + " * f.kdv / 100.0, 2)" },
-        { u"TLTUTAR"_s, F::Float, "round(f.miktar * f.birimfiyat, 2)" },
-        { u"TOPLAMINDIRIM"_s, F::Float, "round(f.miktar * (f.birimfiyat - " + net + "), 2)" },
-        { u"NETBIRIMFIYAT"_s, F::Float, "round(" + net + ", 2)" },
-        { u"NETTLTUTAR"_s, F::Float, "round(f.miktar * " + net + ", 2)" },
-        { u"KDVDAHILBIRIMFIYAT"_s, F::Float, "round(" + net + " * (1 + f.kdv / 100.0), 2)" },
-        { u"KDVDAHILTUTAR"_s, F::Float, "round(f.miktar * " + net + " * (1 + f.kdv / 100.0), 2)" },
+        { u"TLVERGI"_s, F::Float, a.tax },
+        { u"TLTUTAR"_s, F::Float, a.gross },
+        { u"TOPLAMINDIRIM"_s, F::Float, a.discount },
+        { u"NETBIRIMFIYAT"_s, F::Float, a.unitNetRounded },
+        { u"NETTLTUTAR"_s, F::Float, a.net },
+        { u"KDVDAHILBIRIMFIYAT"_s, F::Float, a.unitWithTax },
+        { u"KDVDAHILTUTAR"_s, F::Float, a.withTax },
         { u"BARKOD"_s, F::Text, "st.barkod" },
         { u"INDIRIM1"_s, F::Float, "f.ind1" },
         { u"INDIRIM2"_s, F::Float, "f.ind2" },
@@ -1237,7 +1217,7 @@ DataSet SampleService::CariEkstreVer(qint32 carino)
 
 DataSet SampleService::FaturaGetir(qint32 carino, qint32 idnosu)
 {
-    const QByteArray net = netOf("f.birimfiyat", "f.ind1", "f.ind2", "0", "0");
+    const LineAmounts a("f.miktar", "f.birimfiyat", "f.ind1", "f.ind2", "0", "0", "f.kdv");
     using F = FieldType;
     const QList<Column> columns = {
         { u"OEMNO"_s, F::Text, "st.oemno" },
@@ -1249,21 +1229,20 @@ DataSet SampleService::FaturaGetir(qint32 carino, qint32 idnosu)
         { u"BIRIM"_s, F::Text, "st.birim" },
         { u"STOKHAR_MIKTAR"_s, F::Float, "f.miktar" },
         { u"STOKHAR_TLBIRIMFIYATI"_s, F::Float, "f.birimfiyat" },
-        { u"STOKHAR_TLTUTAR"_s, F::Float, "round(f.miktar * f.birimfiyat, 2)" },
+        { u"STOKHAR_TLTUTAR"_s, F::Float, a.gross },
         { u"STOKHAR_INDIRIM1"_s, F::Float, "f.ind1" },
         { u"STOKHAR_INDIRIM2"_s, F::Float, "f.ind2" },
         { u"KDV"_s, F::Float, "f.kdv" },
-        { u"STOKHAR_TOPLAMINDIRIM"_s, F::Float,
-            "round(f.miktar * (f.birimfiyat - " + net + "), 2)" },
+        { u"STOKHAR_TOPLAMINDIRIM"_s, F::Float, a.discount },
         { u"STOKHAR_TOPLAMMASRAF"_s, F::Float, "0.0" },
-        { u"STOKHAR_NETTLBIRIMFIYATI"_s, F::Float, "round(" + net + ", 2)" },
-        { u"STOKHAR_NETTLTUTAR"_s, F::Float, "round(f.miktar * " + net + ", 2)" },
+        { u"STOKHAR_NETTLBIRIMFIYATI"_s, F::Float, a.unitNetRounded },
+        { u"STOKHAR_NETTLTUTAR"_s, F::Float, a.net },
         { u"OZELKOD"_s, F::Text, "st.ozelkod" },
         { u"BARKOD"_s, F::Text, "st.barkod" },
         { u"STOKHAR_HAREKETTARIHI"_s, F::DateTime, "e.tarih" },
         { u"STOKHAR_HAREKETTIPI2"_s, F::Text, "e.turadi" },
         { u"EVRAKNO"_s, F::Text, "e.evrakno" },
-        { u"STOKHAR_TLVERGI"_s, F::Float, "round(f.miktar * " + net + " * f.kdv / 100.0, 2)" },
+        { u"STOKHAR_TLVERGI"_s, F::Float, a.tax },
         { u"IRSALIYEEVRAKNO"_s, F::Text, "'IRS' || substr(e.evrakno, 4)" },
         { u"STOKHAR_IRSTARIHI"_s, F::DateTime, "e.tarih" },
         { u"SATIRACIKLMASI"_s, F::Text, "''" },
@@ -1288,16 +1267,15 @@ DataSet SampleService::FaturaGetir(qint32 carino, qint32 idnosu)
 
 DataSet SampleService::FaturaAltGetir(qint32 idnosu)
 {
-    const QByteArray net = "f.miktar * " + netOf("f.birimfiyat", "f.ind1", "f.ind2", "0", "0");
+    const LineAmounts a("f.miktar", "f.birimfiyat", "f.ind1", "f.ind2", "0", "0", "f.kdv");
     using F = FieldType;
+    // MATRAH + KDVTUTAR = KDVDAHIL to the kuruş, and KDVDAHIL is the statement's amount.
     const QList<Column> columns = {
-        { u"TOPLAM"_s, F::Float, "coalesce(round(sum(f.miktar * f.birimfiyat), 2), 0)" },
-        { u"TOPLAMINDIRIM"_s, F::Float,
-            "coalesce(round(sum(f.miktar * f.birimfiyat - " + net + "), 2), 0)" },
-        { u"MATRAH"_s, F::Float, "coalesce(round(sum(" + net + "), 2), 0)" },
-        { u"KDVDAHIL"_s, F::Float,
-            "coalesce(round(sum(" + net + " * (1 + f.kdv / 100.0)), 2), 0)" },
-        { u"KDVTUTAR"_s, F::Float, "coalesce(round(sum(" + net + " * f.kdv / 100.0), 2), 0)" },
+        { u"TOPLAM"_s, F::Float, totalOf(a.gross) },
+        { u"TOPLAMINDIRIM"_s, F::Float, totalOf(a.discount) },
+        { u"MATRAH"_s, F::Float, totalOf(a.net) },
+        { u"KDVDAHIL"_s, F::Float, totalOf(a.withTax) },
+        { u"KDVTUTAR"_s, F::Float, totalOf(a.tax) },
     };
     return select(columns, "FROM faturasatir f WHERE f.idno = ?", { idnosu });
 }
@@ -1603,7 +1581,7 @@ DataSet SampleService::BalonGetir(const TSonucBilgisi &bil)
         { u"KAMPANYA"_s, F::Integer, "(SELECT count(*) FROM stok WHERE kampanya > 0)" },
         { u"DUYURU"_s, F::Integer, "(SELECT count(*) FROM ekran WHERE tur = 'DUYURU')" },
         { u"BAKIYE"_s, F::Float,
-            "(SELECT coalesce(round(sum(borc - alacak), 2), 0) FROM evrak WHERE carino = ?1)" },
+            "(SELECT " + totalOf("borc - alacak") + " FROM evrak WHERE carino = ?1)" },
     };
     const Caller caller = authorize(bil);
     return select(columns, "", { caller.account });
@@ -1723,8 +1701,8 @@ DataSet SampleService::RaporEnCokSatilanStoklar(
     const Caller caller = authorize(bilgi);
     requireDate(tarih1, "tarih1");
     requireDate(tarih2, "tarih2");
-    const QByteArray net
-        = "l.miktar * " + netOf("l.birimfiyat", "l.ind1", "l.ind2", "l.ind3", "l.ind4");
+    const LineAmounts a(
+        "l.miktar", "l.birimfiyat", "l.ind1", "l.ind2", "l.ind3", "l.ind4", "l.kdv");
     using F = FieldType;
     const QList<Column> columns = {
         { u"BARKOD"_s, F::Text, "st.barkod" },
@@ -1732,9 +1710,9 @@ DataSet SampleService::RaporEnCokSatilanStoklar(
         { u"ADI"_s, F::Text, "st.adi" },
         { u"DEPARTMAN"_s, F::Text, "st.departman" },
         { u"MIKTAR"_s, F::Float, "sum(l.miktar)" },
-        { u"NETTUTAR"_s, F::Float, "round(sum(" + net + "), 2)" },
-        { u"TLVERGI"_s, F::Float, "round(sum(" + net + " * l.kdv / 100.0), 2)" },
-        { u"TUTAR"_s, F::Float, "round(sum(l.miktar * l.birimfiyat), 2)" },
+        { u"NETTUTAR"_s, F::Float, totalOf(a.net) },
+        { u"TLVERGI"_s, F::Float, totalOf(a.tax) },
+        { u"TUTAR"_s, F::Float, totalOf(a.gross) },
     };
     return select(columns,
         "FROM siparissatir l JOIN siparis o ON o.idno = l.idno JOIN stok st ON st.stokno = "

@@ -102,7 +102,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     SampleServerOptions pooled;
     pooled.portal = false;
+    // --db PATH: a database file (WAL), as the server runs, instead of memory; the one-worker
+    // server gets a copy of its own.
+    const qsizetype db = app.arguments().indexOf(u"--db"_s);
+    if (db > 0 && db + 1 < app.arguments().size())
+        pooled.databasePath = app.arguments().at(db + 1);
     SampleServerOptions single = pooled;
+    if (db > 0)
+        single.databasePath = pooled.databasePath + u"-1"_s;
     single.limits.workers = 1;
     SampleServer many(pooled);
     SampleServer one(single);

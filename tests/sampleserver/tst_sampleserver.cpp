@@ -6,6 +6,7 @@
 #include "server/proxim.h"
 #include "server/recordjson.h"
 #include "server/servermethods.h"
+#include "server/utils.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -346,6 +347,9 @@ private Q_SLOTS:
     void hostileCallsAreRefused_data();
     void hostileCallsAreRefused();
     void customersSeeOnlyTheirOwnAccount();
+    void everyViewOfADocumentShowsTheSameKurus();
+    void stockListPriceFollowsTheItemDialogsRule();
+    void concurrentOrdersKeepTheirLines();
     void turkishWordsFindTheirItems_data();
     void turkishWordsFindTheirItems();
     void recordBombsAreRefused_data();
@@ -1131,6 +1135,133 @@ void TestSampleServer::customersSeeOnlyTheirOwnAccount()
     QVERIFY(mine && all);
     QVERIFY(mine->Alindi() + mine->Onaylandi() + mine->SevkEdildi()
         < all->Alindi() + all->Onaylandi() + all->SevkEdildi());
+}
+
+namespace {
+
+double columnSum(const DataSet &rows, const QString &column)
+{
+    double sum = 0;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        sum += rows.value(r, column).toDouble();
+    return sum;
+}
+
+bool sameKurus(double a, double b)
+{
+    return std::fabs(a - b) < 0.005;
+}
+
+} // namespace
+
+// An invoice's footer adds up (net + VAT = VAT-inclusive), equals its lines and the statement's
+// amount; an order's header equals its lines; no total carries float noise.
+void TestSampleServer::everyViewOfADocumentShowsTheSameKurus()
+{
+    SampleService &s = m_server->service();
+    int invoices = 0;
+    for (int carino = 1; carino <= 150; ++carino) {
+        const DataSet statement = s.CariEkstreVer(carino);
+        for (int r = 0; r < statement.rowCount(); ++r) {
+            if (!statement.value(r, u"TURADI"_s).toString().contains(u"Fatura"))
+                continue;
+            ++invoices;
+            const int idno = statement.value(r, u"IDNO"_s).toInt();
+            const DataSet footer = s.FaturaAltGetir(idno);
+            const DataSet lines = s.FaturaGetir(carino, idno);
+            const double matrah = footer.value(0, u"MATRAH"_s).toDouble();
+            const double kdv = footer.value(0, u"KDVTUTAR"_s).toDouble();
+            const double dahil = footer.value(0, u"KDVDAHIL"_s).toDouble();
+            QVERIFY2(sameKurus(matrah + kdv, dahil), qPrintable(QString::number(idno)));
+            QCOMPARE(dahil, statement.value(r, u"BORC"_s).toDouble());
+            QVERIFY(sameKurus(matrah, columnSum(lines, u"STOKHAR_NETTLTUTAR"_s)));
+            QVERIFY(sameKurus(kdv, columnSum(lines, u"STOKHAR_TLVERGI"_s)));
+            QVERIFY(sameKurus(
+                footer.value(0, u"TOPLAM"_s).toDouble(), columnSum(lines, u"STOKHAR_TLTUTAR"_s)));
+            // The double nearest a two-decimal value, not a sum's noise (41158.78000000001).
+            QCOMPARE(dahil, Round2(dahil));
+            QCOMPARE(matrah, Round2(matrah));
+        }
+        const DataSet orders = s.OncekiSiparisler(carino);
+        for (int r = 0; r < orders.rowCount(); ++r) {
+            const DataSet lines = s.SiparisAyrintisi2(carino, orders.value(r, u"IDNO"_s).toInt());
+            for (const auto &[header, line] : { std::pair { u"NETTUTAR"_s, u"NETTUTAR"_s },
+                     std::pair { u"VERGI"_s, u"VERGITUTARI"_s },
+                     std::pair { u"TUTAR"_s, u"TUTAR"_s } })
+                QVERIFY2(sameKurus(orders.value(r, header).toDouble(), columnSum(lines, line)),
+                    qPrintable(header));
+        }
+    }
+    QVERIFY(invoices > 20);
+}
+
+// The stock list's VAT-inclusive price is the one the stock item dialog shows for one unit: the
+// discounts cascade, the net is rounded, and the rounded net with VAT is rounded.
+void TestSampleServer::stockListPriceFollowsTheItemDialogsRule()
+{
+    const DataSet rows = m_server->service().StokAraGetir(u"fren"_s, m_context.customer);
+    QVERIFY(rows.rowCount() > 100);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        double h = rows.value(r, u"FIYAT"_s).toDouble();
+        for (const char16_t *rate : { u"IND1", u"IND2", u"IND3", u"IND4" }) {
+            const double d = rows.value(r, rate).toDouble();
+            if (d > 0)
+                h -= h * d / 100;
+        }
+        const double net = Round2(h);
+        QCOMPARE(rows.value(r, u"NETFIYAT"_s).toDouble(), net);
+        QCOMPARE(rows.value(r, u"KDVDAHIL"_s).toDouble(),
+            Round2(net * (rows.value(r, u"KDV"_s).toDouble() / 100 + 1)));
+    }
+}
+
+// Twenty clients fill baskets and order at once; every order arrives once, with all its lines,
+// and its header equals them.
+void TestSampleServer::concurrentOrdersKeepTheirLines()
+{
+    TestServer server(400, false);
+    const TSonucBilgisi staff = server.loginRecord(u"TEMSILCI"_s);
+    constexpr int kClients = 20;
+    constexpr int kLines = 5;
+    std::atomic<int> errors { 0 };
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kClients; ++n) {
+        threads.emplace_back([&, n] {
+            try {
+                const qint32 carino = 20 + n;
+                const TSonucBilgisi login = withAccount(staff, carino);
+                auto c = server.openConnection();
+                TServerMethods1Client p(*c);
+                p.SepetHepsiniSil(login);
+                for (int i = 0; i < kLines; ++i) {
+                    if (p.SepetEkle2(login, carino, 1 + n * kLines + i, {}, {}, i + 1, 20,
+                            33.33 + i, 7.5, 0, 0, 2.5, 0, 0)
+                        != 1)
+                        ++errors;
+                }
+                if (!p.SiparisKaydet(login, carino, 1, 1, u"not"_s, 0, 1))
+                    ++errors;
+            } catch (...) {
+                ++errors;
+            }
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    QCOMPARE(errors.load(), 0);
+    SampleService &s = server.service();
+    for (int n = 0; n < kClients; ++n) {
+        const qint32 carino = 20 + n;
+        QVERIFY(s.SepetVer2(carino).isEmpty());
+        const DataSet orders = s.OncekiSiparisler(carino);
+        const int newest = orders.value(0, u"IDNO"_s).toInt();
+        const DataSet lines = s.SiparisAyrintisi2(carino, newest);
+        QCOMPARE(lines.rowCount(), kLines);
+        QVERIFY(
+            sameKurus(orders.value(0, u"NETTUTAR"_s).toDouble(), columnSum(lines, u"NETTUTAR"_s)));
+        QVERIFY(
+            sameKurus(orders.value(0, u"VERGI"_s).toDouble(), columnSum(lines, u"VERGITUTARI"_s)));
+    }
 }
 
 void TestSampleServer::turkishWordsFindTheirItems_data()
