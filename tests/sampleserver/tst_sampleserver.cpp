@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -354,6 +355,8 @@ private Q_SLOTS:
     void turkishWordsFindTheirItems();
     void recordBombsAreRefused_data();
     void recordBombsAreRefused();
+    void commandLineRegistersMachines_data();
+    void commandLineRegistersMachines();
     void floodsOfIdleAndTricklingConnections();
     void connectionsAboveTheCapAreRefused();
 
@@ -491,8 +494,8 @@ void TestSampleServer::badInputGetsServerError_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QList<RpcValue>>("params");
     QTest::addColumn<int>("result");
-    const auto login = RpcValue::record(
-        QByteArray::fromStdString(recordjson::toJsonText(withAccount(TSonucBilgisi(), 1))));
+    const auto login
+        = RpcValue::record(QByteArray::fromStdString(recordjson::toJsonText(m_context.customer)));
     const auto add = [&](double miktar, double fiyat, double ind) {
         return QList<RpcValue> { login, RpcValue::integer(1), RpcValue::integer(5),
             RpcValue::text(u"B"_s), RpcValue::text(u"A"_s), RpcValue::real(miktar),
@@ -530,6 +533,29 @@ void TestSampleServer::badInputGetsServerError_data()
     QTest::newRow("no such line") << u"TServerMethods1.SepetSecimGuncelle"_s
                                   << QList<RpcValue> { RpcValue::integer(-7), RpcValue::integer(1) }
                                   << int(RpcKind::None);
+    // The client does not read these answers: what was not done must fail the call.
+    QTest::newRow("deleting a line that is not there")
+        << u"TServerMethods1.SepetSatirSil"_s
+        << QList<RpcValue> { login, RpcValue::integer(-5), RpcValue::text(u"x"_s) } << integer;
+    const auto balance = [&](int line) {
+        return QList<RpcValue> { login, RpcValue::integer(0), RpcValue::integer(line),
+            RpcValue::integer(100000 + line), RpcValue::real(1), RpcValue::real(1),
+            RpcValue::text(u"B"_s) };
+    };
+    QTest::newRow("deleting the balance of a line that is not there")
+        << u"TServerMethods1.BakiyeDuzenle"_s << balance(-5) << integer;
+    QTest::newRow("changing the balance of a line that is not there")
+        << u"TServerMethods1.BakiyeDegistir"_s << balance(-5) << integer;
+    QTest::newRow("a price change by a customer")
+        << u"TServerMethods1.BakiyeFiyatDegistir"_s
+        << (balance(m_context.balanceLine) << RpcValue::real(1) << RpcValue::real(0)) << integer;
+    QTest::newRow("an order note of a megabyte")
+        << u"TServerMethods1.SiparisKaydet"_s
+        << QList<RpcValue> { login, RpcValue::integer(1), RpcValue::integer(1),
+               RpcValue::integer(1), RpcValue::text(QString(500000, u'x')), RpcValue::integer(3),
+               RpcValue::integer(1) }
+        << int(RpcKind::Boolean);
+    QTest::newRow("half a piece") << u"TServerMethods1.SepetEkle2"_s << add(0.5, 10, 0) << integer;
     QTest::newRow("state 9") << u"TServerMethods1.CariSepetVer"_s
                              << QList<RpcValue> { login, RpcValue::integer(9) }
                              << int(RpcKind::Table);
@@ -1360,6 +1386,51 @@ void TestSampleServer::recordBombsAreRefused()
     // The server goes on serving.
     auto next = m_server->openConnection();
     QVERIFY(!TServerMethods1Client(*next).StokAraGetir(u"FREN"_s, m_context.customer).isEmpty());
+}
+
+void TestSampleServer::commandLineRegistersMachines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("registered"); // machine:user pairs now in the database
+    QTest::addColumn<QString>("message"); // part of what the error output says
+    QTest::newRow("several, both forms")
+        << QStringList { u"--register-machine"_s, u"A1:BAYI"_s, u"--register-machine"_s, u"B2"_s,
+               u"MUSTERI"_s, u"--register-machine"_s, u"C3:temsilci"_s }
+        << 0 << QStringList { u"A1:BAYI"_s, u"B2:MUSTERI"_s, u"C3:TEMSILCI"_s } << QString();
+    QTest::newRow("no user") << QStringList { u"--register-machine"_s, u"A1"_s } << 2
+                             << QStringList {} << u"expects ID:USER"_s;
+    QTest::newRow("unknown user") << QStringList { u"--register-machine"_s, u"A1:KIMSE"_s } << 2
+                                  << QStringList {} << u"No sample user KIMSE"_s;
+    QTest::newRow("a stray argument")
+        << QStringList { u"--register-machine"_s, u"A1:BAYI"_s, u"FAZLA"_s } << 2 << QStringList {}
+        << u"Unexpected arguments: FAZLA"_s;
+}
+
+void TestSampleServer::commandLineRegistersMachines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, registered);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(u"ornek.sqlite"_s);
+    {
+        SampleService seeded(db, SeedOptions { 50 });
+    }
+    QProcess server;
+    server.start(QString::fromUtf8(TOVRANE_SAMPLE_SERVER_EXE),
+        QStringList { u"--db"_s, db, u"--no-serve"_s } + arguments);
+    QVERIFY(server.waitForFinished(30000));
+    QCOMPARE(server.exitCode(), exitCode);
+    QVERIFY2(
+        QString::fromUtf8(server.readAllStandardError()).contains(message), qPrintable(message));
+    SampleService after(db, SeedOptions { 50 });
+    for (const QString &pair : registered) {
+        const auto record = after.BuyukGetir(pair.section(u':', 0, 0));
+        QVERIFY(record && record->Varmi());
+        QCOMPARE(record->ADI(), pair.section(u':', 1));
+    }
 }
 
 // 2,000 connections that never send a byte and 2,000 that trickle a request one byte at a time:
