@@ -175,6 +175,10 @@ const QByteArray kBalance
 
 namespace {
 
+// Every service gets a number never used again, so a thread's cached connection cannot be taken
+// for another service's that happens to live at the same address.
+std::atomic<quint64> g_nextServiceId { 1 };
+
 // A private in-memory database that every connection of this process can open by name.
 QString sharedMemoryName()
 {
@@ -185,7 +189,8 @@ QString sharedMemoryName()
 } // namespace
 
 SampleService::SampleService(const QString &path, const SeedOptions &seed)
-    : m_path(path == u":memory:"_s ? sharedMemoryName() : path)
+    : m_id(g_nextServiceId++)
+    , m_path(path == u":memory:"_s ? sharedMemoryName() : path)
 {
     SqliteDb &first = db();
     createSchema(first);
@@ -196,8 +201,22 @@ SampleService::SampleService(const QString &path, const SeedOptions &seed)
 
 SampleService::~SampleService() = default;
 
+namespace {
+
+// The connection this thread used last, and whose it is: a call asks for its connection many
+// times, and the pool's lock should not be taken each time.
+struct CachedConnection {
+    quint64 service = 0;
+    SqliteDb *db = nullptr;
+};
+thread_local CachedConnection t_connection;
+
+} // namespace
+
 SqliteDb &SampleService::db()
 {
+    if (t_connection.service == m_id)
+        return *t_connection.db;
     const std::thread::id me = std::this_thread::get_id();
     std::lock_guard lock(m_connectionsMutex);
     std::unique_ptr<SqliteDb> &mine = m_connections[me];
@@ -205,6 +224,7 @@ SqliteDb &SampleService::db()
         mine = std::make_unique<SqliteDb>(m_path);
         defineKurus(*mine);
     }
+    t_connection = { m_id, mine.get() };
     return *mine;
 }
 

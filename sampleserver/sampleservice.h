@@ -199,6 +199,7 @@ private:
 
     SqliteDb &db(); // the calling thread's connection
 
+    quint64 m_id;
     QString m_path;
     std::mutex m_connectionsMutex;
     std::unordered_map<std::thread::id, std::unique_ptr<SqliteDb>> m_connections;
