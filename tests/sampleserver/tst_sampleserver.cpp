@@ -9,6 +9,7 @@
 #include "server/utils.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -21,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -359,6 +363,7 @@ private Q_SLOTS:
     void commandLineRegistersMachines();
     void floodsOfIdleAndTricklingConnections();
     void connectionsAboveTheCapAreRefused();
+    void runningOutOfDescriptorsPausesAccepting();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -1528,6 +1533,46 @@ void TestSampleServer::connectionsAboveTheCapAreRefused()
     QTRY_COMPARE(server.server().openConnections(), 19);
     auto next = server.openConnection();
     QVERIFY(!TServerMethods1Client(*next).KayanYaziGetir().isEmpty());
+}
+
+// When the process has no descriptor left for a new connection, the server waits instead of
+// retrying at once (which would spin a core), and takes the waiting connections as soon as
+// descriptors come free.
+void TestSampleServer::runningOutOfDescriptorsPausesAccepting()
+{
+    TestServer server(100, false);
+    QVERIFY(server.isListening());
+    const auto cpuMs = [] {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    };
+    const qsizetype open
+        = QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    rlimit normal {};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &normal), 0);
+    rlimit low = normal;
+    low.rlim_cur = rlim_t(open + 12);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < 10; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, server.port());
+    }
+    QTest::qWait(300);
+    const double before = cpuMs();
+    QTest::qWait(1000);
+    const double spent = cpuMs() - before;
+    const int served = server.server().openConnections();
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &normal), 0);
+    QVERIFY2(served < 10, "the descriptors did not run out");
+    QVERIFY2(spent < 500, qPrintable(u"%1 ms of CPU in one second"_s.arg(spent)));
+    const auto connected = std::count_if(sockets.begin(), sockets.end(),
+        [](const auto &s) { return s->state() == QAbstractSocket::ConnectedState; });
+    QTRY_COMPARE_WITH_TIMEOUT(server.server().openConnections(), int(connected), 5000);
+    auto c = server.openConnection();
+    QVERIFY(!TServerMethods1Client(*c).KayanYaziGetir().isEmpty());
 }
 
 QTEST_MAIN(TestSampleServer)
