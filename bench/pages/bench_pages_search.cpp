@@ -150,7 +150,7 @@ int main(int argc, char **argv)
     form.show();
     while (form.windowHandle() == nullptr || !form.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    GridView *grid = form.cxGrid1();
+    GridView *grid = form.findChild<GridView *>(u"cxGrid1"_s);
     DataSetModel model;
     grid->setDataSetModel(&model);
     const double installPaintMs = timeMs(
@@ -178,7 +178,7 @@ int main(int argc, char **argv)
         QCoreApplication::sendEvent(araedit, &enter);
         while (!araedit->isEnabled())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        form.cxGrid1()->view()->viewport()->repaint();
+        form.findChild<GridView *>(u"cxGrid1"_s)->view()->viewport()->repaint();
     });
 
     const double transferMs = callMs - serverMs - decodeMs;

@@ -1,13 +1,13 @@
 #pragma once
 
-// The main window: header, search bar, the ten pages, legend and bottom panel, the main menu, the
-// layout by customer type, the change of customer account and the exit question. The pages'
-// contents, the start-up data and the dialogs of the menu are filled in by their own units.
+// The main window as a frame: header, search bar, the page control with its ten pages, legend
+// and bottom panel, the main menu, the layout by customer type (passed on to the pages), the
+// change of customer account (each page told) and the exit question. What a page shows and does
+// is its own unit's (src/app/pages); the window only creates, places and tells them.
 
-#include "app/customerlayout.h"
-#include "platform/rpcconnection.h"
-#include "server/baglantiu.h"
+#include "app/order/session.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -15,17 +15,15 @@
 namespace Ui {
 class Form1;
 }
+class BasketPage;
 class DataSet;
-class DataSetModel;
-class GridView;
+class Page;
 class PageControl;
-class PageLoadSource;
-class PageLoader;
 class QAction;
-class QKeyEvent;
-class QImage;
 class QMenu;
-enum class StokKaynagi;
+class StockListPage;
+class TMarqueeItem;
+class TRealTimeMarquee;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -40,61 +38,64 @@ public:
     // end with a user: the process has then been ended (this returns only in tests).
     bool GirisYap();
     // Starts the background job that fills the header, ticker, banners, advert count and tab
-    // counts, and shows the opening advert after it.
-    void BaslangicIsiniBaslat();
+    // counts, and shows the opening advert after it. Once per program start; returns at once.
+    void baslangicIsiniBaslat();
+    // True from the start of that job until the opening advert has been dealt with.
+    bool baslangicIsiSuruyor() const { return m_baslangicIsiSuruyor; }
+    // The number of opening adverts the job received (0 until then, or when the count failed).
+    int acilisadet() const { return _acilisadet; }
 
-    TSonucBilgisi &sbilgi() { return m_sbilgi; }
-    RpcConnection &bagc() { return m_bagc; }
-    const CustomerLayout &customerLayout() const { return m_duzen; }
+    // Follows the search text the user picked on an advert or an announcement: "#KAMPANYA#"
+    // shows the campaign items page (also when its tab is hidden), "#YENİ#" the new items page,
+    // any other non-blank text goes into the search box and is searched, unless a search is
+    // running (then the box is left as it is).
+    void aramaMetniniIzle(const QString &arama);
+
+    Session &session() { return m_session; }
+    TSonucBilgisi &sbilgi() { return m_session.sbilgi(); }
+    RpcConnection &bagc() { return m_session.bagc(); }
+    const CustomerLayout &customerLayout() const { return m_session.layout(); }
     PageControl *sPageControl1() const;
     QMenu *Genelmenu() const { return m_Genelmenu.get(); }
 
-    // "Başka Cari Seç": the customer selection, then the header, basket and stock list follow
-    // the new account.
+    // "Başka Cari Seç": the customer selection, then the header and every page follow the new
+    // account.
     void BaskaCariSec();
-
-    // ---- Stock list (Unit1_stok.cpp) and basket (Unit1_sepet.cpp) ----------------------------
-    // "Ara": searches the search box's text when no search runs.
-    void SpeedButton2Click();
-    void SpeedButton1Click();
-    const DataSet &stok() const;
-    GridView *cxGrid1() const;
-    // The basket as last loaded, with the user's ticks; no columns until first loaded.
-    const DataSet &sepet() const;
-    bool sepetAcik() const;
-    GridView *cxGrid2() const;
-    // Reloads the basket on the UI thread, then its count caption and totals. Connection failures
-    // are reported by the retry routine; a failing server call throws.
+    // Reloads the basket (the start-up job and the account change ask for it by this name).
     void SepetAl();
-    // Puts row `satir` of `kaynak` (a stock, new or campaign items list) into the basket and
-    // reloads it when the server took it. Returns the server's answer (1 added), 0 when the
-    // connection could not be opened.
-    int SepeteEkle(const DataSet &kaynak, int satir, double miktar, double birimfiyat, double oran1,
-        double oran2, double oran3, double oran4);
-    // Changes quantity and unit price of the basket line `sirano`, keeping its discount rates,
-    // and reloads the basket when the server took it. Returns the server's answer (1 changed).
-    int SepetSatiriGuncelle(int sirano, double miktar, double birimfiyat);
-    void SepetToplamHesapla();
-    bool SepetSecimKaydet(int sirano, int secim);
-    // The basket line the change dialog opens on (double click or "Satır Değiştir" off "Seç").
-    void SepetSatirDegistir();
-
-    // ---- Stock item dialog and order sending (Unit1_stokayarinti.cpp) ------------------------
-    // A double click or "Sepete Ekle" on row `satir` of a list: the change dialog when the item
-    // already has a basket line, else the add dialog (the basket is loaded first when needed).
-    void StokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kaynak);
-    QImage ResimGetir(int stokno);
-    bool SiparisGonder(int KN, int kt, int td, const QString &aciklama);
-    // "Gönder" of the basket page.
-    void Button1Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What the start-up job works on: copies taken on the UI thread when it starts.
+    struct BaslangicIsi;
+
+    // The start-up job's steps, in this order, on its worker thread. Each server step calls the
+    // server on its own clone of the connection and hands what it shows to the window on the UI
+    // thread; static, because the window may be gone while they run.
+    static void AnaBilgiAl(const BaslangicIsi &is);
+    static void KayanYaziAl(const BaslangicIsi &is);
+    static void BannerREsimAl(const BaslangicIsi &is);
+    static void BannerREsimAlUst(const BaslangicIsi &is);
+    static void BannerREsimAlAlt(const BaslangicIsi &is);
+    static void AcilisReklamAdetAl(const BaslangicIsi &is);
+    static void BalonYaz(const BaslangicIsi &is);
+    // The job's completion, on the UI thread.
+    void AcilisReklamGoster();
+    // Paints the bottom banner's one item; runs on the marquee's stepping thread.
+    void RealTimeMarquee1DrawItem(TRealTimeMarquee *sender, TMarqueeItem *item, QImage &bitmap);
+
+    // What the steps show, on the UI thread.
+    void kayanYaziyiKur(const QString &metin);
+    void altBanneriKur(const QImage &resim);
+    void bosAltBanner();
+    void balonlariYaz(const DataSet &balonlar, quint64 hesapDonemi);
+
+    void sayfalariKur();
     void musteriTipineGoreDuzenle();
     void basliklariYaz();
-    void stokListesiniBosalt();
+    void aramaKutusunaDon();
     void WebSitesi1Click();
     void G1Click();
     void musteritusClick();
@@ -106,44 +107,19 @@ private:
     QAction *m_WebSitesi1 = nullptr;
     QAction *m_G1 = nullptr;
     QAction *m_R1 = nullptr;
-    RpcConnection m_bagc;
-    TSonucBilgisi m_sbilgi;
+    Session m_session;
     int _acilisadet = 0;
-    CustomerLayout m_duzen;
+    bool m_baslangicIsiSuruyor = false;
+    // The bottom banner's picture: set on the UI thread before its marquee starts, read by the
+    // marquee's thread under the marquee's lock.
+    QImage m_altBannerResmi;
 
-    // Stock list and basket.
-    void sayfalariKur();
-    void sayfalarMusteriTipineGore();
-    void stokSayfasiniKur();
-    void sepetSayfasiniKur();
-    bool araeditKeyPress(QKeyEvent *event);
-    void aramaBaslat();
-    void StokKolonlariniAyarla();
-    void cxGrid1Resize();
-    void stokBosalt();
-    void ssepetShow();
-    void CariBakiyeUyariBak();
-    void SepetKolonlariniAyarla();
-    void sepetBaslikVeToplam();
-    int odakliSepetSatiri();
-    void Deitir1Click();
-    void secimleriAyarla(int secim);
-    void SatrSil1Click();
-    void HepsiniSil1Click();
-    void Button2Click();
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void siparisYolunuKur();
-    void sepetSatiriniDegistir(int satir);
-
-    std::unique_ptr<PageLoadSource> m_yuklemeKaynagi;
-    std::unique_ptr<DataSetModel> m_stok;
-    std::unique_ptr<DataSetModel> m_sepet;
-    std::unique_ptr<PageLoader> m_stokYukleyici;
-    std::unique_ptr<PageLoader> m_sepetYukleyici;
-    std::unique_ptr<QMenu> m_popstok;
-    std::unique_ptr<QMenu> m_PopupMenu1;
-    GridView *m_cxGrid1 = nullptr; // children of their pages
-    GridView *m_cxGrid2 = nullptr;
-    bool m_stokDuzeniBekliyor = false; // the window was resized during a search
-    quint64 m_uyariNesli = 0; // the newest overdue-balance check
+    // Children of the page control, in tab order.
+    QList<Page *> m_sayfalar;
+    StockListPage *m_stokSayfasi = nullptr;
+    BasketPage *m_sepetSayfasi = nullptr;
+    Page *m_yenilerSayfasi = nullptr;
+    Page *m_kampanyaSayfasi = nullptr;
+    Page *m_duyuruSayfasi = nullptr;
+    Page *m_bakiyeSayfasi = nullptr;
 };

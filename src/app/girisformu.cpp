@@ -1,5 +1,8 @@
 #include "app/girisformu.h"
 
+#include "app/order/customerlayout.h"
+#include "platform/widgets/fonts.h"
+
 #include "dialogs/dosyaindiru.h"
 #include "dialogs/formistekyeniu.h"
 #include "dialogs/seccariu.h"
@@ -30,15 +33,7 @@ constexpr int clientVersion = 1;
 const QString section = u"kullanici"_s;
 const QString wrongLogin = u"Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !"_s;
 
-QFont tahoma(int pixelSize)
-{
-    QFont font(u"Tahoma"_s);
-    font.setPixelSize(pixelSize);
-    font.setBold(true);
-    return font;
-}
-
-// The external address the record carries; the original never asked anyone for it.
+// The external address the record carries: the loopback address, as no outside service is asked.
 QString DisIpAl()
 {
     return u"127.0.0.1"_s;
@@ -53,9 +48,9 @@ Tgirisform::Tgirisform(QWidget *owner)
     m_ui->setupUi(this);
     // Its own taskbar entry: the main window is not shown yet.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFont(tahoma(13));
+    setFont(tahomaFont(13, true));
 
-    const QColor red = QColor(0xe2, 0x0a, 0x17); // 1510114 in the original's colour notation
+    const QColor red = QColor(0xe2, 0x0a, 0x17); // the accent red
     for (QLabel *label : { m_ui->Label1, m_ui->Label2 }) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::Window, red);
@@ -65,10 +60,7 @@ Tgirisform::Tgirisform(QWidget *owner)
     QPalette checkPalette = m_ui->benihatirla->palette();
     checkPalette.setColor(QPalette::WindowText, Qt::white);
     m_ui->benihatirla->setPalette(checkPalette);
-    QFont contactFont(u"Arial"_s);
-    contactFont.setPixelSize(15);
-    contactFont.setBold(true);
-    m_ui->RxLabel1->setFont(contactFont);
+    m_ui->RxLabel1->setFont(pixelFont(u"Arial"_s, 15, true));
 
     for (QLineEdit *edit : { m_ui->adi, m_ui->sifre }) {
         edit->setValidator(new UpperCaseValidator(edit));
@@ -99,14 +91,10 @@ void Tgirisform::paintEvent(QPaintEvent *)
     background.setColorAt(0.55, QColor(0x2b, 0x4f, 0x7a));
     background.setColorAt(1, QColor(0xdc, 0xe3, 0xec));
     p.fillRect(rect(), background);
-    QFont font(u"DejaVu Sans"_s);
-    font.setBold(true);
-    font.setPixelSize(38);
-    p.setFont(font);
+    p.setFont(pixelFont(u"DejaVu Sans"_s, 38, true));
     p.setPen(Qt::white);
     p.drawText(QRect(0, 30, width(), 60), Qt::AlignCenter, u"TOVRANE"_s);
-    font.setPixelSize(15);
-    p.setFont(font);
+    p.setFont(pixelFont(u"DejaVu Sans"_s, 15, true));
     p.drawText(QRect(0, 88, width(), 24), Qt::AlignCenter, u"B2B Sipariş"_s);
 }
 
@@ -268,8 +256,7 @@ void Tgirisform::girisKarari(bool dogrusonuc)
     if (m_ui->adi->text() == Bilgim->ADI() && m_ui->sifre->text() == Bilgim->SIFRE()) {
         AyarKaydet();
         if (Bilgim->AKTIF() == 1) {
-            const int tip = Bilgim->MusteriTipi();
-            if (tip == 1 || tip == 2) {
+            if (CustomerLayout::forLogin(*Bilgim).staff) {
                 const int secim = CariSecimiAc();
                 if (secim == 0) {
                     yenidenEtkinlestir();

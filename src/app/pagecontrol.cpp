@@ -1,6 +1,7 @@
 #include "app/pagecontrol.h"
 
 #include "controls/ColorTabs.h"
+#include "platform/widgets/fonts.h"
 #include "platform/widgets/zirconstyle.h"
 
 #include <QMouseEvent>
@@ -124,9 +125,7 @@ PageControl::PageControl(QWidget *parent)
 {
     m_tabBar = new PageTabBar(this);
     setFrameShape(QFrame::NoFrame);
-    QFont tabFont(u"Tahoma"_s);
-    tabFont.setPixelSize(13);
-    m_tabBar->setFont(tabFont);
+    m_tabBar->setFont(tahomaFont(13));
     connect(this, &QStackedWidget::widgetRemoved, this, [this] { relayoutTabs(); });
     connect(this, &QStackedWidget::currentChanged, m_tabBar, [this] { m_tabBar->update(); });
     relayoutTabs();

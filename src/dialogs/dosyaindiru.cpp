@@ -2,6 +2,7 @@
 
 #include "platform/processend.h"
 #include "platform/seams.h"
+#include "platform/widgets/fonts.h"
 #include "server/utils.h"
 #include "ui_dosyaindiru.h"
 
@@ -38,13 +39,8 @@ Tdosyaindir::Tdosyaindir(QWidget *owner, int _y, const QUrl &adres)
 {
     m_ui->setupUi(this);
     setWindowFlag(Qt::Tool);
-    QFont labelFont(u"Tahoma"_s);
-    labelFont.setPixelSize(27);
-    m_ui->sLabel1->setFont(labelFont);
-    QFont infoFont(u"Tahoma"_s);
-    infoFont.setPixelSize(13);
-    infoFont.setBold(true);
-    m_ui->bilgi->setFont(infoFont);
+    m_ui->sLabel1->setFont(tahomaFont(27));
+    m_ui->bilgi->setFont(tahomaFont(13, true));
     m_ui->sLabel1->setText(u"Tovrane B2B Programının\nYeni versiyonu indirilecektir\nLütfen "
                            u"Bekleyiniz...!\nVersion: "_s
         + QString::number(_y) + u'-' + QString::number(clientVersion));

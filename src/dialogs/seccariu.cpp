@@ -1,22 +1,30 @@
 #include "dialogs/seccariu.h"
 
+#include "dialogs/bakiyesiparisleru.h"
+#include "dialogs/tarihsecu.h"
 #include "dialogs/uppercasevalidator.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
 #include "platform/processend.h"
 #include "platform/rpcconnection.h"
+#include "platform/widgets/fonts.h"
 #include "platform/widgets/gridview.h"
 #include "server/guarded.h"
+#include "server/pdfindir.h"
 #include "server/proxim.h"
 #include "server/sunucucagrisi.h"
 #include "server/utils.h"
 #include "ui_seccariu.h"
 
+#include <QDateEdit>
 #include <QKeyEvent>
-#include <QStyle>
-#include <QTableView>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QStyle>
+#include <QTableView>
+
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -93,9 +101,7 @@ Tseccari::Tseccari(QWidget *owner)
     m_ui->ayirici->setStretchFactor(0, 1);
     m_ui->ayirici->setStretchFactor(1, 0);
 
-    QFont captionFont(u"Tahoma"_s);
-    captionFont.setPixelSize(27);
-    captionFont.setBold(true);
+    const QFont captionFont = tahomaFont(27, true);
     for (QToolButton *button :
         { m_ui->sBitBtn2, m_ui->sepettus, m_ui->alinditus, m_ui->onaylanditus, m_ui->goruldutus,
             m_ui->parcalihazirlandi, m_ui->hazirlanditus, m_ui->sevktus }) {
@@ -114,21 +120,19 @@ Tseccari::Tseccari(QWidget *owner)
     // Letters typed appear in upper case, like the login's edits.
     m_ui->NEdit1->setValidator(new UpperCaseValidator(m_ui->NEdit1));
 
-    QAction *C1 = m_PopupMenu1->addAction(u"Cari Özeti Göster"_s);
-    C1->setObjectName(u"C1"_s);
-    m_PopupMenu1->addSeparator();
-    QAction *B1 = m_PopupMenu1->addAction(u"Bakiyelerini Göster"_s);
-    B1->setObjectName(u"B1"_s);
-    m_PopupMenu1->addSeparator();
-    m_PopupMenu1->addAction(u"Cari Alış Satış Tablosu (Satıcılı)"_s)
-        ->setObjectName(u"CariAlSatTablosuSatcl1"_s);
-    m_PopupMenu1->addAction(u"Cari Toplu Alacak Vadeleri"_s)
-        ->setObjectName(u"CariTopluAlacakVadeleri1"_s);
-    m_ui->cxGrid1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_ui->cxGrid1->view(), &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &pos) {
-            m_PopupMenu1->popup(m_ui->cxGrid1->view()->viewport()->mapToGlobal(pos));
-        });
+    const QList<QAction *> popupActions = m_ui->cxGrid1->setRowMenu(*m_PopupMenu1,
+        { { u"C1", u"Cari Özeti Göster" }, { u"B1", u"Bakiyelerini Göster" },
+            { u"CariAlSatTablosuSatcl1", u"Cari Alış Satış Tablosu (Satıcılı)" },
+            { u"CariTopluAlacakVadeleri1", u"Cari Toplu Alacak Vadeleri", false } });
+    const std::array<void (Tseccari::*)(), 4> popupHandlers
+        = { &Tseccari::C1Click, &Tseccari::B1Click, &Tseccari::CariAlSatTablosuSatcl1Click,
+              &Tseccari::CariTopluAlacakVadeleri1Click };
+    for (qsizetype i = 0; i < popupActions.size(); ++i) {
+        connect(popupActions.at(i), &QAction::triggered, this,
+            [this, handler = popupHandlers.at(std::size_t(i))] {
+                guarded([this, handler] { (this->*handler)(); });
+            });
+    }
 
     connect(m_ui->sBitBtn2, &QToolButton::clicked, this,
         [this] { guarded([this] { sBitBtn2Click(); }); });
@@ -336,4 +340,91 @@ bool Tseccari::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return FormDialog::eventFilter(watched, event);
+}
+
+std::optional<qint32> Tseccari::odaktakiCari() const
+{
+    const int row = m_ui->cxGrid1->currentDataRow();
+    if (row < 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint32 carino = m_model->dataSet().value(row, u"CARINO").toInt(&ok);
+    if (!ok || carino <= 0)
+        return std::nullopt;
+    return carino;
+}
+
+void Tseccari::B1Click()
+{
+    const int row = m_ui->cxGrid1->currentDataRow();
+    if (row < 0)
+        return;
+    Tbakiyesiparisler bakiyeler(this);
+    bakiyeler.bagim = bag;
+    // The window's own copy carries the row's account; the shared record keeps its own.
+    bakiyeler.bilgi = *bilgim;
+    bakiyeler.bilgi.setCARINO(m_model->dataSet().value(row, u"CARINO").toInt());
+    bakiyeler.setWindowState(Qt::WindowMaximized);
+    if (bilgim->MusteriTipi() == 2) {
+        bakiyeler.kolonGoster(u"ILKFIYAT", true);
+        bakiyeler.F1()->setVisible(true);
+    }
+    for (const QStringView field : { u"ELDEKI", u"ALINANSIPARIS", u"VERILENSIPARIS" })
+        bakiyeler.kolonGoster(field, true);
+    bakiyeler.BakiyeAlalim();
+    bakiyeler.exec();
+}
+
+void Tseccari::C1Click()
+{
+    const std::optional<qint32> carino = odaktakiCari();
+    if (!carino)
+        return;
+    const int row = m_ui->cxGrid1->currentDataRow();
+    raporIste(6, *carino, m_model->dataSet().value(row, u"SATICISI").toString(), false);
+}
+
+void Tseccari::CariAlSatTablosuSatcl1Click()
+{
+    const std::optional<qint32> carino = odaktakiCari();
+    if (!carino)
+        return;
+    const int row = m_ui->cxGrid1->currentDataRow();
+    raporIste(7, *carino, m_model->dataSet().value(row, u"SATICISI").toString(), true);
+}
+
+void Tseccari::CariTopluAlacakVadeleri1Click()
+{
+    raporIste(6, 0, bilgim->MusteriTipi() == 1 ? bilgim->ADI() : u"."_s, false);
+}
+
+void Tseccari::raporIste(qint32 raporno, qint32 carino, const QString &satici, bool ikiTarih)
+{
+    Ttarihsec tarihsec(this);
+    if (!ikiTarih) {
+        tarihsec.Label2()->hide();
+        tarihsec.DateTimePicker2()->hide();
+    }
+    if (tarihsec.exec() != Confirmed)
+        return;
+    const QDate tarih1 = tarihsec.tarih1();
+    DownloadReport(raporno, carino, tarih1, ikiTarih ? tarihsec.tarih2() : tarih1, satici);
+}
+
+QString Tseccari::raporYolu(qint32 raporno, qint32 carino)
+{
+    // Summed in 64 bits: two large numbers must not wrap into another report's name.
+    const qint64 numara = qint64(raporno) + qint64(carino);
+    return pdfDosyaYolu(u"rapor"_s + QString::number(numara));
+}
+
+void Tseccari::DownloadReport(
+    qint32 raporno, qint32 carino, const QDate &tarih1, const QDate &tarih2, const QString &satici)
+{
+    const qint32 idno = bilgim->Sirano();
+    // The reports fail silently: no file, nothing opened.
+    pdfIndirVeAc(*bag, raporYolu(raporno, carino), [&](TServerMethods1Client &proxy, qint64 &boy) {
+        return proxy.RaporGetir(
+            raporno, raporno, idno, carino, satici, gunSayisi(tarih1), gunSayisi(tarih2), boy);
+    });
 }

@@ -11,11 +11,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class Tseccari;
 }
 class DataSet;
+class QDate;
 class DataSetModel;
 class QMenu;
 class RpcConnection;
@@ -46,6 +48,16 @@ public:
 
     static QString NormalizeDotlessI(const QString &text);
 
+    // Fetches report `raporno` for account `carino` (0: every account) as a PDF into the Documents
+    // folder, named "rapor" + (raporno + carino) + ".pdf", and opens it with the desktop's opener.
+    // An older file of that name goes first. A failed connection attempt reaches the caller; a
+    // failed call, a report of size 0 or one whose bytes differ from the size the server announced
+    // is dropped without a word, and nothing is opened. Only a file this call wrote is opened.
+    void DownloadReport(qint32 raporno, qint32 carino, const QDate &tarih1, const QDate &tarih2,
+        const QString &satici);
+    // Where DownloadReport stores that report.
+    static QString raporYolu(qint32 raporno, qint32 carino);
+
     const DataSet &CARILER() const;
     QMenu *PopupMenu1() const { return m_PopupMenu1.get(); }
 
@@ -59,6 +71,14 @@ private:
     void sBitBtn2Click();
     void cxGrid1DBTableView1FocusedRecordChanged();
     void Button2Click();
+    void B1Click();
+    void C1Click();
+    void CariAlSatTablosuSatcl1Click();
+    void CariTopluAlacakVadeleri1Click();
+    // Asks for one date (or two) and downloads the report for them.
+    void raporIste(qint32 raporno, qint32 carino, const QString &satici, bool ikiTarih);
+    // The focused row's account number when it is above 0.
+    std::optional<qint32> odaktakiCari() const;
     // Opens the connection, runs `call` on a proxy over it with a copy of `bilgim`, and closes
     // the connection again on every path.
     template <typename Call> auto sunucudan(Call &&call);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Turns every typed letter into its upper case, as the original's upper-case edits did: "i" and
+// Turns every typed letter into its upper case, as the upper-case edits must: "i" and
 // "ı" both become "I" (no Turkish dotted capital), so that typed text matches the upper-case
 // names the server keeps.
 

@@ -226,6 +226,13 @@ QVariant DataSet::value(int row, QStringView columnName) const
     return value(row, columnIndex(columnName));
 }
 
+double DataSet::number(int row, QStringView columnName) const
+{
+    bool ok = false;
+    const double result = value(row, columnName).toDouble(&ok);
+    return ok && std::isfinite(result) ? result : 0.0;
+}
+
 bool DataSet::isNull(int row, int column) const
 {
     return !value(row, column).isValid();

@@ -52,12 +52,15 @@ public:
     bool isEmpty() const { return rowCount() == 0; }
 
     // Column of the given name: an exact match first, then one that differs only in ASCII case
-    // (the original data sets found fields case-insensitively). -1 when there is none.
+    // (the server's field names come in either case). -1 when there is none.
     int columnIndex(QStringView name) const;
     bool hasColumn(QStringView name) const { return columnIndex(name) >= 0; }
 
     QVariant value(int row, int column) const;
     QVariant value(int row, QStringView columnName) const;
+    // A cell read as a number: 0 for a null, missing, non-numeric or non-finite cell, which
+    // would otherwise become a price or a rate nobody typed.
+    double number(int row, QStringView columnName) const;
     bool isNull(int row, int column) const;
 
     // Appends one row; `values` must have one entry per column, each null or convertible to its

@@ -18,6 +18,15 @@ QString formatAmount(double value)
     return text;
 }
 
+QString formatAmountTwoDigits(double value)
+{
+    QString text = formatAmount(value);
+    const int sign = text.startsWith(u'-') ? 1 : 0;
+    if (!text.isEmpty() && text.indexOf(u',') - sign == 1)
+        text.insert(sign, u'0');
+    return text;
+}
+
 QString formatDateTime(const QDateTime &value)
 {
     if (!value.isValid())

@@ -61,7 +61,7 @@ struct FileDialogRequest {
     QObject *owner = nullptr;
     QString caption;
     QString directory;
-    QString filter; // e.g. "Excel|*.xls*" as the original gives it
+    QString filter; // e.g. "Excel|*.xls*": description, "|", pattern
     QString defaultExtension; // without the point
 };
 

@@ -135,7 +135,7 @@ void valueFromJson(const Json &j, bool &out, const char *name);
 
 template <Record R> void valueFromJson(const Json &j, std::vector<R> &out, const char *name)
 {
-    // Delphi writes an empty dynamic array as null.
+    // The server writes an empty array as null.
     if (j.is_null()) {
         out.clear();
         return;

@@ -29,6 +29,17 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
+QString trimControls(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 namespace {
 
 // Identity files are a few bytes; anything longer is not what we expect to read.
@@ -49,18 +60,6 @@ QString readSmallFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.read(kIdentityFileLimit));
-}
-
-// Blanks and control characters off both ends.
-QString trimControls(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 // Only a to z: a serial's other characters are kept as the disk reports them.

@@ -49,6 +49,10 @@ QString UrlKodla(const QString &address);
 // so that a "&", "=", "#" or "+" inside a value (a firm name, for one) stays part of that value.
 QString UrlKodla(const QString &address, const QList<std::pair<QString, QString>> &parameters);
 
+// The text without the blanks and control characters (anything up to U+0020) at either end: what
+// the forms' "is this field empty" checks look at.
+QString trimControls(const QString &text);
+
 // ---- Message dialog ---------------------------------------------------------------------------
 
 // Kinds of the message dialog; mtCustom has no icon, no beep and the application title.

@@ -3,6 +3,7 @@
 #include "platform/widgets/excelexport.h"
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
+#include "platform/widgets/pictures.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -163,6 +164,10 @@ private Q_SLOTS:
     void sortByHeader();
     void grouping();
     void columnCustomisation();
+    void pictures_data();
+    void pictures();
+    void rowMenu_data();
+    void rowMenu();
     void incrementalSearch();
     void detachAndUpdate();
     void tickFollowsSource();
@@ -459,6 +464,64 @@ void TestGrid::grouping()
     QCOMPARE(model->index(1, 0).data(GridModel::GroupLevelRole).toInt(), 1);
     grid.setGroupFields({});
     QCOMPARE(grid.rowCount(), 2);
+}
+
+void TestGrid::pictures_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : { "logo", "afis", "menu", "ara", "temizle", "var", "evet", "durum0",
+             "durum5", "sekme_stoklistesi", "sekme_sepet", "sekme_iletisim" })
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Every picture comes from the resources and is drawn at the size and scale asked for, not
+// scaled up from a small bitmap.
+void TestGrid::pictures()
+{
+    QFETCH(QString, name);
+    const QPixmap small = svgPicture(name, QSize(16, 16), 1.0);
+    QVERIFY(!small.isNull());
+    const QPixmap sharp = svgPicture(name, QSize(16, 16), 2.0);
+    QCOMPARE(sharp.size(), QSize(32, 32));
+    QCOMPARE(sharp.deviceIndependentSize(), QSizeF(16, 16));
+    QVERIFY(small.toImage() != sharp.toImage().scaled(16, 16));
+    const QIcon icon = svgIcon(name);
+    QCOMPARE(icon.pixmap(QSize(40, 40), 2.0).size(), QSize(80, 80));
+    QVERIFY(svgPicture(u"yok-boyle-resim"_s, QSize(16, 16)).isNull());
+}
+
+void TestGrid::rowMenu_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::newRow("mouse") << int(QContextMenuEvent::Mouse);
+    QTest::newRow("keyboard") << int(QContextMenuEvent::Keyboard);
+}
+
+// A right click (or the menu key) on the rows opens the row menu where the event happened; the
+// items come in order, with their separators.
+void TestGrid::rowMenu()
+{
+    QFETCH(int, reason);
+    Fixture f;
+    f.show();
+    GridView &grid = f.grid;
+    QMenu menu;
+    const QList<QAction *> actions = grid.setRowMenu(
+        menu, { { u"A1", u"Birinci" }, { u"A2", u"İkinci" }, { u"A3", u"Üçüncü", false } });
+    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions.at(2)->objectName(), u"A3"_s);
+    QStringList items;
+    for (QAction *action : menu.actions())
+        items.append(action->isSeparator() ? u"-"_s : action->text());
+    QCOMPARE(items, (QStringList { u"Birinci"_s, u"-"_s, u"İkinci"_s, u"Üçüncü"_s }));
+
+    QWidget *rows = grid.view()->viewport();
+    const QPoint at = grid.view()->visualRect(grid.view()->model()->index(1, 2)).center();
+    QContextMenuEvent event(QContextMenuEvent::Reason(reason), at, rows->mapToGlobal(at));
+    QApplication::sendEvent(rows, &event);
+    QTRY_VERIFY(menu.isVisible());
+    QCOMPARE(menu.pos(), rows->mapToGlobal(at));
+    menu.close();
 }
 
 void TestGrid::columnCustomisation()

@@ -2,11 +2,14 @@
 // basket line, the server picture) and the order confirmation with the order call, against the
 // sample server in-process or a scripted one where the sample data has no such case.
 
-#include "app/ONAYSIPU.h"
 #include "app/Unit1.h"
+#include "app/order/ONAYSIPU.h"
+#include "app/order/session.h"
+#include "app/order/siparisyolu.h"
+#include "app/order/stokayarintiU.h"
 #include "app/pagecontrol.h"
-#include "app/siparisyolu.h"
-#include "app/stokayarintiU.h"
+#include "app/pages/basketpage.h"
+#include "app/pages/stocklistpage.h"
 #include "platform/numberformat.h"
 #include "platform/rpcerrors.h"
 #include "platform/widgets/currencyedit.h"
@@ -19,6 +22,7 @@
 #include "support/messageboxanswers.h"
 #include "support/scriptedserver.h"
 #include "support/testserver.h"
+#include "support/whenmodal.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -36,24 +40,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Runs `act` on the modal dialog of type W once it is shown; `act` closes it. Should a failed
-// check end `act` early, the dialog is closed with "cancel" so that the test fails instead of
-// waiting for ever.
-template <class W> void whenModal(std::function<void(W *)> act, int tries = 1000)
-{
-    QTimer::singleShot(5, qApp, [act = std::move(act), tries]() mutable {
-        auto *dialog = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible()) {
-            act(dialog);
-            if (dialog->isVisible())
-                dialog->done(FormDialog::Cancelled);
-            return;
-        }
-        if (tries > 0)
-            whenModal<W>(std::move(act), tries - 1);
-    });
-}
 
 void typeInto(QWidget *edit, const QString &text)
 {
@@ -87,6 +73,20 @@ TSonucBilgisi userOfType(int musteriTipi)
     TSonucBilgisi bilgi;
     bilgi.setMusteriTipi(musteriTipi);
     return bilgi;
+}
+
+// A session over `server` logged in as `login`, laid out for its customer type.
+std::unique_ptr<Session> sessionOver(const TestServer &server, const TSonucBilgisi &login)
+{
+    auto session = std::make_unique<Session>();
+    const auto connection = server.connection();
+    session->bagc().setHost(connection->host());
+    session->bagc().setPort(connection->port());
+    session->bagc().setConnectTimeout(connection->connectTimeout());
+    session->bagc().setReadTimeout(connection->readTimeout());
+    session->sbilgi() = login;
+    session->applyCustomerLayout();
+    return session;
 }
 
 DataSet table(const QStringList &names, const QList<QVariantList> &rows)
@@ -145,6 +145,7 @@ struct Road {
         return sepet().rowCount();
     }
     DataSet sepet() { return server.service().SepetVer2(login.CARINO()); }
+    std::unique_ptr<Session> session() { return sessionOver(server, login); }
     // The main window logged in as this road's user, talking to its server.
     std::unique_ptr<TForm1> mainWindow()
     {
@@ -152,12 +153,23 @@ struct Road {
         qputenv("TOVRANE_SERVER_PORT", QByteArray::number(server.port()));
         auto form = std::make_unique<TForm1>();
         form->sbilgi() = login;
+        form->session().applyCustomerLayout();
         form->resize(1300, 800);
         form->show();
         return form;
     }
     DataSet orders() { return server.service().OncekiSiparisler(login.CARINO()); }
 };
+
+StockListPage &stokSayfasi(TForm1 &form)
+{
+    return *form.findChild<StockListPage *>(u"sstoklistesi"_s);
+}
+
+BasketPage &sepetSayfasi(TForm1 &form)
+{
+    return *form.findChild<BasketPage *>(u"ssepet"_s);
+}
 
 // Enter in the empty search box: every item, up to the server's limit.
 void searchAll(TForm1 &form)
@@ -254,7 +266,7 @@ void TestOrder::amounts()
     QFETCH(double, fiyat);
     QFETCH(QList<double>, indirimler);
     QFETCH(double, kdv);
-    const StokTutarlari t = StokTutarHesapla(
+    const StokTutarlari t = stokTutarHesapla(
         adet, fiyat, { indirimler[0], indirimler[1], indirimler[2], indirimler[3] }, kdv);
     QTEST(Round2(t.indtutar), "indtutar");
     QTEST(t.kdvdahiltutar, "kdvdahil");
@@ -307,8 +319,8 @@ void TestOrder::f4TakesVatOutOnlyOfAWritablePrice()
     QFETCH(QString, edit);
     QFETCH(double, fiyat);
     const auto form = Tstokayarinti::Ac(nullptr, 1);
-    StokDialogunuDoldur(*form, StockRows().add(1, u"B1"_s, 120).rows, 0, StokKaynagi::StokListesi,
-        userOfType(musteriTipi));
+    stokDialogunuDoldur(*form, StockRows().add(1, u"B1"_s, 120).rows, 0, StokKaynagi::StokListesi,
+        CustomerLayout::forCustomerType(musteriTipi).staff);
     form->show();
     auto *target = form->findChild<CurrencyEdit *>(edit);
     QVERIFY(target);
@@ -337,9 +349,9 @@ void TestOrder::discountRowShowsAboveOnePercent()
     QFETCH(QList<double>, rates);
     QFETCH(bool, shown);
     const auto form = Tstokayarinti::Ac(nullptr, 1);
-    StokDialogunuDoldur(*form,
+    stokDialogunuDoldur(*form,
         StockRows().add(1, u"B1"_s, 100, 0, { rates[0], rates[1], rates[2], rates[3] }).rows, 0,
-        StokKaynagi::StokListesi, userOfType(3));
+        StokKaynagi::StokListesi, CustomerLayout::forCustomerType(3).staff);
     form->show();
     QCOMPARE(form->indirimoran()->isVisible(), shown);
     QCOMPARE(form->indtutar()->isVisible(), shown);
@@ -385,8 +397,8 @@ void TestOrder::filledFromAListRow()
     QFETCH(bool, priceWritable);
     QFETCH(bool, discountPanel);
     const auto form = Tstokayarinti::Ac(nullptr, 7);
-    StokDialogunuDoldur(*form, StockRows().add(7, u"8690001"_s, 80, k, { 10, 5, 0, 0 }).rows, 0,
-        StokKaynagi(source), userOfType(musteriTipi));
+    stokDialogunuDoldur(*form, StockRows().add(7, u"8690001"_s, 80, k, { 10, 5, 0, 0 }).rows, 0,
+        StokKaynagi(source), CustomerLayout::forCustomerType(musteriTipi).staff);
     form->show();
     QCOMPARE(form->barkod()->text(), u"8690001"_s);
     QCOMPARE(form->adi()->text(), u"FREN BALATASI"_s);
@@ -413,7 +425,7 @@ void TestOrder::basketLineKeepsItsRates()
         { u"KDV"_s, FieldType::Float } });
     sepet.appendRow({ 41, 5, u"B5"_s, u"YAĞ FİLTRESİ"_s, 4.0, 50.0, 10.0, 0.0, 0.0, 0.0, 20.0 });
     const auto form = Tstokayarinti::Ac(nullptr, 5);
-    SepetDialogunuDoldur(*form, sepet, 0, userOfType(1));
+    sepetDialogunuDoldur(*form, sepet, 0, CustomerLayout::forCustomerType(1).staff);
     form->show();
     QCOMPARE(form->adi()->text(), u"YAĞ FİLTRESİ"_s);
     QCOMPARE(form->adet()->value(), 4);
@@ -436,11 +448,12 @@ void TestOrder::basketLineKeepsItsRates()
     });
     int sirano = 0, miktar = 0;
     double fiyat = 0;
-    SepetSatirDegistir(nullptr, *bagc, userOfType(1), sepet, 0, [&](int s, int m, double f) {
-        sirano = s;
-        miktar = m;
-        fiyat = f;
-    });
+    SepetSatirDegistir(
+        nullptr, *sessionOver(server, userOfType(1)), sepet, 0, [&](int s, int m, double f) {
+            sirano = s;
+            miktar = m;
+            fiyat = f;
+        });
     QCOMPARE(sirano, 41);
     QCOMPARE(miktar, 6);
     QCOMPARE(fiyat, 40.0);
@@ -460,8 +473,8 @@ void TestOrder::clickedRowIsTheOneAdded()
         QTest::keyClick(dialog->adet(), Qt::Key_Enter);
     });
     std::optional<StokSecimi> secim;
-    ListedenSepeteEkle(nullptr, *bagc, userOfType(3), liste, 1, StokKaynagi::StokListesi,
-        [&](const StokSecimi &s) { secim = s; });
+    listedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 1,
+        StokKaynagi::StokListesi, [&](const StokSecimi &s) { secim = s; });
     QCOMPARE(shownBarcode, u"SECOND"_s);
     QVERIFY(secim);
     QCOMPARE(secim->birimfiyat, 20.0);
@@ -472,11 +485,11 @@ void TestOrder::clickedRowIsTheOneAdded()
     whenModal<Tstokayarinti>([](Tstokayarinti *dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"ParcaliTus2"_s), Qt::LeftButton);
     });
-    ListedenSepeteEkle(nullptr, *bagc, userOfType(3), liste, 0, StokKaynagi::StokListesi,
-        [&](const StokSecimi &s) { secim = s; });
+    listedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 0,
+        StokKaynagi::StokListesi, [&](const StokSecimi &s) { secim = s; });
     QVERIFY(!secim);
-    ListedenSepeteEkle(nullptr, *bagc, userOfType(3), liste, 2, StokKaynagi::StokListesi,
-        [&](const StokSecimi &s) { secim = s; });
+    listedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 2,
+        StokKaynagi::StokListesi, [&](const StokSecimi &s) { secim = s; });
     QVERIFY(!secim);
     QCOMPARE(answers.count(), 0);
 }
@@ -679,8 +692,8 @@ void TestOrder::orderRoad()
             typeInto(dialog->adet(), QString::number(quantities[i]));
             QTest::keyClick(dialog->adet(), Qt::Key_Return);
         });
-        ListedenSepeteEkle(nullptr, *road.bagc, road.login, found, rows[i],
-            StokKaynagi::StokListesi, sepeteEkle(found, rows[i]));
+        listedenSepeteEkle(nullptr, *road.session(), found, rows[i], StokKaynagi::StokListesi,
+            sepeteEkle(found, rows[i]));
     }
     DataSet sepet = road.sepet();
     QCOMPARE(sepet.rowCount(), 2);
@@ -704,8 +717,8 @@ void TestOrder::orderRoad()
         QVERIFY(!gonder.isEnabled());
         confirmOrder(dialog, 0, 2, u"Satır 1\nSatır 2"_s); // ARAS KARGO
     });
-    QVERIFY(SiparisGonderTusu(
-        nullptr, *road.bagc, road.login, sepet, [] { return u"uyarı"_s; }, u"100,00"_s,
+    QVERIFY(siparisGonderTusu(
+        nullptr, *road.session(), sepet, [] { return u"uyarı"_s; }, u"100,00"_s,
         [&] { reloaded = true; }, &gonder));
     QVERIFY(reloaded);
     QVERIFY(gonder.isEnabled());
@@ -778,8 +791,8 @@ void TestOrder::sendFailures()
     }
     QPushButton gonder;
     const auto send = [&] {
-        return SiparisGonderTusu(
-            nullptr, *road.bagc, road.login, sepet, [] { return QString(); }, u"0,00"_s,
+        return siparisGonderTusu(
+            nullptr, *road.session(), sepet, [] { return QString(); }, u"0,00"_s,
             [&] { reloaded = true; }, &gonder);
     };
 
@@ -835,9 +848,8 @@ void TestOrder::secondClickSendsNothingMore()
         QVERIFY(!gonder.isEnabled());
     });
     const DataSet sepet = road.sepet();
-    QVERIFY(SiparisGonderTusu(
-        nullptr, *road.bagc, road.login, sepet, [] { return QString(); }, u"0,00"_s, [] {},
-        &gonder));
+    QVERIFY(siparisGonderTusu(
+        nullptr, *road.session(), sepet, [] { return QString(); }, u"0,00"_s, [] {}, &gonder));
     QCOMPARE(road.server.dispatcher().callCount(u"SiparisKaydet"_s), 1);
     QCOMPARE(road.sepet().rowCount(), 0);
 }
@@ -860,15 +872,15 @@ void TestOrder::mainWindowRoad()
 
     // Search everything; add the first two rows not on campaign.
     searchAll(form);
-    QTRY_VERIFY(form.stok().rowCount() > 0);
+    QTRY_VERIFY(stokSayfasi(form).stok().rowCount() > 0);
     QList<int> rows;
-    for (int row = 0; row < form.stok().rowCount() && rows.size() < 2; ++row) {
-        if (form.stok().value(row, u"K").toInt() == 0)
+    for (int row = 0; row < stokSayfasi(form).stok().rowCount() && rows.size() < 2; ++row) {
+        if (stokSayfasi(form).stok().value(row, u"K").toInt() == 0)
             rows.append(row);
     }
     QCOMPARE(rows.size(), 2);
-    const int first = form.stok().value(rows[0], u"STOK_STOKNO").toInt();
-    const int second = form.stok().value(rows[1], u"STOK_STOKNO").toInt();
+    const int first = stokSayfasi(form).stok().value(rows[0], u"STOK_STOKNO").toInt();
+    const int second = stokSayfasi(form).stok().value(rows[1], u"STOK_STOKNO").toInt();
     for (int i = 0; i < 2; ++i) {
         bool shown = false;
         whenModal<Tstokayarinti>([&, i](Tstokayarinti *dialog) {
@@ -878,9 +890,9 @@ void TestOrder::mainWindowRoad()
             typeInto(dialog->adet(), QString::number(i == 0 ? 3 : 2));
             QTest::keyClick(dialog->adet(), Qt::Key_Return);
         });
-        doubleClickCell(form.cxGrid1(), rows[i], u"ADI"_s);
+        doubleClickCell(form.findChild<GridView *>(u"cxGrid1"_s), rows[i], u"ADI"_s);
         QTRY_VERIFY(shown);
-        QTRY_COMPARE(form.sepet().rowCount(), i + 1);
+        QTRY_COMPARE(sepetSayfasi(form).sepet().rowCount(), i + 1);
     }
     QCOMPARE(dispatcher.callCount(u"SepetEkle2"_s), 2);
 
@@ -890,23 +902,23 @@ void TestOrder::mainWindowRoad()
         typeInto(dialog->adet(), u"4"_s);
         QTest::keyClick(dialog->adet(), Qt::Key_Return);
     });
-    doubleClickCell(form.cxGrid1(), rows[0], u"ADI"_s);
+    doubleClickCell(form.findChild<GridView *>(u"cxGrid1"_s), rows[0], u"ADI"_s);
     QTRY_COMPARE(dispatcher.callCount(u"SepetGuncelle2"_s), 1);
     QCOMPARE(dispatcher.callCount(u"SepetEkle2"_s), 2);
     QCOMPARE(road.sepet().value(0, u"MIKTAR").toDouble(), 4.0);
 
     // Untick the second line on the basket page, then send.
     form.sPageControl1()->setCurrentWidget(form.findChild<QWidget *>(u"ssepet"_s));
-    QTRY_COMPARE(form.cxGrid2()->rowCount(), 2);
-    QTRY_VERIFY(form.cxGrid2()->isEnabled());
-    doubleClickCell(form.cxGrid2(), 1, u"SEC"_s);
-    QTRY_COMPARE(form.sepet().value(1, u"SEC").toInt(), 0);
+    QTRY_COMPARE(form.findChild<GridView *>(u"cxGrid2"_s)->rowCount(), 2);
+    QTRY_VERIFY(form.findChild<GridView *>(u"cxGrid2"_s)->isEnabled());
+    doubleClickCell(form.findChild<GridView *>(u"cxGrid2"_s), 1, u"SEC"_s);
+    QTRY_COMPARE(sepetSayfasi(form).sepet().value(1, u"SEC").toInt(), 0);
     QCOMPARE(road.sepet().value(1, u"SEC").toInt(), 0);
 
     whenModal<TONAYSIP>([&](TONAYSIP *dialog) { confirmOrder(dialog, 2, 2, u"not"_s); });
     QTest::mouseClick(form.findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
     QTRY_COMPARE(answers.texts().value(answers.count() - 1), u"Siparişiniz Gönderildi !"_s);
-    QTRY_COMPARE(form.sepet().rowCount(), 1);
+    QTRY_COMPARE(sepetSayfasi(form).sepet().rowCount(), 1);
 
     const DataSet orders = road.orders();
     QCOMPARE(orders.rowCount(), ordersBefore + 1);
@@ -921,7 +933,7 @@ void TestOrder::mainWindowRoad()
                  .SiparisAytintisiDip(road.login.CARINO(), orders.value(0, u"IDNO").toInt())
                  .Kargo(),
         u"EGE AMBARI"_s);
-    QCOMPARE(form.sepet().value(0, u"STOKNO").toInt(), second);
+    QCOMPARE(sepetSayfasi(form).sepet().value(0, u"STOKNO").toInt(), second);
     QCOMPARE(road.sepet().value(0, u"STOKNO").toInt(), second);
 }
 
@@ -932,18 +944,18 @@ void TestOrder::noDialogWithoutTheBasket()
     const auto window = road.mainWindow();
     TForm1 &form = *window;
     searchAll(form);
-    QTRY_VERIFY(form.stok().rowCount() > 0);
-    QVERIFY(!form.sepetAcik());
+    QTRY_VERIFY(stokSayfasi(form).stok().rowCount() > 0);
+    QVERIFY(!sepetSayfasi(form).sepetAcik());
 
     // The basket cannot be loaded: the retry reports it and no dialog opens.
     road.server.server().stop();
     bool shown = false;
     whenModal<Tstokayarinti>([&](Tstokayarinti *) { shown = true; });
     // The double click runs to its end here: a dialog it opened would have been seen meanwhile.
-    doubleClickCell(form.cxGrid1(), 0, u"ADI"_s);
+    doubleClickCell(form.findChild<GridView *>(u"cxGrid1"_s), 0, u"ADI"_s);
     QVERIFY(answers.texts().contains(u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s));
     QVERIFY(!shown);
-    QVERIFY(!form.sepetAcik());
+    QVERIFY(!sepetSayfasi(form).sepetAcik());
 }
 
 QTEST_MAIN(TestOrder)

@@ -1,12 +1,12 @@
 // The stock list search and the basket page of the main window, driven offscreen against the
 // sample server in-process; and the page loader's rule that stale results are dropped.
 
-#include "app/Unit1.h"
-#include "app/pagecontrol.h"
-#include "app/pageloader.h"
-#include "app/sepettoplam.h"
-#include "app/stokayarintiU.h"
-#include "dialogs/seccariu.h"
+#include "app/order/sepettoplam.h"
+#include "app/order/session.h"
+#include "app/order/stokayarintiU.h"
+#include "app/pages/basketpage.h"
+#include "app/pages/pageloader.h"
+#include "app/pages/stocklistpage.h"
 #include "platform/numberformat.h"
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
@@ -15,15 +15,19 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -82,17 +86,17 @@ private Q_SLOTS:
     void loaderDropsStaleResults();
 
 private:
-    TForm1 &form() { return *m_form; }
-    PageControl *pages() { return m_form->sPageControl1(); }
+    QWidget &host() { return *m_host; }
     QString caption(const char *page)
     {
-        return pages()->tabText(
-            pages()->indexOf(m_form->findChild<QWidget *>(QLatin1StringView(page))));
+        return m_host->findChild<QWidget *>(QLatin1StringView(page))->windowTitle();
     }
-    QLineEdit *araedit() { return m_form->findChild<QLineEdit *>(u"araedit"_s); }
+    GridView *cxGrid1() { return m_host->findChild<GridView *>(u"cxGrid1"_s); }
+    GridView *cxGrid2() { return m_host->findChild<GridView *>(u"cxGrid2"_s); }
+    QLineEdit *araedit() { return m_host->findChild<QLineEdit *>(u"araedit"_s); }
     QString label(const char *name)
     {
-        return m_form->findChild<QLabel *>(QLatin1StringView(name))->text();
+        return m_host->findChild<QLabel *>(QLatin1StringView(name))->text();
     }
     void login(const QString &user);
     void search(const QString &text);
@@ -103,7 +107,13 @@ private:
 
     std::unique_ptr<TestServer> m_server;
     std::unique_ptr<MessageBoxAnswers> m_boxes;
-    std::unique_ptr<TForm1> m_form;
+    // The two pages over one session, in a stack of their own with the search bar the stock
+    // list takes: no main window, no login.
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<QWidget> m_host;
+    QStackedWidget *m_pages = nullptr;
+    StockListPage *m_stok = nullptr;
+    BasketPage *m_sepet = nullptr;
 };
 
 void TestPages::initTestCase()
@@ -115,27 +125,46 @@ void TestPages::initTestCase()
 void TestPages::init()
 {
     m_boxes = std::make_unique<MessageBoxAnswers>();
-    m_form = std::make_unique<TForm1>();
-    form().bagc().setHost(u"127.0.0.1"_s);
-    form().bagc().setPort(QString::number(m_server->port()));
-    form().resize(1300, 800);
-    form().show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_session = std::make_unique<Session>();
+    m_session->bagc().setHost(u"127.0.0.1"_s);
+    m_session->bagc().setPort(QString::number(m_server->port()));
+    m_host = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(m_host.get());
+    auto *edit = new QLineEdit(m_host.get());
+    edit->setObjectName(u"araedit"_s);
+    auto *ara = new QToolButton(m_host.get());
+    ara->setObjectName(u"SpeedButton2"_s);
+    auto *temizle = new QToolButton(m_host.get());
+    temizle->setObjectName(u"SpeedButton1"_s);
+    m_pages = new QStackedWidget(m_host.get());
+    m_sepet = new BasketPage(*m_session, m_pages);
+    m_stok = new StockListPage(*m_session, *m_sepet, { edit, ara, temizle }, m_pages);
+    m_pages->addWidget(m_stok);
+    m_pages->addWidget(m_sepet);
+    for (QWidget *widget : std::initializer_list<QWidget *> { edit, ara, temizle, m_pages })
+        layout->addWidget(widget);
+    m_host->resize(1300, 800);
+    m_host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
 }
 
 void TestPages::cleanup()
 {
     // Let background loads come back before the window goes.
     QTRY_VERIFY(araedit()->isEnabled());
-    QTRY_VERIFY(form().cxGrid2()->isEnabled());
-    m_form.reset();
+    QTRY_VERIFY(cxGrid2()->isEnabled());
+    m_host.reset();
+    m_session.reset();
     m_boxes.reset();
     m_server->dispatcher().clearFaults();
 }
 
 void TestPages::login(const QString &user)
 {
-    form().sbilgi() = m_server->loginRecord(user);
+    m_session->sbilgi() = m_server->loginRecord(user);
+    m_session->applyCustomerLayout();
+    m_stok->applyCustomerLayout();
+    m_sepet->applyCustomerLayout();
 }
 
 void TestPages::search(const QString &text)
@@ -148,15 +177,15 @@ void TestPages::search(const QString &text)
 void TestPages::showBasket()
 {
     const int before = m_server->dispatcher().callCount(u"SepetVer2"_s);
-    pages()->setCurrentWidget(form().findChild<QWidget *>(u"ssepet"_s));
+    m_pages->setCurrentWidget(m_sepet);
     QTRY_COMPARE(m_server->dispatcher().callCount(u"SepetVer2"_s), before + 1);
-    QTRY_VERIFY(form().cxGrid2()->isEnabled());
+    QTRY_VERIFY(cxGrid2()->isEnabled());
 }
 
 QList<int> TestPages::threeLineBasket()
 {
     SampleService &service = m_server->service();
-    const TSonucBilgisi &bilgi = form().sbilgi();
+    const TSonucBilgisi &bilgi = m_session->sbilgi();
     service.SepetHepsiniSil(bilgi);
     for (int stokno : { 1, 2, 3 })
         service.SepetEkle2(
@@ -192,20 +221,20 @@ void TestPages::searchShowsServerRows()
 {
     QFETCH(QString, text);
     login(u"BAYI"_s);
-    QAbstractItemModelTester tester(form().cxGrid1()->model());
+    QAbstractItemModelTester tester(cxGrid1()->model());
     search(text);
 
-    const DataSet expected = m_server->service().StokAraGetir(text, form().sbilgi());
+    const DataSet expected = m_server->service().StokAraGetir(text, m_session->sbilgi());
     QCOMPARE(m_server->dispatcher().lastArguments(u"StokAraGetir"_s).value(0).toText(), text);
-    QCOMPARE(form().stok().rowCount(), expected.rowCount());
-    QCOMPARE(form().cxGrid1()->rowCount(), expected.rowCount());
+    QCOMPARE(m_stok->stok().rowCount(), expected.rowCount());
+    QCOMPARE(cxGrid1()->rowCount(), expected.rowCount());
     QCOMPARE(caption("sstoklistesi"), QString::number(expected.rowCount()) + u"=Stok Listesi"_s);
     QVERIFY(m_boxes->texts().isEmpty());
-    QVERIFY(!form().findChild<QWidget *>(u"gifstokara"_s)->isVisible());
+    QVERIFY(!host().findChild<QWidget *>(u"gifstokara"_s)->isVisible());
     QCOMPARE(QApplication::focusWidget(), araedit());
     if (expected.rowCount() > 0) {
-        QCOMPARE(form().stok().value(0, u"STOK_STOKNO"), expected.value(0, u"STOK_STOKNO"));
-        QCOMPARE(form().stok().value(0, u"KDVDAHIL"), expected.value(0, u"KDVDAHIL"));
+        QCOMPARE(m_stok->stok().value(0, u"STOK_STOKNO"), expected.value(0, u"STOK_STOKNO"));
+        QCOMPARE(m_stok->stok().value(0, u"KDVDAHIL"), expected.value(0, u"KDVDAHIL"));
     }
 }
 
@@ -213,12 +242,12 @@ void TestPages::searchFailureEmptiesList()
 {
     login(u"BAYI"_s);
     search(u"FREN"_s);
-    QVERIFY(form().stok().rowCount() > 0);
+    QVERIFY(m_stok->stok().rowCount() > 0);
     m_server->dispatcher().setFault(u"StokAraGetir"_s, {});
     search(u"FREN"_s);
     QCOMPARE(m_boxes->texts(), QStringList { baglantiMesaji });
-    QCOMPARE(form().stok().rowCount(), 0);
-    QCOMPARE(form().cxGrid1()->rowCount(), 0);
+    QCOMPARE(m_stok->stok().rowCount(), 0);
+    QCOMPARE(cxGrid1()->rowCount(), 0);
     QCOMPARE(caption("sstoklistesi"), u"Stok Listesi"_s);
 }
 
@@ -226,9 +255,9 @@ void TestPages::clearEmptiesListAndBox()
 {
     login(u"BAYI"_s);
     search(u"FREN"_s);
-    QVERIFY(form().stok().rowCount() > 0);
-    form().findChild<QToolButton *>(u"SpeedButton1"_s)->click();
-    QCOMPARE(form().stok().rowCount(), 0);
+    QVERIFY(m_stok->stok().rowCount() > 0);
+    host().findChild<QToolButton *>(u"SpeedButton1"_s)->click();
+    QCOMPARE(m_stok->stok().rowCount(), 0);
     QCOMPARE(araedit()->text(), QString());
     QCOMPARE(caption("sstoklistesi"), u"Stok Listesi"_s);
 }
@@ -264,9 +293,9 @@ void TestPages::priceLayoutByWindowWidth()
     QFETCH(bool, campaignPrice);
     login(user);
     search(u"FREN"_s);
-    form().resize(width, 800);
-    QTRY_COMPARE(form().width(), width);
-    GridView *grid = form().cxGrid1();
+    host().resize(width, 800);
+    QTRY_COMPARE(host().width(), width);
+    GridView *grid = cxGrid1();
     QTRY_COMPARE(grid->isColumnVisible(u"FiyatBilgisi"), !wide);
     for (const char16_t *field : { u"KDVDAHIL", u"NETFIYAT", u"LISTEFIYAT1" })
         QCOMPARE(grid->isColumnVisible(QString::fromUtf16(field)), wide);
@@ -284,7 +313,7 @@ void TestPages::resizeDuringSearchLaysOutAfterIt()
 {
     login(u"BAYI"_s);
     search(u"FREN"_s);
-    GridView *grid = form().cxGrid1();
+    GridView *grid = cxGrid1();
     QVERIFY(grid->isColumnVisible(u"KDVDAHIL"));
     InjectedFault slow;
     slow.kind = InjectedFault::Kind::Delay;
@@ -293,8 +322,8 @@ void TestPages::resizeDuringSearchLaysOutAfterIt()
     araedit()->setText(u"FREN"_s);
     QTest::keyClick(araedit(), Qt::Key_Return);
     QVERIFY(!araedit()->isEnabled());
-    form().resize(1000, 800);
-    QTRY_COMPARE(form().width(), 1000);
+    host().resize(1000, 800);
+    QTRY_COMPARE(host().width(), 1000);
     QVERIFY(grid->isColumnVisible(u"KDVDAHIL")); // frozen while the search runs
     QTRY_VERIFY(araedit()->isEnabled());
     QVERIFY(!grid->isColumnVisible(u"KDVDAHIL"));
@@ -306,11 +335,11 @@ void TestPages::resizeDuringSearchLaysOutAfterIt()
 void TestPages::basketShowLoadsCountAndTotals()
 {
     login(u"BAYI"_s);
-    QAbstractItemModelTester tester(form().cxGrid2()->model());
+    QAbstractItemModelTester tester(cxGrid2()->model());
     showBasket();
-    const DataSet server = m_server->service().SepetVer2(form().sbilgi().CARINO());
+    const DataSet server = m_server->service().SepetVer2(m_session->sbilgi().CARINO());
     QVERIFY(server.rowCount() > 0);
-    QCOMPARE(form().sepet().rowCount(), server.rowCount());
+    QCOMPARE(m_sepet->sepet().rowCount(), server.rowCount());
     QCOMPARE(caption("ssepet"), QString::number(server.rowCount()) + u"=Sepet"_s);
     qint64 toplam = 0, indirim = 0, vergi = 0;
     for (int row = 0; row < server.rowCount(); ++row) {
@@ -322,7 +351,7 @@ void TestPages::basketShowLoadsCountAndTotals()
     }
     QCOMPARE(label("aratoplaml"), formatAmount(toplam / 100.0));
     QCOMPARE(label("geneltoplaml"), formatAmount((toplam - indirim + vergi) / 100.0));
-    QVERIFY(!form().findChild<QWidget *>(u"gifsepet"_s)->isVisible());
+    QVERIFY(!host().findChild<QWidget *>(u"gifsepet"_s)->isVisible());
     QVERIFY(m_boxes->texts().isEmpty());
 }
 
@@ -331,14 +360,14 @@ void TestPages::doubleClickOnSecTogglesTickOnServer()
     login(u"BAYI"_s);
     const QList<int> lines = threeLineBasket();
     showBasket();
-    GridView *grid = form().cxGrid2();
+    GridView *grid = cxGrid2();
     QCOMPARE(label("geneltoplaml"), formatAmount(3 * (201.0 - 20.1 + 36.18)));
 
     for (int expected : { 0, 1 }) {
         const QRect cell = cellRect(grid, 1, u"SEC"_s);
         doubleClick(grid, cell);
-        QTRY_COMPARE(form().sepet().value(1, u"SEC").toInt(), expected);
-        const DataSet server = m_server->service().SepetVer2(form().sbilgi().CARINO());
+        QTRY_COMPARE(m_sepet->sepet().value(1, u"SEC").toInt(), expected);
+        const DataSet server = m_server->service().SepetVer2(m_session->sbilgi().CARINO());
         QCOMPARE(server.value(1, u"SIRANO").toInt(), lines.at(1));
         QCOMPARE(server.value(1, u"SEC").toInt(), expected);
         QCOMPARE(label("geneltoplaml"), formatAmount((expected + 2) * (201.0 - 20.1 + 36.18)));
@@ -355,7 +384,7 @@ void TestPages::doubleClickOnSecTogglesTickOnServer()
     const QRect other = cellRect(grid, 0, u"STOKADI"_s);
     doubleClick(grid, other);
     QVERIFY(changeDialogShown);
-    QCOMPARE(form().sepet().value(0, u"SEC").toInt(), 1);
+    QCOMPARE(m_sepet->sepet().value(0, u"SEC").toInt(), 1);
     QCOMPARE(m_server->dispatcher().callCount(u"SepetSecimGuncelle"_s) % 2, 0);
 }
 
@@ -365,13 +394,14 @@ void TestPages::failedTickIsPutBack()
     threeLineBasket();
     showBasket();
     m_server->dispatcher().setFault(u"SepetSecimGuncelle"_s, {});
-    GridView *grid = form().cxGrid2();
+    GridView *grid = cxGrid2();
     const QRect cell = cellRect(grid, 0, u"SEC"_s);
     doubleClick(grid, cell);
     QTRY_COMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->requests().at(0).icon, seams::MessageIcon::Error);
-    QCOMPARE(form().sepet().value(0, u"SEC").toInt(), 1);
-    QCOMPARE(m_server->service().SepetVer2(form().sbilgi().CARINO()).value(0, u"SEC").toInt(), 1);
+    QCOMPARE(m_sepet->sepet().value(0, u"SEC").toInt(), 1);
+    QCOMPARE(
+        m_server->service().SepetVer2(m_session->sbilgi().CARINO()).value(0, u"SEC").toInt(), 1);
     QCOMPARE(label("geneltoplaml"), formatAmount(3 * (201.0 - 20.1 + 36.18)));
 }
 
@@ -381,20 +411,20 @@ void TestPages::untickAllStopsAtFirstFailedLine()
     const QList<int> lines = threeLineBasket();
     showBasket();
     // The second line goes from the server behind the window's back: its untick fails.
-    m_server->service().SepetSatirSil(form().sbilgi(), lines.at(1), {});
-    form().findChild<QPushButton *>(u"Button5"_s)->click();
+    m_server->service().SepetSatirSil(m_session->sbilgi(), lines.at(1), {});
+    host().findChild<QPushButton *>(u"Button5"_s)->click();
     QCOMPARE(m_boxes->count(), 1);
-    QCOMPARE(form().sepet().value(0, u"SEC").toInt(), 0);
-    QCOMPARE(form().sepet().value(1, u"SEC").toInt(), 1); // put back
-    QCOMPARE(form().sepet().value(2, u"SEC").toInt(), 1); // never tried
-    const DataSet server = m_server->service().SepetVer2(form().sbilgi().CARINO());
+    QCOMPARE(m_sepet->sepet().value(0, u"SEC").toInt(), 0);
+    QCOMPARE(m_sepet->sepet().value(1, u"SEC").toInt(), 1); // put back
+    QCOMPARE(m_sepet->sepet().value(2, u"SEC").toInt(), 1); // never tried
+    const DataSet server = m_server->service().SepetVer2(m_session->sbilgi().CARINO());
     QCOMPARE(server.value(0, u"SEC").toInt(), 0);
     QCOMPARE(server.value(1, u"SEC").toInt(), 1);
     QCOMPARE(label("geneltoplaml"), formatAmount(2 * (201.0 - 20.1 + 36.18)));
 
-    form().findChild<QPushButton *>(u"Button4"_s)->click(); // "Hepsini Seç" stops the same way
+    host().findChild<QPushButton *>(u"Button4"_s)->click(); // "Hepsini Seç" stops the same way
     QCOMPARE(m_boxes->count(), 2);
-    QCOMPARE(form().sepet().value(0, u"SEC").toInt(), 1);
+    QCOMPARE(m_sepet->sepet().value(0, u"SEC").toInt(), 1);
 }
 
 void TestPages::deleteLine_data()
@@ -413,12 +443,29 @@ void TestPages::deleteLine()
     login(u"BAYI"_s);
     const QList<int> lines = threeLineBasket();
     showBasket();
-    form().cxGrid2()->setCurrentDataRow(1);
+    // The row menu as the user opens it: a right click on the second line.
+    GridView *grid = cxGrid2();
+    QWidget *rows = grid->view()->viewport();
+    const QPoint at = cellRect(grid, 1, u"STOKADI"_s).center();
+    grid->setCurrentDataRow(0);
+    QTest::mouseClick(rows, Qt::RightButton, {}, at);
+    QCOMPARE(grid->currentDataRow(), 1);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+    QApplication::sendEvent(rows, &event);
+    auto *menu = host().findChild<QMenu *>(u"PopupMenu1"_s);
+    QTRY_VERIFY(menu->isVisible());
+    QAction *satrSil = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == u"Satır Sil"_s)
+            satrSil = action;
+    }
+    QVERIFY(satrSil);
+    menu->close();
     m_boxes->enqueue(answer);
-    form().findChild<QAction *>(u"SatrSil1"_s)->trigger();
-    const DataSet server = m_server->service().SepetVer2(form().sbilgi().CARINO());
+    satrSil->trigger();
+    const DataSet server = m_server->service().SepetVer2(m_session->sbilgi().CARINO());
     QCOMPARE(server.rowCount(), deleted ? 2 : 3);
-    QCOMPARE(form().sepet().rowCount(), server.rowCount());
+    QCOMPARE(m_sepet->sepet().rowCount(), server.rowCount());
     QCOMPARE(caption("ssepet"), QString::number(server.rowCount()) + u"=Sepet"_s);
     QCOMPARE(m_boxes->texts().first(), u"Satırı silmek istiyor musunuz "_s);
     if (deleted) {
@@ -433,16 +480,16 @@ void TestPages::deleteAll()
     threeLineBasket();
     showBasket();
     m_boxes->enqueue(seams::MessageButton::Yes);
-    form().findChild<QAction *>(u"HepsiniSil1"_s)->trigger();
+    host().findChild<QAction *>(u"HepsiniSil1"_s)->trigger();
     QCOMPARE(m_boxes->texts(),
         (QStringList { u"Tüm Sepeti Silmek İstiyor musunuz "_s, u"Sepet Silindi !"_s }));
-    QCOMPARE(m_server->service().SepetVer2(form().sbilgi().CARINO()).rowCount(), 0);
-    QCOMPARE(form().sepet().rowCount(), 0);
+    QCOMPARE(m_server->service().SepetVer2(m_session->sbilgi().CARINO()).rowCount(), 0);
+    QCOMPARE(m_sepet->sepet().rowCount(), 0);
     QCOMPARE(caption("ssepet"), u"0=Sepet"_s);
     QCOMPARE(label("geneltoplaml"), u"0,00"_s);
 
     // An empty basket asks nothing.
-    form().findChild<QAction *>(u"HepsiniSil1"_s)->trigger();
+    host().findChild<QAction *>(u"HepsiniSil1"_s)->trigger();
     QCOMPARE(m_boxes->count(), 2);
 }
 
@@ -450,28 +497,28 @@ void TestPages::addAndChangeLine()
 {
     // Only staff set prices: a representative acting for BAYI's account 1.
     login(u"TEMSILCI"_s);
-    form().sbilgi().setCARINO(1);
-    m_server->service().SepetHepsiniSil(form().sbilgi());
+    m_session->sbilgi().setCARINO(1);
+    m_server->service().SepetHepsiniSil(m_session->sbilgi());
     search(u"FREN"_s);
-    const DataSet &stok = form().stok();
+    const DataSet &stok = m_stok->stok();
     QVERIFY(stok.rowCount() > 0);
-    QCOMPARE(form().SepeteEkle(stok, 0, 3, 250.0, 5, 0, 0, 0), 1);
-    QCOMPARE(form().sepet().rowCount(), 1);
+    QCOMPARE(m_sepet->SepeteEkle(stok, 0, 3, 250.0, 5, 0, 0, 0), 1);
+    QCOMPARE(m_sepet->sepet().rowCount(), 1);
     QCOMPARE(caption("ssepet"), u"1=Sepet"_s);
-    const DataSet added = m_server->service().SepetVer2(form().sbilgi().CARINO());
+    const DataSet added = m_server->service().SepetVer2(m_session->sbilgi().CARINO());
     QCOMPARE(added.value(0, u"STOKNO"), stok.value(0, u"STOK_STOKNO"));
     QCOMPARE(added.value(0, u"MIKTAR").toDouble(), 3.0);
     QCOMPARE(added.value(0, u"BIRIMFIYAT").toDouble(), 250.0);
     QCOMPARE(added.value(0, u"INDIRIMORANI1").toDouble(), 5.0);
 
     const int sirano = added.value(0, u"SIRANO").toInt();
-    QCOMPARE(form().SepetSatiriGuncelle(sirano, 7, 240.0), 1);
-    const DataSet changed = m_server->service().SepetVer2(form().sbilgi().CARINO());
+    QCOMPARE(m_sepet->SepetSatiriGuncelle(sirano, 7, 240.0), 1);
+    const DataSet changed = m_server->service().SepetVer2(m_session->sbilgi().CARINO());
     QCOMPARE(changed.value(0, u"MIKTAR").toDouble(), 7.0);
     QCOMPARE(changed.value(0, u"BIRIMFIYAT").toDouble(), 240.0);
     QCOMPARE(changed.value(0, u"INDIRIMORANI1").toDouble(), 5.0); // the line's own rate kept
-    QCOMPARE(form().sepet().value(0, u"MIKTAR").toDouble(), 7.0);
-    QCOMPARE(form().SepetSatiriGuncelle(-5, 1, 1.0), 0); // no such line: nothing sent
+    QCOMPARE(m_sepet->sepet().value(0, u"MIKTAR").toDouble(), 7.0);
+    QCOMPARE(m_sepet->SepetSatiriGuncelle(-5, 1, 1.0), 0); // no such line: nothing sent
     QVERIFY(m_boxes->texts().isEmpty());
 }
 
@@ -484,7 +531,7 @@ void TestPages::exportWritesWorkbook()
     seams::current().saveFileName = [&](const seams::FileDialogRequest &request) {
         return request.filter == u"Excel|*.xls*" ? file : QString();
     };
-    form().findChild<QPushButton *>(u"Button2"_s)->click();
+    host().findChild<QPushButton *>(u"Button2"_s)->click();
     QVERIFY(QFileInfo(file).size() > 0);
 }
 
@@ -525,43 +572,32 @@ void TestPages::totals()
 void TestPages::accountChangeDropsRunningBasketLoad()
 {
     login(u"YONETICI"_s);
-    form().sbilgi().setCARINO(1);
+    m_session->sbilgi().setCARINO(1);
     InjectedFault slow;
     slow.kind = InjectedFault::Kind::Delay;
     slow.delay = std::chrono::milliseconds(600);
     slow.times = 1;
     m_server->dispatcher().setFault(u"SepetVer2"_s, slow);
-    pages()->setCurrentWidget(form().findChild<QWidget *>(u"ssepet"_s));
-    QVERIFY(!form().cxGrid2()->isEnabled());
+    m_pages->setCurrentWidget(m_sepet);
+    QVERIFY(!cxGrid2()->isEnabled());
 
-    // The customer selection: list every account and take account 2.
-    bool chosen = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *seccari = qobject_cast<Tseccari *>(QApplication::activeModalWidget());
-        QVERIFY(seccari != nullptr);
-        auto *edit = seccari->findChild<QLineEdit *>(u"NEdit1"_s);
-        QTest::keyClick(edit, Qt::Key_Return);
-        const DataSet &cariler = seccari->CARILER();
-        for (int row = 0; row < cariler.rowCount(); ++row) {
-            if (cariler.value(row, u"CARINO").toInt() == 2)
-                seccari->findChild<GridView *>(u"cxGrid1"_s)->setCurrentDataRow(row);
-        }
-        seccari->findChild<QPushButton *>(u"Button1"_s)->click();
-        chosen = true;
-    });
-    form().BaskaCariSec();
-    QVERIFY(chosen);
-    QCOMPARE(form().sbilgi().CARINO(), 2);
+    // The account change as the window makes it: the record names account 2, the session's
+    // loads go stale, then each page is told.
+    m_session->sbilgi().setCARINO(2);
+    m_session->accountChanged();
+    m_stok->accountChanged();
+    m_sepet->accountChanged();
     const DataSet account2 = m_server->service().SepetVer2(2);
-    QCOMPARE(form().sepet().rowCount(), account2.rowCount());
+    QCOMPARE(m_sepet->sepet().rowCount(), account2.rowCount());
 
     // The first load (account 1) comes back late and must not replace account 2's basket.
-    QTRY_VERIFY(form().cxGrid2()->isEnabled());
-    QCOMPARE(form().sepet().rowCount(), account2.rowCount());
-    for (int row = 0; row < form().sepet().rowCount(); ++row)
-        QCOMPARE(form().sepet().value(row, u"CARINO").toInt(), 2);
+    QTRY_VERIFY(cxGrid2()->isEnabled());
+    QCOMPARE(m_sepet->sepet().rowCount(), account2.rowCount());
+    for (int row = 0; row < m_sepet->sepet().rowCount(); ++row)
+        QCOMPARE(m_sepet->sepet().value(row, u"CARINO").toInt(), 2);
     QCOMPARE(caption("ssepet"), QString::number(account2.rowCount()) + u"=Sepet"_s);
     QCOMPARE(caption("sstoklistesi"), u"0=Stok Listesi"_s);
+    QCOMPARE(m_stok->stok().rowCount(), 0);
 }
 
 void TestPages::loaderDropsStaleResults()

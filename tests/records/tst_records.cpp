@@ -188,7 +188,8 @@ void TestRecords::advertListRoundTrip()
 
 void TestRecords::lenientReading()
 {
-    // A missing member keeps its default, an unknown one is ignored, Delphi's null array is empty.
+    // A missing member keeps its default, an unknown one is ignored, the server's null array is
+    // empty.
     const auto login = recordjson::fromJsonText<TSonucBilgisi>(
         R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FADI":"VELİ","FYeniAlan":[1,2],"FCARINO":7}})");
     QCOMPARE(login.ADI(), u"VELİ"_s);

@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
     TForm1 Form1;
     if (!Form1.GirisYap())
         return 0;
-    Form1.BaslangicIsiniBaslat();
+    Form1.baslangicIsiniBaslat();
     Form1.showMaximized();
     return app.exec();
 }

@@ -475,14 +475,15 @@ void GridModel::emitLines(int group, bool honourCollapse, std::vector<int> &out)
 {
     const Group &g = m_groups[group];
     out.push_back(-1 - group);
-    if (honourCollapse && !g.expanded)
-        return;
-    if (g.children.empty()) {
-        out.insert(out.end(), m_order.begin() + g.begin, m_order.begin() + g.end);
-        return;
+    if (!honourCollapse || g.expanded) {
+        if (g.children.empty())
+            out.insert(out.end(), m_order.begin() + g.begin, m_order.begin() + g.end);
+        for (int child : g.children)
+            emitLines(child, honourCollapse, out);
     }
-    for (int child : g.children)
-        emitLines(child, honourCollapse, out);
+    // Footers are lines of the view only; an export writes the summaries on its group rows.
+    if (honourCollapse && m_groupFooters)
+        out.push_back(kFooterLine - group);
 }
 
 std::vector<int> GridModel::lines(bool honourCollapse) const
@@ -592,7 +593,25 @@ QVariant GridModel::groupSummary(int group, int column) const
 
 bool GridModel::isGroupRow(int row) const
 {
-    return !m_groupColumns.isEmpty() && row >= 0 && row < int(m_lines.size()) && m_lines[row] < 0;
+    return !m_groupColumns.isEmpty() && row >= 0 && row < int(m_lines.size()) && m_lines[row] < 0
+        && m_lines[row] > kFooterLine;
+}
+
+bool GridModel::isGroupFooterRow(int row) const
+{
+    return !m_groupColumns.isEmpty() && row >= 0 && row < int(m_lines.size())
+        && m_lines[row] <= kFooterLine;
+}
+
+void GridModel::setGroupFooters(bool on)
+{
+    if (m_groupFooters == on)
+        return;
+    beginResetModel();
+    m_groupFooters = on;
+    if (!m_groupColumns.isEmpty())
+        m_lines = lines(true);
+    endResetModel();
 }
 
 bool GridModel::isExpanded(int row) const
@@ -670,7 +689,9 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return {};
     const int row = index.row();
     if (isGroupRow(row))
-        return groupDisplay(-1 - m_lines[row], index.column(), role);
+        return groupDisplay(-1 - m_lines[row], false, index.column(), role);
+    if (isGroupFooterRow(row))
+        return groupDisplay(kFooterLine - m_lines[row], true, index.column(), role);
     return cellDisplay(dataRow(row), index.column(), role);
 }
 
@@ -726,24 +747,29 @@ QVariant GridModel::cellDisplay(int dataRow, int column, int role) const
     }
 }
 
-QVariant GridModel::groupDisplay(int group, int column, int role) const
+QVariant GridModel::groupDisplay(int group, bool footer, int column, int role) const
 {
     const Group &g = m_groups.at(group);
-    const bool caption = column == firstVisibleColumn();
+    const bool caption = !footer && column == firstVisibleColumn();
     switch (role) {
     case Qt::DisplayRole:
         if (caption) {
             return QString(
                 QString(g.level * 4, u' ') + (g.expanded ? u"▾ "_s : u"▸ "_s) + groupText(group));
         }
+        // With footers the summaries stand in the footer only.
+        if (!footer && m_groupFooters)
+            return {};
         return summaryToText(m_columns.at(column).summary, g.summaries.value(column));
     case Qt::FontRole: {
+        if (footer)
+            return {};
         QFont font;
         font.setBold(true);
         return font;
     }
     case Qt::BackgroundRole:
-        return QBrush(QColor(226, 230, 236));
+        return QBrush(footer ? QColor(240, 242, 246) : QColor(226, 230, 236));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(caption ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
                                            : Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));

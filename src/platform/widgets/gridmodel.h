@@ -23,7 +23,7 @@ class GridModel : public QAbstractTableModel {
 public:
     enum Role {
         DataRowRole = Qt::UserRole + 1, // the data set row of a view row; -1 on a group row
-        GroupLevelRole, // 0-based level of a group row; -1 on a data row
+        GroupLevelRole, // 0-based level of a group row or group footer; -1 on a data row
         ExportRole, // the typed value an export writes (number, text, date, bool or null)
     };
 
@@ -62,6 +62,11 @@ public:
     void setGroupColumns(const QList<int> &columns);
     const QList<int> &groupColumns() const { return m_groupColumns; }
     bool isGroupRow(int row) const;
+    // Group footers: one line after each group with its summaries, shown also while the group is
+    // collapsed; the group row then shows only its caption. Off unless set.
+    void setGroupFooters(bool on);
+    bool groupFooters() const { return m_groupFooters; }
+    bool isGroupFooterRow(int row) const;
     bool isExpanded(int row) const;
     void setExpanded(int row, bool expanded);
     void setAllExpanded(bool expanded);
@@ -130,7 +135,8 @@ private:
     int rowOrder(int position) const; // data row at a position of the filtered order
     int passingCount() const;
     QVariant cellDisplay(int dataRow, int column, int role) const;
-    QVariant groupDisplay(int group, int column, int role) const;
+    // A group's row (its caption), or with `footer` its footer line (its summaries).
+    QVariant groupDisplay(int group, bool footer, int column, int role) const;
     int firstVisibleColumn() const;
 
     QList<GridColumn> m_columns;
@@ -147,7 +153,11 @@ private:
     std::vector<int> m_order; // passing data rows in order (when not identity)
     std::vector<Group> m_groups;
     std::vector<int> m_topGroups;
-    std::vector<int> m_lines; // shown lines when grouped
+    // Shown lines when grouped: a data row (>= 0), a group (-1 - group) or, at kFooterLine - group
+    // and below, a group's footer.
+    std::vector<int> m_lines;
+    static constexpr int kFooterLine = -(1 << 30);
+    bool m_groupFooters = false;
     QHash<int, QVariant> m_summaries;
     int m_generation = 0;
 };

@@ -6,19 +6,30 @@
 #include <QApplication>
 #include <QCache>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// A header dragged to the group-by box carries its column number.
+constexpr const char *kColumnMimeType = "application/x-tovrane-grid-column";
 
 bool hasFilterButton(const GridColumn &column)
 {
@@ -88,7 +99,25 @@ protected:
             event->accept();
             return;
         }
+        m_dragSection = event->button() == Qt::LeftButton ? logical : -1;
         QHeaderView::mousePressEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        // A header pulled out of the header row downwards or upwards goes to the group-by box.
+        if (m_dragSection >= 0 && (event->buttons() & Qt::LeftButton)
+            && !rect().contains(event->position().toPoint()) && m_grid->isGroupByBoxVisible()) {
+            const int section = m_dragSection;
+            m_dragSection = -1;
+            auto *mime = new QMimeData;
+            mime->setData(QString::fromLatin1(kColumnMimeType), QByteArray::number(section));
+            auto *drag = new QDrag(this);
+            drag->setMimeData(mime);
+            drag->exec(Qt::MoveAction);
+            return;
+        }
+        QHeaderView::mouseMoveEvent(event);
     }
 
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -104,6 +133,7 @@ protected:
 private:
     GridView *m_grid;
     bool m_buttonPressed = false;
+    int m_dragSection = -1;
 };
 
 // The summaries under their columns, following the header's sizes and scrolling.
@@ -246,6 +276,107 @@ private:
     }
 };
 
+// The group-by box: the grouped columns, outermost first, each a button that removes its
+// grouping; a header dragged onto the box groups by its column, and the box's menu offers every
+// column for the keyboard.
+class GridView::GroupByBox : public QFrame {
+public:
+    GroupByBox(GridView *grid)
+        : QFrame(grid)
+        , m_grid(grid)
+        , m_layout(new QHBoxLayout(this))
+        , m_menuButton(new QToolButton(this))
+    {
+        setObjectName(u"groupByBox"_s);
+        setAccessibleName(u"Gruplama Kutusu"_s);
+        setFrameShape(QFrame::StyledPanel);
+        setAcceptDrops(true);
+        m_layout->setContentsMargins(4, 3, 4, 3);
+        m_menuButton->setObjectName(u"groupByMenu"_s);
+        m_menuButton->setText(u"Grupla"_s);
+        m_menuButton->setAccessibleName(u"Grupla"_s);
+        m_menuButton->setPopupMode(QToolButton::InstantPopup);
+        m_menuButton->setMenu(new QMenu(m_menuButton));
+        connect(m_menuButton->menu(), &QMenu::aboutToShow, this, [this] { fillMenu(); });
+        refresh();
+    }
+
+    void refresh()
+    {
+        while (QLayoutItem *item = m_layout->takeAt(0)) {
+            if (item->widget() != m_menuButton)
+                delete item->widget();
+            delete item;
+        }
+        const GridModel *model = m_grid->model();
+        const QList<int> &groups = model->groupColumns();
+        if (groups.isEmpty()) {
+            auto *hint = new QLabel(
+                u"Bir sütuna göre gruplamak için sütun başlığını buraya sürükleyin"_s, this);
+            hint->setObjectName(u"groupByHint"_s);
+            hint->setTextFormat(Qt::PlainText);
+            hint->setEnabled(false);
+            m_layout->addWidget(hint);
+        }
+        for (int column : groups) {
+            auto *button = new QToolButton(this);
+            const QString caption = model->column(column).headerText();
+            button->setObjectName(u"groupBy_"_s + model->column(column).field);
+            button->setText(caption + u"  ✕"_s);
+            button->setAccessibleName(caption);
+            button->setToolTip(u"Gruplamayı Kaldır"_s);
+            connect(
+                button, &QToolButton::clicked, m_grid, [this, column] { m_grid->ungroup(column); });
+            m_layout->addWidget(button);
+        }
+        m_layout->addStretch(1);
+        m_layout->addWidget(m_menuButton);
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (event->mimeData()->hasFormat(QString::fromLatin1(kColumnMimeType)))
+            event->acceptProposedAction();
+    }
+
+    void dropEvent(QDropEvent *event) override
+    {
+        bool ok = false;
+        const int column = event->mimeData()->data(QString::fromLatin1(kColumnMimeType)).toInt(&ok);
+        if (!ok)
+            return;
+        event->acceptProposedAction();
+        m_grid->groupBy(column);
+    }
+
+private:
+    void fillMenu()
+    {
+        QMenu *menu = m_menuButton->menu();
+        menu->clear();
+        const GridModel *model = m_grid->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const GridColumn &col = model->column(column);
+            if (col.field.isEmpty())
+                continue;
+            QAction *action = menu->addAction(col.headerText());
+            action->setCheckable(true);
+            action->setChecked(model->groupColumns().contains(column));
+            connect(action, &QAction::toggled, m_grid, [this, column](bool on) {
+                if (on)
+                    m_grid->groupBy(column);
+                else
+                    m_grid->ungroup(column);
+            });
+        }
+    }
+
+    GridView *m_grid;
+    QHBoxLayout *m_layout;
+    QToolButton *m_menuButton;
+};
+
 GridView::GridView(QWidget *parent)
     : QWidget(parent)
     , m_model(std::make_unique<GridModel>())
@@ -253,6 +384,10 @@ GridView::GridView(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+
+    m_groupByBox = new GroupByBox(this);
+    m_groupByBox->setHidden(true);
+    layout->addWidget(m_groupByBox);
 
     m_view = new QTableView(this);
     m_view->setObjectName(u"gridTable"_s);
@@ -294,6 +429,10 @@ GridView::GridView(QWidget *parent)
     });
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
         m_delegate->pictures.clear();
+        if (m_groupedBy != m_model->groupColumns()) {
+            m_groupedBy = m_model->groupColumns();
+            m_groupByBox->refresh();
+        }
         applyColumnState();
         const bool sameRows = m_savedGeneration == m_model->dataGeneration();
         m_restoringCurrent = true;
@@ -337,6 +476,7 @@ GridView::~GridView()
 void GridView::setColumns(QList<GridColumn> columns)
 {
     m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_naturalWidths.clear();
     m_model->setColumns(std::move(columns));
 }
 
@@ -441,6 +581,41 @@ void GridView::setGroupingAllowed(bool on)
     m_groupingAllowed = on;
 }
 
+void GridView::setGroupByBoxVisible(bool on)
+{
+    m_groupByBox->setVisible(on);
+}
+
+bool GridView::isGroupByBoxVisible() const
+{
+    return !m_groupByBox->isHidden();
+}
+
+void GridView::setGroupFooters(bool on)
+{
+    m_model->setGroupFooters(on);
+}
+
+void GridView::groupBy(int column)
+{
+    if (!m_groupingAllowed || column < 0 || column >= m_model->columnCount()
+        || m_model->groupColumns().contains(column))
+        return;
+    QList<int> groups = m_model->groupColumns();
+    groups.append(column);
+    m_model->setGroupColumns(groups);
+}
+
+void GridView::ungroup(int column)
+{
+    QList<int> groups = m_model->groupColumns();
+    if (column < 0)
+        groups.clear();
+    else
+        groups.removeAll(column);
+    m_model->setGroupColumns(groups);
+}
+
 void GridView::setSortingAllowed(bool on)
 {
     m_view->setSortingEnabled(on);
@@ -488,7 +663,58 @@ void GridView::bestFit()
 {
     beginUpdate();
     m_view->resizeColumnsToContents();
+    if (m_columnAutoWidth) {
+        m_naturalWidths.clear();
+        stretchColumns();
+    }
     endUpdate();
+}
+
+void GridView::setColumnAutoWidth(bool on)
+{
+    m_columnAutoWidth = on;
+    // The rows' width is known only once the view has laid out its viewport.
+    if (on)
+        m_view->viewport()->installEventFilter(this);
+    else
+        m_view->viewport()->removeEventFilter(this);
+    if (on)
+        stretchColumns();
+}
+
+void GridView::stretchColumns()
+{
+    if (m_naturalWidths.size() != m_model->columnCount()) {
+        m_naturalWidths.clear();
+        for (int column = 0; column < m_model->columnCount(); ++column)
+            m_naturalWidths.append(m_header->sectionSize(column));
+    }
+    // A column hidden at the best fit has no width of its own yet.
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (m_naturalWidths.at(column) <= 0 && !m_header->isSectionHidden(column))
+            m_naturalWidths[column] = m_header->defaultSectionSize();
+    }
+    QList<int> visible;
+    qint64 total = 0;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (!m_header->isSectionHidden(column)) {
+            visible.append(column);
+            total += m_naturalWidths.at(column);
+        }
+    }
+    const int available = m_view->viewport()->width();
+    if (visible.isEmpty() || total <= 0 || available <= 0)
+        return;
+    // Rounding leaves the last column the rest, so the row is filled to the pixel.
+    int used = 0;
+    for (int i = 0; i < visible.size(); ++i) {
+        const int column = visible.at(i);
+        const int width = i + 1 == visible.size()
+            ? std::max(0, available - used)
+            : int(qint64(m_naturalWidths.at(column)) * available / total);
+        m_header->resizeSection(column, width);
+        used += m_header->sectionSize(column); // the header may hold a column at its minimum
+    }
 }
 
 void GridView::fitColumnsByWeight()
@@ -542,6 +768,14 @@ void GridView::setGroupFields(const QStringList &fields)
     for (const QString &field : fields)
         columns.append(columnOf(field));
     m_model->setGroupColumns(columns);
+}
+
+QStringList GridView::groupFields() const
+{
+    QStringList fields;
+    for (int column : m_model->groupColumns())
+        fields.append(m_model->column(column).field);
+    return fields;
 }
 
 void GridView::collapseAll()
@@ -607,15 +841,11 @@ QMenu *GridView::showColumnMenu(int column, const QPoint &globalPos)
     if (m_groupingAllowed && column >= 0 && column < m_model->columnCount()) {
         if (!menu->isEmpty())
             menu->addSeparator();
-        connect(
-            menu->addAction(u"Bu Sütuna Göre Grupla"_s), &QAction::triggered, this, [this, column] {
-                QList<int> groups = m_model->groupColumns();
-                groups.append(column);
-                m_model->setGroupColumns(groups);
-            });
-        QAction *ungroup = menu->addAction(u"Gruplamayı Kaldır"_s);
-        ungroup->setEnabled(!m_model->groupColumns().isEmpty());
-        connect(ungroup, &QAction::triggered, this, [this] { m_model->setGroupColumns({}); });
+        connect(menu->addAction(u"Bu Sütuna Göre Grupla"_s), &QAction::triggered, this,
+            [this, column] { groupBy(column); });
+        QAction *ungroupAll = menu->addAction(u"Gruplamayı Kaldır"_s);
+        ungroupAll->setEnabled(!m_model->groupColumns().isEmpty());
+        connect(ungroupAll, &QAction::triggered, this, [this] { ungroup(-1); });
     }
     if (menu->isEmpty()) {
         menu->deleteLater();
@@ -623,6 +853,25 @@ QMenu *GridView::showColumnMenu(int column, const QPoint &globalPos)
     }
     menu->popup(globalPos);
     return menu;
+}
+
+QList<QAction *> GridView::setRowMenu(QMenu &menu, std::initializer_list<RowMenuItem> items)
+{
+    QList<QAction *> actions;
+    for (const RowMenuItem &item : items) {
+        if (!actions.isEmpty() && item.separated)
+            menu.addSeparator();
+        QAction *action = menu.addAction(QString::fromUtf16(item.caption));
+        action->setObjectName(QString::fromUtf16(item.name));
+        actions.append(action);
+    }
+    // A scroll area hands its viewport's context menu event to itself, so the request comes
+    // from the view, in the viewport's coordinates.
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, &menu,
+        [this, menu = &menu](
+            const QPoint &pos) { menu->popup(m_view->viewport()->mapToGlobal(pos)); });
+    return actions;
 }
 
 void GridView::headerContextMenu(const QPoint &pos)
@@ -658,6 +907,9 @@ void GridView::applyGroupSpans()
         }
         ++span;
     }
+    // With group footers the group row holds only its caption, over the whole row.
+    if (m_model->groupFooters())
+        span = m_model->columnCount() - first;
     if (first < 0 || span < 2)
         return;
     for (int row = 0; row < m_model->rowCount(); ++row) {
@@ -715,4 +967,11 @@ void GridView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     Q_EMIT resized();
+}
+
+bool GridView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_columnAutoWidth)
+        stretchColumns();
+    return QWidget::eventFilter(watched, event);
 }

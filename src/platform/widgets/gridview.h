@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <initializer_list>
 #include <memory>
 
 class GridModel;
+class QAction;
 class QListWidget;
 class QMenu;
 class QTableView;
@@ -53,6 +55,12 @@ public:
     void setFilterButtons(bool on);
     void setColumnCustomisation(bool on);
     void setGroupingAllowed(bool on);
+    // The box above the grid that shows the grouping and lets the user change it (a header dragged
+    // onto it, or its menu); hidden unless set. Grouping must be allowed for it to change anything.
+    void setGroupByBoxVisible(bool on);
+    bool isGroupByBoxVisible() const;
+    // One summary line after each group, shown also while it is collapsed (see GridModel).
+    void setGroupFooters(bool on);
     void setSortingAllowed(bool on);
 
     // Columns by field name; a name the grid lacks is ignored.
@@ -66,12 +74,16 @@ public:
     // a grid whose visible weights sum to 0 is best-fitted instead.
     void fitColumnsByWeight();
     void fitColumnsByWeight(int gridWidth);
+    // Columns stretched to the grid's width: after every best fit and resize the visible columns
+    // are scaled, keeping their proportions, so that together they fill the rows' width.
+    void setColumnAutoWidth(bool on);
 
     // Filter, sort, grouping.
     void setFilter(QStringView field, const std::optional<QString> &text);
     void clearFilter();
     void sortBy(QStringView field, Qt::SortOrder order = Qt::AscendingOrder);
     void setGroupFields(const QStringList &fields);
+    QStringList groupFields() const;
     void collapseAll();
     void expandAll();
 
@@ -87,6 +99,16 @@ public:
     const DataSet &data() const;
     QString footerText(QStringView field) const;
 
+    // The row menu: `menu` gets the items (object name, caption), each after a separator
+    // unless it says otherwise, and opens on a right click (or the menu key) on the rows.
+    // Returns the items' actions in order. The menu stays the caller's.
+    struct RowMenuItem {
+        const char16_t *name;
+        const char16_t *caption;
+        bool separated = true; // a separator between this item and the one before
+    };
+    QList<QAction *> setRowMenu(QMenu &menu, std::initializer_list<RowMenuItem> items);
+
     QTableView *view() const;
     GridModel *model() const;
 
@@ -98,26 +120,37 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Header;
     class Footer;
     class Delegate;
+    class GroupByBox;
 
     void applyColumnState();
     void applyGroupSpans();
     void headerContextMenu(const QPoint &pos);
+    void stretchColumns();
+    void groupBy(int column);
+    void ungroup(int column); // -1: every grouping
 
     std::unique_ptr<GridModel> m_model;
     QTableView *m_view = nullptr; // child
     Header *m_header = nullptr; // owned by the view
     Footer *m_footer = nullptr; // child
     Delegate *m_delegate = nullptr; // child
+    GroupByBox *m_groupByBox = nullptr; // child
     QPointer<DataSetModel> m_dataSource;
     bool m_attached = false;
     int m_updateDepth = 0;
     bool m_columnCustomisation = true;
     bool m_groupingAllowed = false;
+    bool m_columnAutoWidth = false;
+    // The widths the stretching keeps the proportions of: the last best fit's, else the first seen;
+    // scaling from these rather than from the last stretch keeps rounding from piling up.
+    QList<int> m_naturalWidths;
+    QList<int> m_groupedBy; // what the group-by box shows
     // The focused line across a filter, sort or collapse (not across new rows).
     int m_savedGeneration = -1;
     int m_savedDataRow = -1;

@@ -1,0 +1,192 @@
+#include "app/order/siparisyolu.h"
+
+#include "app/order/ONAYSIPU.h"
+#include "app/order/session.h"
+#include "app/order/stokayarintiU.h"
+#include "platform/dataset.h"
+#include "platform/rpcconnection.h"
+#include "platform/rpcerrors.h"
+#include "platform/widgets/currencyedit.h"
+#include "server/proxim.h"
+#include "server/sunucucagrisi.h"
+#include "server/utils.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSpinBox>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString hataSinifi(const std::exception &e)
+{
+    if (dynamic_cast<const ConnectionError *>(&e))
+        return u"ConnectionError"_s;
+    if (dynamic_cast<const ServerError *>(&e))
+        return u"ServerError"_s;
+    if (dynamic_cast<const ProtocolError *>(&e))
+        return u"ProtocolError"_s;
+    return u"Exception"_s;
+}
+
+QString yazi(const DataSet &rows, int satir, QStringView alan)
+{
+    return rows.value(satir, alan).toString();
+}
+
+void etiketleriDoldur(Tstokayarinti &form, const DataSet &rows, int satir, QStringView adAlani)
+{
+    form.barkod()->setText(yazi(rows, satir, u"BARKOD"));
+    form.adi()->setText(yazi(rows, satir, adAlani));
+    form.finishkod()->setText(yazi(rows, satir, u"FINISHKOD"));
+    form.marka()->setText(yazi(rows, satir, u"MARKA"));
+    form.model()->setText(yazi(rows, satir, u"MODEL"));
+}
+
+void fiyatlariDoldur(Tstokayarinti &form, double fiyat, const std::array<double, 4> &indirimler)
+{
+    form.birimfiyat()->setValue(fiyat);
+    const auto edits = form.edindirimler();
+    for (size_t i = 0; i < edits.size(); ++i)
+        edits[i]->setValue(indirimler[i]);
+}
+
+} // namespace
+
+QImage ResimGetir(RpcConnection &bagc, int stokno)
+{
+    try {
+        return sunucuCagir(bagc, 1, [stokno](TServerMethods1Client &proxy) {
+            qint64 boy = 0;
+            const QByteArray akim = proxy.ResimVer5(stokno, boy);
+            QImage resim;
+            if (boy == 0 || akim.size() != boy)
+                return resim;
+            if (!resim.loadFromData(akim, "JPEG"))
+                DuzMesajGoster(u"InvalidGraphic: JPEG resmi okunamadı"_s);
+            return resim;
+        }).value_or(QImage());
+    } catch (const std::exception &e) {
+        DuzMesajGoster(hataSinifi(e) + u": "_s + QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+void stokDialogunuDoldur(
+    Tstokayarinti &form, const DataSet &liste, int satir, StokKaynagi kaynak, bool personel)
+{
+    form.kdvoran = liste.number(satir, u"KDV");
+    etiketleriDoldur(form, liste, satir, u"ADI");
+
+    bool kOk = false;
+    const int k = liste.value(satir, u"K").toInt(&kOk);
+    const bool kampanyali = kOk && k > 0;
+    const QString indirimYazi = yazi(liste, satir, u"INDIRIMYAZI");
+    const bool fiyatVar = kaynak != StokKaynagi::StokListesi || (kOk && k >= 0);
+    if (fiyatVar) {
+        fiyatlariDoldur(form, liste.number(satir, u"FIYAT"),
+            { liste.number(satir, u"IND1"), liste.number(satir, u"IND2"),
+                liste.number(satir, u"IND3"), liste.number(satir, u"IND4") });
+        if (kaynak == StokKaynagi::Kampanya || kampanyali) {
+            form.Label2()->setText(u"Kampanyalı Fiyat:"_s);
+            form.indirimoran()->setText(u"Kampanyalı "_s + indirimYazi);
+        } else {
+            form.Label2()->setText(u"Fiyat:"_s);
+            form.indirimoran()->setText(
+                (kaynak == StokKaynagi::Yeniler ? u"İndirim:  % "_s : u"İndirim: %"_s)
+                + indirimYazi);
+        }
+    }
+    if (personel)
+        form.fiyatYazilabilir(kaynak != StokKaynagi::Kampanya);
+}
+
+void sepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, bool personel)
+{
+    form.kdvoran = sepet.number(satir, u"KDV");
+    etiketleriDoldur(form, sepet, satir, u"STOKADI");
+    fiyatlariDoldur(form, sepet.number(satir, u"BIRIMFIYAT"),
+        { sepet.number(satir, u"INDIRIMORANI1"), sepet.number(satir, u"INDIRIMORANI2"),
+            sepet.number(satir, u"INDIRIMORANI3"), sepet.number(satir, u"INDIRIMORANI4") });
+    const double miktar = sepet.number(satir, u"MIKTAR");
+    form.adet()->setValue(static_cast<int>(
+        std::clamp(miktar, double(Tstokayarinti::kEnAzAdet), double(Tstokayarinti::kEnCokAdet))));
+    form.Label2()->setText(u"Fiyat:"_s);
+    form.indirimoran()->setText(u"İndirim:"_s);
+    if (personel)
+        form.fiyatYazilabilir(true);
+}
+
+void listedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, int satir,
+    StokKaynagi kaynak, const std::function<void(const StokSecimi &)> &ekle)
+{
+    if (satir < 0 || satir >= liste.rowCount())
+        return;
+    const int stokno = liste.value(satir, u"STOK_STOKNO").toInt();
+    const auto form = Tstokayarinti::Ac(owner, stokno);
+    form->setSunucuResmi(ResimGetir(oturum.bagc(), stokno));
+    stokDialogunuDoldur(*form, liste, satir, kaynak, oturum.layout().staff);
+    if (form->exec() != Tstokayarinti::Confirmed)
+        return;
+    ekle({ form->Miktar(), form->BirimFiyat(), form->IndirimOranlari() });
+}
+
+void SepetSatirDegistir(QWidget *owner, Session &oturum, const DataSet &sepet, int satir,
+    const std::function<void(int sirano, int miktar, double birimfiyat)> &guncelle)
+{
+    if (satir < 0 || satir >= sepet.rowCount())
+        return;
+    const int stokno = sepet.value(satir, u"STOKNO").toInt();
+    const int sirano = sepet.value(satir, u"SIRANO").toInt();
+    const auto form = Tstokayarinti::Ac(owner, stokno);
+    form->setSunucuResmi(ResimGetir(oturum.bagc(), stokno));
+    sepetDialogunuDoldur(*form, sepet, satir, oturum.layout().staff);
+    if (form->exec() != Tstokayarinti::Confirmed)
+        return;
+    guncelle(sirano, form->Miktar(), form->BirimFiyat());
+}
+
+bool SiparisGonder(Session &oturum, int KN, int kt, int td, const QString &aciklama)
+{
+    const TSonucBilgisi kopya = oturum.sbilgi();
+    return sunucuCagir(oturum.bagc(), 1, [&](TServerMethods1Client &proxy) {
+        return proxy.SiparisKaydet(kopya, kopya.CARINO(), td, kt, aciklama, kopya.Sirano(), KN);
+    }).value_or(false);
+}
+
+bool siparisGonderTusu(QWidget *owner, Session &oturum, const DataSet &sepet,
+    const std::function<QString()> &uyari, const QString &toplam,
+    const std::function<void()> &sepetAl, QAbstractButton *gonderTusu)
+{
+    if (!SeciliVarmi(sepet)) {
+        MesajGoster(u"Gönderilecek Parça Yok "_s, mtWarning, { mbOK }, mbOK);
+        return false;
+    }
+    const QPointer<QAbstractButton> tus = gonderTusu;
+    if (tus)
+        tus->setEnabled(false);
+    const auto birak = qScopeGuard([&] {
+        if (tus)
+            tus->setEnabled(true);
+    });
+    const auto form = TONAYSIP::Ac(owner, oturum.bagc(), uyari(), oturum.sbilgi(), toplam);
+    form->Label3()->setText(uyari());
+    if (form->exec() != TONAYSIP::Confirmed)
+        return false;
+    // The server stores the note with CR LF line breaks.
+    QString aciklama = form->aciklamagir()->toPlainText();
+    aciklama.replace(u"\n"_s, u"\r\n"_s);
+    if (!SiparisGonder(oturum, form->KN, form->kt, form->td, aciklama)) {
+        MesajGoster(u"Sipariş Göndermede Hata"_s, mtError, { mbOK }, mbOK);
+        return false;
+    }
+    MesajGoster(u"Siparişiniz Gönderildi !"_s, mtInformation, { mbOK }, mbOK);
+    sepetAl();
+    return true;
+}

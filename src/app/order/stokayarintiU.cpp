@@ -1,0 +1,252 @@
+#include "app/order/stokayarintiU.h"
+
+#include "platform/widgets/currencyedit.h"
+#include "platform/widgets/fonts.h"
+#include "server/adresler.h"
+#include "server/utils.h"
+#include "server/widgets/asyncresimu.h"
+#include "ui_stokayarintiU.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSpinBox>
+
+using namespace Qt::Literals::StringLiterals;
+
+StokTutarlari stokTutarHesapla(
+    int adet, double birimfiyat, const std::array<double, 4> &indirimler, double kdvoran)
+{
+    const double q = adet;
+    const double brut = birimfiyat * q;
+    double h = brut;
+    for (const double d : indirimler) {
+        if (d > 0)
+            h -= h * d / 100;
+    }
+    StokTutarlari sonuc;
+    sonuc.indtutar = brut - h;
+    const double net = Round2(h);
+    const double birimNet = q != 0 ? Round2(net / q) : 0.0;
+    sonuc.kdvdahiltutar = Round2(birimNet * (kdvoran / 100 + 1));
+    sonuc.geneltutar = Round2(sonuc.kdvdahiltutar * q);
+    return sonuc;
+}
+
+std::unique_ptr<Tstokayarinti> Tstokayarinti::Ac(QWidget *AOwner, int _stokno)
+{
+    std::unique_ptr<Tstokayarinti> form(new Tstokayarinti(AOwner));
+    form->stokno = _stokno;
+    return form;
+}
+
+Tstokayarinti::Tstokayarinti(QWidget *owner)
+    : FormDialog(owner)
+    , m_ui(std::make_unique<Ui::Tstokayarinti>())
+{
+    m_ui->setupUi(this);
+    setFixedSize(662, 631);
+    const QFont buyuk = tahomaFont(20);
+    m_ui->adet->setFont(buyuk);
+    m_ui->adet->setRange(kEnAzAdet, kEnCokAdet);
+    for (CurrencyEdit *edit :
+        { m_ui->birimfiyat, m_ui->indtutar, m_ui->kdvdahiltutar, m_ui->geneltutar, m_ui->edindirim1,
+            m_ui->edindirim2, m_ui->edindirim3, m_ui->edindirim4 }) {
+        edit->setFont(buyuk);
+        edit->installEventFilter(this);
+    }
+    m_ui->adet->installEventFilter(this);
+    m_ui->adet->findChild<QLineEdit *>()->installEventFilter(this);
+
+    connect(m_ui->adet, &QSpinBox::valueChanged, this, [this] { Hesapla(); });
+    connect(m_ui->ParcaliTus1, &QPushButton::clicked, this, &Tstokayarinti::onayla);
+    connect(m_ui->ParcaliTus2, &QPushButton::clicked, this, [this] { done(Cancelled); });
+}
+
+Tstokayarinti::~Tstokayarinti() = default;
+
+QLabel *Tstokayarinti::barkod() const
+{
+    return m_ui->barkod;
+}
+QLabel *Tstokayarinti::adi() const
+{
+    return m_ui->adi;
+}
+QLabel *Tstokayarinti::finishkod() const
+{
+    return m_ui->finishkod;
+}
+QLabel *Tstokayarinti::marka() const
+{
+    return m_ui->marka;
+}
+QLabel *Tstokayarinti::model() const
+{
+    return m_ui->model;
+}
+QLabel *Tstokayarinti::Label2() const
+{
+    return m_ui->Label2;
+}
+QLabel *Tstokayarinti::indirimoran() const
+{
+    return m_ui->indirimoran;
+}
+QSpinBox *Tstokayarinti::adet() const
+{
+    return m_ui->adet;
+}
+CurrencyEdit *Tstokayarinti::birimfiyat() const
+{
+    return m_ui->birimfiyat;
+}
+CurrencyEdit *Tstokayarinti::indtutar() const
+{
+    return m_ui->indtutar;
+}
+CurrencyEdit *Tstokayarinti::kdvdahiltutar() const
+{
+    return m_ui->kdvdahiltutar;
+}
+CurrencyEdit *Tstokayarinti::geneltutar() const
+{
+    return m_ui->geneltutar;
+}
+std::array<CurrencyEdit *, 4> Tstokayarinti::edindirimler() const
+{
+    return { m_ui->edindirim1, m_ui->edindirim2, m_ui->edindirim3, m_ui->edindirim4 };
+}
+QWidget *Tstokayarinti::GridPanel2() const
+{
+    return m_ui->GridPanel2;
+}
+TAsyncResim *Tstokayarinti::AsyncResim1() const
+{
+    return m_ui->AsyncResim1;
+}
+QLabel *Tstokayarinti::Image1() const
+{
+    return m_ui->Image1;
+}
+
+void Tstokayarinti::setSunucuResmi(const QImage &picture)
+{
+    m_sunucuResmi = picture;
+    resmiYerlestir();
+}
+
+void Tstokayarinti::resmiYerlestir()
+{
+    if (m_sunucuResmi.isNull()) {
+        m_ui->Image1->clear();
+        return;
+    }
+    m_ui->Image1->setPixmap(QPixmap::fromImage(
+        m_sunucuResmi.scaled(m_ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void Tstokayarinti::fiyatYazilabilir(bool indirimlerDe)
+{
+    m_ui->birimfiyat->setReadOnly(false);
+    if (!indirimlerDe)
+        return;
+    for (CurrencyEdit *edit : edindirimler())
+        edit->setReadOnly(false);
+    m_ui->GridPanel2->show();
+}
+
+int Tstokayarinti::Miktar() const
+{
+    return m_ui->adet->value();
+}
+
+double Tstokayarinti::BirimFiyat() const
+{
+    return m_ui->birimfiyat->value();
+}
+
+std::array<double, 4> Tstokayarinti::IndirimOranlari() const
+{
+    const auto edits = edindirimler();
+    return { edits[0]->value(), edits[1]->value(), edits[2]->value(), edits[3]->value() };
+}
+
+void Tstokayarinti::Hesapla()
+{
+    const StokTutarlari tutarlar
+        = stokTutarHesapla(Miktar(), BirimFiyat(), IndirimOranlari(), kdvoran);
+    m_ui->indtutar->setValue(tutarlar.indtutar);
+    m_ui->kdvdahiltutar->setValue(tutarlar.kdvdahiltutar);
+    m_ui->geneltutar->setValue(tutarlar.geneltutar);
+}
+
+void Tstokayarinti::showEvent(QShowEvent *event)
+{
+    FormDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tstokayarinti::FormShow()
+{
+    const auto oranlar = IndirimOranlari();
+    const bool indirimSatiri = oranlar[0] + oranlar[1] + oranlar[2] + oranlar[3] > 1;
+    m_ui->indirimoran->setVisible(indirimSatiri);
+    m_ui->indtutar->setVisible(indirimSatiri);
+    Hesapla();
+    m_ui->AsyncResim1->setUrl(portalAdresi() + u"resimgoster.ashx?id="_s + QString::number(stokno));
+    m_ui->adet->setFocus();
+    m_ui->adet->selectAll();
+    resmiYerlestir();
+}
+
+void Tstokayarinti::resizeEvent(QResizeEvent *event)
+{
+    FormDialog::resizeEvent(event);
+    resmiYerlestir();
+}
+
+void Tstokayarinti::onayla()
+{
+    // A half-typed quantity falls back to the last valid one, the one the amounts show, so the
+    // quantity sent is always the one the user saw priced.
+    m_ui->adet->interpretText();
+    m_ui->adet->setValue(m_ui->adet->value());
+    Hesapla();
+    done(Confirmed);
+}
+
+void Tstokayarinti::birimfiyatKeyUp(int key)
+{
+    if (key == Qt::Key_F4) {
+        // Takes 20 % VAT out of a price typed with it. Only where the user may set the price:
+        // for a customer the price is the server's and stays as it is.
+        if (!m_ui->birimfiyat->isReadOnly())
+            m_ui->birimfiyat->setValue(m_ui->birimfiyat->value() / 1.2);
+    }
+    Hesapla();
+}
+
+bool Tstokayarinti::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool adetKutusu = watched == m_ui->adet || watched->parent() == m_ui->adet;
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && adetKutusu) {
+            onayla();
+            return true;
+        }
+        if (enter && watched == m_ui->birimfiyat)
+            return true;
+        if (key->key() == Qt::Key_F4 && !adetKutusu)
+            return true;
+    } else if (event->type() == QEvent::KeyRelease && !adetKutusu) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat() || key->key() != Qt::Key_F4)
+            birimfiyatKeyUp(key->key());
+        if (key->key() == Qt::Key_F4)
+            return true;
+    }
+    return FormDialog::eventFilter(watched, event);
+}
