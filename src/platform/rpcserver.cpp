@@ -29,8 +29,8 @@ using Clock = std::chrono::steady_clock;
 // Descriptors kept free for the database, the log and the portal when the connection cap is
 // fitted to the open-files limit.
 constexpr int kReservedDescriptors = 64;
-// How much the I/O thread reads ahead of the request it is assembling.
-constexpr qint64 kSocketBuffer = 256 * 1024;
+// How much a connection's socket reads ahead of the request being assembled.
+constexpr qint64 kSocketBuffer = 16 * 1024;
 // After the process ran out of descriptors, accepting resumes after this pause.
 constexpr int kAcceptPauseMs = 100;
 
@@ -62,14 +62,19 @@ public:
         enum class State { Idle, Reading, Busy, Writing } state = State::Idle;
         Clock::time_point deadline;
         bool closeAfterWrite = false;
+        qint64 reserved = 0; // the length of the request admitted and being read
+        qint64 payload = 0; // bytes of the request a worker has
+        qint64 held = 0; // what this connection counts against the memory budget
     };
 
     using Submit = std::function<void(quint64 connectionId, QByteArray payload)>;
 
-    Hub(std::atomic<int> &count, std::atomic<quint64> &refused, std::atomic<quint64> &nextId,
-        int cap, Submit submit, std::function<RpcServerLimits()> timeouts)
+    Hub(std::atomic<int> &count, std::atomic<quint64> &refused, std::atomic<qint64> &peak,
+        std::atomic<quint64> &nextId, int cap, Submit submit,
+        std::function<RpcServerLimits()> timeouts)
         : m_count(count)
         , m_refused(refused)
+        , m_peak(peak)
         , m_nextId(nextId)
         , m_cap(cap)
         , m_submit(std::move(submit))
@@ -112,6 +117,7 @@ public:
         if (it == m_byId.end())
             return;
         Connection &c = it->second;
+        c.payload = 0;
         if (outcome.closeBefore) {
             drop(id);
             return;
@@ -123,6 +129,7 @@ public:
             drop(id);
             return;
         }
+        account(c);
         if (c.socket->bytesToWrite() == 0)
             written(id);
     }
@@ -193,8 +200,12 @@ private:
         // One request at a time: what a client sends ahead waits until its reply is out.
         if (c.state == Connection::State::Busy || c.state == Connection::State::Writing)
             return;
-        if (c.socket->bytesAvailable() > 0)
+        // Until a request is admitted only its header is read; an admitted request is read whole.
+        if (c.reserved > 0)
             c.buffer += c.socket->readAll();
+        else if (c.buffer.size() < rpc::kFrameHeaderSize)
+            c.buffer += c.socket->read(rpc::kFrameHeaderSize - c.buffer.size());
+        account(c);
         if (c.buffer.isEmpty())
             return;
         if (c.state == Connection::State::Idle) {
@@ -209,12 +220,28 @@ private:
             drop(id);
             return;
         }
+        if (c.reserved == 0) {
+            // A request is admitted when its whole length fits the memory budget (or nothing
+            // else is held); otherwise it waits, its bytes in the kernel and the peer's sending
+            // stalled, until replies drain or connections go. Admitted requests always complete,
+            // so waiting ones cannot hold the budget among themselves.
+            if (m_held > 0 && m_held + qint64(length) > m_timeouts().memoryBudget) {
+                m_starved = true;
+                return;
+            }
+            c.reserved = length;
+            account(c);
+            c.buffer += c.socket->readAll();
+        }
         if (c.buffer.size() < rpc::kFrameHeaderSize + qint64(length))
             return;
         QByteArray payload = c.buffer.mid(rpc::kFrameHeaderSize, length);
         c.buffer.remove(0, rpc::kFrameHeaderSize + length);
+        c.reserved = 0;
         c.state = Connection::State::Busy;
         c.deadline = Clock::time_point::max();
+        c.payload = payload.size();
+        account(c);
         m_submit(id, std::move(payload));
     }
 
@@ -224,6 +251,7 @@ private:
         if (it == m_byId.end() || it->second.state != Connection::State::Writing)
             return;
         it->second.deadline = Clock::now() + m_timeouts().writeTimeout;
+        account(it->second);
         if (it->second.socket->bytesToWrite() == 0)
             written(id);
     }
@@ -237,6 +265,7 @@ private:
         }
         c.state = Connection::State::Idle;
         c.deadline = Clock::now() + m_timeouts().idleTimeout;
+        account(c);
         if (!c.buffer.isEmpty() || c.socket->bytesAvailable() > 0)
             input(id);
     }
@@ -247,6 +276,7 @@ private:
         if (it == m_byId.end())
             return;
         QTcpSocket *socket = it->second.socket;
+        m_held -= it->second.held;
         m_byId.erase(it);
         socket->disconnect(this);
         socket->abort();
@@ -254,6 +284,44 @@ private:
         --m_count;
         // A descriptor came free: accepting may go on at once.
         resumeAccepting();
+        resumeStarved();
+    }
+
+    // Recounts what a connection holds: the request being read (its whole length once admitted),
+    // the request a worker has, and the reply bytes not yet taken by the client.
+    void account(Connection &c)
+    {
+        const qint64 now = std::max(c.buffer.size(), c.reserved + rpc::kFrameHeaderSize) + c.payload
+            + (c.state == Connection::State::Writing ? c.socket->bytesToWrite() : 0);
+        const bool freed = now < c.held;
+        m_held += now - c.held;
+        c.held = now;
+        if (m_held > m_peak.load())
+            m_peak = m_held;
+        // Only memory coming free can let a waiting request in; retrying on anything else would
+        // spin while requests wait.
+        if (freed)
+            resumeStarved();
+    }
+
+    // Once memory is back under the budget, the connections that were left waiting go on.
+    void resumeStarved()
+    {
+        if (!m_starved || m_held >= m_timeouts().memoryBudget || m_resumeQueued)
+            return;
+        m_resumeQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_resumeQueued = false;
+            m_starved = false;
+            std::vector<quint64> waiting;
+            for (const auto &[id, c] : m_byId) {
+                if ((c.state == Connection::State::Idle || c.state == Connection::State::Reading)
+                    && (!c.buffer.isEmpty() || c.socket->bytesAvailable() > 0))
+                    waiting.push_back(id);
+            }
+            for (quint64 id : waiting)
+                input(id);
+        });
     }
 
     void sweep()
@@ -276,9 +344,13 @@ private:
     std::unordered_map<quint64, Connection> m_byId;
     std::atomic<int> &m_count;
     std::atomic<quint64> &m_refused;
+    std::atomic<qint64> &m_peak;
     std::atomic<quint64> &m_nextId;
     int m_cap;
     bool m_paused = false;
+    qint64 m_held = 0; // bytes all connections hold (see account())
+    bool m_starved = false; // a request waits for memory
+    bool m_resumeQueued = false;
     Submit m_submit;
     std::function<RpcServerLimits()> m_timeouts;
 };
@@ -386,6 +458,7 @@ void RpcServer::setLimits(const RpcServerLimits &limits)
     m_frameDeadline = limits.frameDeadline;
     m_writeTimeout = limits.writeTimeout;
     m_maxRequest = std::max<qint64>(1, limits.maxRequest);
+    m_memoryBudget = std::max<qint64>(1, limits.memoryBudget);
 }
 
 RpcServerLimits RpcServer::limits() const
@@ -397,6 +470,7 @@ RpcServerLimits RpcServer::limits() const
     l.frameDeadline = m_frameDeadline.load();
     l.writeTimeout = m_writeTimeout.load();
     l.maxRequest = m_maxRequest.load();
+    l.memoryBudget = m_memoryBudget.load();
     return l;
 }
 
@@ -446,8 +520,8 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
     std::promise<std::pair<quint16, QString>> bound;
     auto result = bound.get_future();
     engine->io.reset(QThread::create([this, e, address, port, cap, submit, &bound] {
-        auto hub = std::make_unique<Hub>(
-            m_connections, m_refused, m_nextConnectionId, cap, submit, [this] { return limits(); });
+        auto hub = std::make_unique<Hub>(m_connections, m_refused, m_peakHeld, m_nextConnectionId,
+            cap, submit, [this] { return limits(); });
         if (!hub->listen(address, port)) {
             bound.set_value({ 0, hub->errorString() });
             return;

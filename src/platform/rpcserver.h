@@ -69,6 +69,9 @@ struct RpcServerLimits {
     // The largest request payload taken; a longer one closes the connection from the frame's
     // header alone. The client's largest requests take a few kilobytes.
     qint64 maxRequest = 1024 * 1024;
+    // The most bytes all connections together may hold in requests being read or run and in
+    // replies not yet taken; above it no further request is read until replies drain.
+    qint64 memoryBudget = 256 * 1024 * 1024;
 };
 
 class RpcServer {
@@ -93,6 +96,9 @@ public:
     // Connections open at this moment, and those closed at once because the cap was reached.
     int connectionCount() const { return m_connections.load(); }
     quint64 refusedCount() const { return m_refused.load(); }
+    // The most bytes the connections held at once (requests and unsent replies, see
+    // RpcServerLimits::memoryBudget).
+    qint64 peakHeldBytes() const { return m_peakHeld.load(); }
     // The cap in force: the configured one, lowered to fit the open-files limit.
     int connectionCap() const;
 
@@ -113,10 +119,12 @@ private:
     QString m_error;
     std::atomic<int> m_connections { 0 };
     std::atomic<quint64> m_refused { 0 };
+    std::atomic<qint64> m_peakHeld { 0 };
     std::atomic<quint64> m_nextConnectionId { 1 };
     std::atomic<int> m_maxConnections { 10000 };
     std::atomic<int> m_workers { 0 };
     std::atomic<qint64> m_maxRequest { 1024 * 1024 };
+    std::atomic<qint64> m_memoryBudget { 256 * 1024 * 1024 };
     std::atomic<std::chrono::milliseconds> m_idleTimeout { std::chrono::milliseconds(120000) };
     std::atomic<std::chrono::milliseconds> m_frameDeadline { std::chrono::milliseconds(30000) };
     std::atomic<std::chrono::milliseconds> m_writeTimeout { std::chrono::milliseconds(30000) };

@@ -1,6 +1,7 @@
 #include "support/testserver.h"
 
 #include "media.h"
+#include "platform/rpccodec.h"
 #include "platform/rpcerrors.h"
 #include "server/adresler.h"
 #include "server/proxim.h"
@@ -21,6 +22,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <sys/resource.h>
 
@@ -364,6 +366,7 @@ private Q_SLOTS:
     void floodsOfIdleAndTricklingConnections();
     void connectionsAboveTheCapAreRefused();
     void runningOutOfDescriptorsPausesAccepting();
+    void requestsOverTheMemoryBudgetWaitTheirTurn();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -1573,6 +1576,50 @@ void TestSampleServer::runningOutOfDescriptorsPausesAccepting()
     QTRY_COMPARE_WITH_TIMEOUT(server.server().openConnections(), int(connected), 5000);
     auto c = server.openConnection();
     QVERIFY(!TServerMethods1Client(*c).KayanYaziGetir().isEmpty());
+}
+
+// Requests that together hold more than the memory budget are not all read at once: the later ones
+// wait in the kernel until earlier replies are out, and every one is answered.
+void TestSampleServer::requestsOverTheMemoryBudgetWaitTheirTurn()
+{
+    RpcServerLimits limits;
+    limits.memoryBudget = 2 * 1024 * 1024;
+    TestServer server(100, false, limits);
+    QVERIFY(server.isListening());
+    // KayanYaziGetir with an unknown member of 900 kB, which the server skips.
+    QByteArray payload = QByteArray::fromHex("a4626964016763") + "ommand"
+        + QByteArray::fromHex("78") + char(30) + "TServerMethods1.KayanYaziGetir"
+        + QByteArray::fromHex("66") + "params" + QByteArray::fromHex("8061785a")
+        + QByteArray::fromHex("000dbba0") + QByteArray(900000, 'x');
+    QByteArray frame(4, Qt::Uninitialized);
+    qToBigEndian(quint32(payload.size()), frame.data());
+    frame += payload;
+    constexpr int kClients = 8;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, server.port());
+    }
+    for (auto &c : clients) {
+        QVERIFY(c->waitForConnected(5000));
+        c->write(frame);
+    }
+    const auto answered = [&] {
+        return std::all_of(clients.begin(), clients.end(), [](const auto &c) {
+            if (c->bytesAvailable() < 4)
+                return false;
+            const QByteArray head = c->peek(4);
+            return c->bytesAvailable() >= 4 + qFromBigEndian<quint32>(head.constData());
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answered(), 20000);
+    for (auto &c : clients) {
+        c->read(4);
+        QVERIFY(rpc::decodeReply(c->readAll()).result.toText().size() > 0);
+    }
+    // Eight requests of 900 kB were never held at once.
+    QVERIFY2(server.server().rpc().peakHeldBytes() <= limits.memoryBudget,
+        qPrintable(QString::number(server.server().rpc().peakHeldBytes())));
 }
 
 QTEST_MAIN(TestSampleServer)
