@@ -354,6 +354,7 @@ private Q_SLOTS:
     void hostileCallsAreRefused_data();
     void hostileCallsAreRefused();
     void customersSeeOnlyTheirOwnAccount();
+    void aLineKeepsTheItemsOwnDetails();
     void everyViewOfADocumentShowsTheSameKurus();
     void stockListPriceFollowsTheItemDialogsRule();
     void concurrentOrdersKeepTheirLines();
@@ -1147,6 +1148,37 @@ void TestSampleServer::hostileCallsAreRefused()
     auto c = server.openConnection();
     QVERIFY_THROWS_EXCEPTION(ServerError, c->call(u"TServerMethods1."_s + method, params, result));
     QVERIFY(state() == before);
+}
+
+// Whatever barcode, name, VAT rate and user number a call gives, the line keeps the item's own and
+// the caller's; a customer adding at the item's offer succeeds.
+void TestSampleServer::aLineKeepsTheItemsOwnDetails()
+{
+    TestServer server(200, false);
+    SampleService &s = server.service();
+    const TSonucBilgisi staff = withAccount(server.loginRecord(u"TEMSILCI"_s), 2);
+    const TSonucBilgisi customer = server.loginRecord(u"BAYI"_s);
+    s.SepetHepsiniSil(staff);
+    auto c = server.openConnection();
+    TServerMethods1Client p(*c);
+    QCOMPARE(p.SepetEkle2(staff, 2, 7, u"SAHTE-BARKOD"_s, QString(6000, u'A'), 2, 99, 10, 0, 1234,
+                 1, 0, 0, 0),
+        1);
+    const DataSet item = s.StokAraGetir(u""_s, customer);
+    int row = 0;
+    while (item.value(row, u"STOK_STOKNO"_s).toInt() != 7)
+        ++row;
+    const DataSet basket = s.SepetVer2(2);
+    QCOMPARE(basket.value(0, u"BARKOD"_s), item.value(row, u"BARKOD"_s));
+    QCOMPARE(basket.value(0, u"STOKADI"_s), item.value(row, u"ADI"_s));
+    QCOMPARE(basket.value(0, u"KDV"_s).toInt(), item.value(row, u"KDV"_s).toInt());
+    QCOMPARE(basket.value(0, u"VERENIDNO"_s).toInt(), staff.Sirano());
+    // A customer sends back the offer the stock list gave.
+    const auto offer = [&](const char16_t *column) { return item.value(row, column).toDouble(); };
+    QCOMPARE(p.SepetEkle2(customer, 1, 7, {}, {}, 3, 20, offer(u"FIYAT"), offer(u"IND1"),
+                 customer.Sirano(), item.value(row, u"K"_s).toInt(), offer(u"IND2"), offer(u"IND3"),
+                 offer(u"IND4")),
+        1);
 }
 
 // A customer's record lists only its own account, counts only its own orders and baskets.
