@@ -1,6 +1,8 @@
 // Mixed calls per second and their median latency at 1, 8, 50 and 200 clients, each client on its
 // own connection and thread, against the sample server with its full pool of workers and, beside
 // it, with one worker (one core's figure). The goal is growth close to linear up to the cores.
+// The server runs as its own process on a database file, as it is deployed, so that the clients'
+// decoding is not counted as the server's; `--in-process` runs it here on memory instead.
 
 #include "sampleserver.h"
 
@@ -9,6 +11,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +34,7 @@ struct Figures {
     int errors = 0;
 };
 
-Figures run(SampleServer &server, const TSonucBilgisi &login, int clients)
+Figures run(quint16 port, const TSonucBilgisi &login, int clients)
 {
     std::atomic<bool> stop { false };
     std::atomic<int> errors { 0 };
@@ -44,7 +49,7 @@ Figures run(SampleServer &server, const TSonucBilgisi &login, int clients)
             try {
                 RpcConnection c;
                 c.setHost(u"127.0.0.1"_s);
-                c.setPort(QString::number(server.rpcPort()));
+                c.setPort(QString::number(port));
                 c.setReadTimeout(std::chrono::seconds(60));
                 c.open();
                 TServerMethods1Client p(c);
@@ -95,42 +100,92 @@ Figures run(SampleServer &server, const TSonucBilgisi &login, int clients)
     return f;
 }
 
+// A free port on 127.0.0.1 at this moment.
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The sample server as a process of its own on a fresh database file, BENCH registered for BAYI.
+struct ServerProcess {
+    QProcess process;
+    quint16 port = 0;
+    bool start(const QString &db, int workers)
+    {
+        port = freePort();
+        QStringList args { u"--db"_s, db, u"--port"_s, QString::number(port), u"--portal-port"_s,
+            QString::number(freePort()), u"--register-machine"_s, u"BENCH:BAYI"_s };
+        if (workers > 0)
+            args << u"--workers"_s << QString::number(workers);
+        process.start(QString::fromUtf8(TOVRANE_SAMPLE_SERVER_EXE), args);
+        if (!process.waitForStarted(10000))
+            return false;
+        while (process.waitForReadyRead(60000)) {
+            if (process.readAllStandardOutput().contains("Uygulama sunucusu"))
+                return true;
+        }
+        return false;
+    }
+    ~ServerProcess()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    SampleServerOptions pooled;
-    pooled.portal = false;
-    // --db PATH: a database file (WAL), as the server runs, instead of memory; the one-worker
-    // server gets a copy of its own.
-    const qsizetype db = app.arguments().indexOf(u"--db"_s);
-    if (db > 0 && db + 1 < app.arguments().size())
-        pooled.databasePath = app.arguments().at(db + 1);
-    SampleServerOptions single = pooled;
-    if (db > 0)
-        single.databasePath = pooled.databasePath + u"-1"_s;
-    single.limits.workers = 1;
-    SampleServer many(pooled);
-    SampleServer one(single);
-    if (!many.start() || !one.start()) {
-        std::fprintf(stderr, "cannot listen\n");
-        return 1;
-    }
-    TSonucBilgisi login;
-    for (SampleServer *s : { &many, &one }) {
-        s->service().registerMachine(u"BENCH"_s, u"BAYI"_s);
-        login = *s->service().BuyukGetir(u"BENCH"_s);
-    }
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
     std::printf("%8s  %14s %10s  %14s %10s  %7s\n", "clients", "calls/s", "median", "1 worker",
         "median", "ratio");
-    for (int clients : { 1, 8, 50, 200 }) {
-        const Figures a = run(many, login, clients);
-        const Figures b = run(one, login, clients);
-        std::printf("%8d  %14.0f %8.1fms  %14.0f %8.1fms  %7.2f%s\n", clients, a.callsPerSecond,
-            a.medianMs, b.callsPerSecond, b.medianMs, a.callsPerSecond / b.callsPerSecond,
-            a.errors + b.errors ? "  (errors)" : "");
+    const auto table = [](const auto &many, const auto &one, const TSonucBilgisi &login) {
+        for (int clients : { 1, 8, 50, 200 }) {
+            const Figures a = run(many, login, clients);
+            const Figures b = run(one, login, clients);
+            std::printf("%8d  %14.0f %8.1fms  %14.0f %8.1fms  %7.2f%s\n", clients, a.callsPerSecond,
+                a.medianMs, b.callsPerSecond, b.medianMs, a.callsPerSecond / b.callsPerSecond,
+                a.errors + b.errors ? "  (errors)" : "");
+        }
+    };
+    if (app.arguments().contains(u"--in-process"_s)) {
+        SampleServerOptions pooled;
+        pooled.portal = false;
+        SampleServerOptions single = pooled;
+        single.limits.workers = 1;
+        SampleServer many(pooled);
+        SampleServer one(single);
+        if (!many.start() || !one.start()) {
+            std::fprintf(stderr, "cannot listen\n");
+            return 1;
+        }
+        TSonucBilgisi login;
+        for (SampleServer *s : { &many, &one }) {
+            s->service().registerMachine(u"BENCH"_s, u"BAYI"_s);
+            login = *s->service().BuyukGetir(u"BENCH"_s);
+        }
+        table(many.rpcPort(), one.rpcPort(), login);
+        return 0;
     }
+    QTemporaryDir dir;
+    ServerProcess many;
+    ServerProcess one;
+    if (!many.start(dir.filePath(u"pooled.sqlite"_s), 0)
+        || !one.start(dir.filePath(u"single.sqlite"_s), 1)) {
+        std::fprintf(stderr, "the sample server did not start\n");
+        return 1;
+    }
+    // The login record as the client holds it, from the server itself.
+    RpcConnection c;
+    c.setHost(u"127.0.0.1"_s);
+    c.setPort(QString::number(many.port));
+    c.open();
+    const TSonucBilgisi login = *TServerMethods1Client(c).BuyukGetir(u"BENCH"_s);
+    c.close();
+    table(many.port, one.port, login);
     return 0;
 }

@@ -45,10 +45,12 @@ int main(int argc, char *argv[])
         u"USER"_s);
     const QCommandLineOption machineIdOption(
         u"machine-id"_s, u"Print this machine's identifier and exit."_s);
+    const QCommandLineOption workersOption(
+        u"workers"_s, u"Calls run at once (default: twice the cores, at least 8)."_s, u"N"_s);
     const QCommandLineOption noServeOption(
         u"no-serve"_s, u"Exit after registering instead of serving."_s);
     parser.addOptions({ dbOption, hostOption, portOption, portalPortOption, registerOption,
-        registerThisOption, machineIdOption, noServeOption });
+        registerThisOption, machineIdOption, workersOption, noServeOption });
     parser.addPositionalArgument(
         u"USER"_s, u"With --register-machine ID: the sample user, in the same order."_s);
     parser.process(app);
@@ -85,6 +87,14 @@ int main(int argc, char *argv[])
     if (!ok) {
         err << "Bad portal port" << Qt::endl;
         return 2;
+    }
+
+    if (parser.isSet(workersOption)) {
+        options.limits.workers = parser.value(workersOption).toInt(&ok);
+        if (!ok || options.limits.workers < 1) {
+            err << "--workers expects a number of 1 or more" << Qt::endl;
+            return 2;
+        }
     }
 
     try {
