@@ -12,6 +12,8 @@
 // the form in which the client sends them.
 void createSchema(SqliteDb &db)
 {
+    // One transaction: a new file then waits for the disk once, not once per table and index.
+    Transaction transaction(db);
     db.exec(R"sql(
 CREATE TABLE IF NOT EXISTS satici (
   saticino INTEGER PRIMARY KEY, adi TEXT NOT NULL, mail TEXT, telefon TEXT);
@@ -96,6 +98,7 @@ CREATE TABLE IF NOT EXISTS istek (
   sirano INTEGER PRIMARY KEY AUTOINCREMENT, bilgisayarid TEXT NOT NULL, baslik TEXT NOT NULL,
   alanlar TEXT NOT NULL, konu TEXT NOT NULL, tarih REAL NOT NULL);
 )sql");
+    transaction.commit();
 }
 
 bool isSeeded(SqliteDb &db)

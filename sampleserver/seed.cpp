@@ -211,9 +211,43 @@ QString searchKey(const QString &text)
     return key;
 }
 
+namespace {
+
+// The seed writes a fresh database in one transaction: its rollback journal stays in memory, no
+// write waits for the disk and the page cache holds the whole transaction, so that nothing spills
+// to the file before the commit. The connection's usual settings come back afterwards.
+class SeedSettings {
+public:
+    explicit SeedSettings(SqliteDb &db)
+        : m_db(db)
+    {
+        m_db.exec("PRAGMA journal_mode = MEMORY");
+        m_db.exec("PRAGMA synchronous = OFF");
+        m_db.exec("PRAGMA cache_size = -131072");
+    }
+    ~SeedSettings()
+    {
+        try {
+            m_db.exec("PRAGMA cache_size = -2000");
+            m_db.exec("PRAGMA synchronous = FULL");
+            m_db.exec("PRAGMA journal_mode = DELETE");
+        } catch (const SqliteError &) {
+            // The defaults only cost speed; the data is committed or rolled back either way.
+        }
+    }
+    SeedSettings(const SeedSettings &) = delete;
+    SeedSettings &operator=(const SeedSettings &) = delete;
+
+private:
+    SqliteDb &m_db;
+};
+
+} // namespace
+
 void seedSampleData(SqliteDb &db, const SeedOptions &options)
 {
     Rng rng(20251128);
+    const SeedSettings settings(db);
     Transaction transaction(db);
     const double today = sampleToday();
 

@@ -19,6 +19,8 @@
 #include "platform/processend.h"
 #include "platform/rpcerrors.h"
 #include "platform/seams.h"
+#include "platform/widgets/accessiblenames.h"
+#include "platform/widgets/buttonkeys.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/gridcolumn.h"
 #include "platform/widgets/pictures.h"
@@ -151,6 +153,11 @@ TForm1::TForm1(QWidget *parent)
     , m_Genelmenu(std::make_unique<QMenu>())
 {
     m_ui->setupUi(this);
+    // Below this the header's banner runs over the menu button and the page tabs over the
+    // lists; the window never gets smaller.
+    setMinimumSize(kEnKucukBoyut);
+    exposeAsFrame(*this);
+    enterPressesFocusedButton(*this);
     setFont(tahomaFont(13, true));
     m_ui->araedit->setFont(tahomaFont(20));
     m_ui->araedit->setFocus();
@@ -173,6 +180,9 @@ TForm1::TForm1(QWidget *parent)
     };
     for (const auto &[picture, status] : legend)
         picture->setPixmap(statusPicture(status, 16)); // the pictures of the status columns
+    // The header's values are read with their captions ("Kullanıcı: BAYI"), named anew with
+    // each new text; the other names stand in the form.
+    basliklariAdlandir();
     for (QLabel *label : { m_ui->durumBaslik, m_ui->durumVar, m_ui->durumTelefon, m_ui->durumYolda,
              m_ui->durumTedarik, m_ui->durumOzel, m_ui->durumYok })
         label->setFont(tahomaFont(11, true));
@@ -242,8 +252,8 @@ void TForm1::sayfalariKur()
         { m_ui->araedit, m_ui->SpeedButton2, m_ui->SpeedButton1 }, pages);
     auto *oncekiler = new PreviousOrdersPage(m_session, pages);
     auto *ekstre = new StatementPage(m_session, pages);
-    auto *yeniler = new NewItemsPage(m_session, pages);
-    auto *kampanyali = new CampaignItemsPage(m_session, pages);
+    auto *yeniler = new NewItemsPage(m_session, *m_sepetSayfasi, pages);
+    auto *kampanyali = new CampaignItemsPage(m_session, *m_sepetSayfasi, pages);
     auto *duyurular = new AnnouncementsPage(m_session, pages);
     m_yenilerSayfasi = yeniler;
     m_kampanyaSayfasi = kampanyali;
@@ -267,6 +277,13 @@ void TForm1::sayfalariKur()
             [this](const QString &arama) { guarded([&] { aramaMetniniIzle(arama); }); });
     }
     pages->setCurrentWidget(m_stokSayfasi);
+    // The stock list opening, by key or by click, gives the keys to the search box; queued, so
+    // that it comes after the page control has placed the focus in the page.
+    connect(pages, &QStackedWidget::currentChanged, this, [this] {
+        if (m_ui->sPageControl1->currentWidget() == m_stokSayfasi && m_ui->araedit->isEnabled())
+            QMetaObject::invokeMethod(
+                this, [this] { aramaKutusunaDon(); }, Qt::QueuedConnection);
+    });
 
     // The busy signs sit in the search bar, in this order, after "Başka Cari Seç".
     int at = m_ui->Panel2Layout->indexOf(m_ui->musteritus) + 1;
@@ -525,6 +542,14 @@ void TForm1::basliklariYaz()
     m_ui->cariadilbl->setText(sbilgi.CariAdi());
     m_ui->saticilbl->setText(sbilgi.SaticiAdi() + u" Telefonu: "_s + sbilgi.SaticiTelefon()
         + u" email: "_s + sbilgi.SaticiMail());
+    basliklariAdlandir();
+}
+
+void TForm1::basliklariAdlandir()
+{
+    nameValueLabel(*m_ui->kullanicilbl, *m_ui->baslik1);
+    nameValueLabel(*m_ui->cariadilbl, *m_ui->baslik2);
+    nameValueLabel(*m_ui->saticilbl, *m_ui->baslik3);
 }
 
 void TForm1::aramaKutusunaDon()

@@ -29,6 +29,9 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
+    // The smallest size at which nothing of the window overlaps (two rows of page tabs).
+    static constexpr QSize kEnKucukBoyut { 1024, 660 };
+
     // The creation steps before the login: title and caption, message font, the login record
     // with this machine's identity, the server address and the web-site menu item.
     explicit TForm1(QWidget *parent = nullptr);
@@ -95,6 +98,7 @@ private:
     void sayfalariKur();
     void musteriTipineGoreDuzenle();
     void basliklariYaz();
+    void basliklariAdlandir(); // the header's value labels, after each new text
     void aramaKutusunaDon();
     void WebSitesi1Click();
     void G1Click();

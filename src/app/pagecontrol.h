@@ -3,9 +3,12 @@
 // The main window's page control: a stacked widget with a tab bar of fixed 120 × 45 tabs that
 // wraps onto as many rows as the width needs (QTabBar has one row only). A tab's caption is its
 // page's window title, so "3=Sepet" captions set by the page loaders reach the tab by themselves;
-// the tab paints such a caption as the title with the count badge.
+// the tab paints such a caption as the title with the count badge. The keys that change page are
+// set up in the constructor; assistive technology sees the bar as a page-tab list
+// (pagetabsaccessible.h).
 
 #include <QIcon>
+#include <QPointer>
 #include <QStackedWidget>
 
 #include <memory>
@@ -42,7 +45,12 @@ protected:
 
 private:
     void relayoutTabs();
+    void stepPage(int step); // to the next (1) or previous (-1) visible tab, round the end
 
     friend class PageTabBar;
     PageTabBar *m_tabBar = nullptr; // owned as a child widget
+    // After a page change: the page's first control, disabled while its list loads, and the
+    // control that holds the focus meanwhile.
+    QPointer<QWidget> m_pendingFocus;
+    QPointer<QWidget> m_focusWhileWaiting;
 };

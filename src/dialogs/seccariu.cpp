@@ -7,6 +7,7 @@
 #include "platform/numberformat.h"
 #include "platform/processend.h"
 #include "platform/rpcconnection.h"
+#include "platform/widgets/accessiblenames.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/gridview.h"
 #include "server/guarded.h"
@@ -157,8 +158,20 @@ Tseccari::Tseccari(QWidget *owner)
     connect(m_ui->cxGrid1, &GridView::currentDataRowChanged, this,
         &Tseccari::cxGrid1DBTableView1FocusedRecordChanged);
     connect(m_ui->cxGrid1, &GridView::rowDoubleClicked, this, &Tseccari::SelectCustomer);
+    connect(m_ui->cxGrid1, &GridView::rowActivated, this, &Tseccari::SelectCustomer);
     connect(m_ui->Button1, &QPushButton::clicked, this, &Tseccari::SelectCustomer);
     connect(m_ui->Button2, &QPushButton::clicked, this, &Tseccari::Button2Click);
+
+    // Names for what shows only a picture or a count; the status buttons are named again when
+    // their counts arrive.
+    m_ui->sBitBtn2->setAccessibleName(m_ui->sBitBtn2->toolTip());
+    for (QToolButton *button : { m_ui->sepettus, m_ui->alinditus, m_ui->onaylanditus,
+             m_ui->goruldutus, m_ui->parcalihazirlandi, m_ui->hazirlanditus, m_ui->sevktus })
+        nameCountButton(*button);
+    m_ui->aramaResmi->setAccessibleName(u"Cari Arama"_s);
+    m_ui->NEdit1->setAccessibleName(u"Cari Arama"_s);
+    m_ui->cxGrid1->setAccessibleName(u"Cariler"_s);
+    nameCardLabels();
 
     m_ui->NEdit1->setFocus();
 }
@@ -189,6 +202,7 @@ void Tseccari::SepetSayisiYaz()
         return proxy.SepetSayisi(kopya);
     });
     m_ui->sepettus->setText(sayi < 1 ? QString() : QString::number(sayi));
+    nameCountButton(*m_ui->sepettus);
 }
 
 void Tseccari::TusSonuclari()
@@ -203,6 +217,9 @@ void Tseccari::TusSonuclari()
     m_ui->parcalihazirlandi->setText(QString::number(sonuclar.ParcaliHazirlandi()));
     m_ui->hazirlanditus->setText(QString::number(sonuclar.Hazirlandi()));
     m_ui->sevktus->setText(QString::number(sonuclar.SevkEdildi()));
+    for (QToolButton *button : { m_ui->alinditus, m_ui->onaylanditus, m_ui->goruldutus,
+             m_ui->parcalihazirlandi, m_ui->hazirlanditus, m_ui->sevktus })
+        nameCountButton(*button);
 }
 
 void Tseccari::SearchCustomers()
@@ -274,7 +291,35 @@ void Tseccari::cxGrid1DBTableView1FocusedRecordChanged()
     bool numeric = false;
     const double bakiye = rows.value(row, u"TLBAKIYE").toDouble(&numeric);
     m_ui->bakiye->setText((numeric ? formatAmount(bakiye) : QString()) + u' ' + text(u"DURUM"));
+    nameCardLabels();
     m_ui->GroupBox1->show();
+}
+
+void Tseccari::nameCardLabels()
+{
+    const std::pair<QLabel *, QLabel *> values[] = {
+        { m_ui->carikod, m_ui->kartBaslik1 },
+        { m_ui->cariadi, m_ui->kartBaslik2 },
+        { m_ui->yetkili, m_ui->kartBaslik3 },
+        { m_ui->ozelkod, m_ui->kartBaslik4 },
+        { m_ui->anagrup, m_ui->kartBaslik5 },
+        { m_ui->altgrup, m_ui->kartBaslik6 },
+        { m_ui->adres1, m_ui->kartBaslik7 },
+        { m_ui->adres2, m_ui->kartBaslik7 },
+        { m_ui->ilce, m_ui->kartBaslik7 },
+        { m_ui->vergi, m_ui->kartBaslik8 },
+        { m_ui->telefon1, m_ui->kartBaslik9 },
+        { m_ui->telefon2, m_ui->kartBaslik9 },
+        { m_ui->fax1, m_ui->kartBaslik10 },
+        { m_ui->fax2, m_ui->kartBaslik10 },
+        { m_ui->gsm, m_ui->kartBaslik11 },
+        { m_ui->email, m_ui->kartBaslik12 },
+        { m_ui->indirim, m_ui->kartBaslik13 },
+        { m_ui->vade, m_ui->kartBaslik14 },
+        { m_ui->bakiye, m_ui->kartBaslik15 },
+    };
+    for (const auto &[value, caption] : values)
+        nameValueLabel(*value, *caption);
 }
 
 void Tseccari::SelectCustomer()

@@ -85,6 +85,7 @@ private:
     void listeYukle(
         const std::function<DataSet(TServerMethods1Client &, const TSonucBilgisi &)> &call);
     void aramaKutusunaDon();
+    void nameCardLabels(); // the card's value labels, after each new account
 
     const std::unique_ptr<Ui::Tseccari> m_ui;
     const std::unique_ptr<DataSetModel> m_model;

@@ -1,6 +1,7 @@
 #include "app/order/ONAYSIPU.h"
 
 #include "platform/rpcconnection.h"
+#include "platform/widgets/accessiblenames.h"
 #include "platform/widgets/fonts.h"
 #include "server/guarded.h"
 #include "server/proxim.h"
@@ -19,6 +20,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcOnay, "tovrane.onaysip")
 
+// What a screen reader calls the two warnings, which have no caption of their own.
+const QString uyari = u"Uyarı"_s;
+const QString kargoUyarisi = u"Kargo Uyarısı"_s;
+
 } // namespace
 
 std::unique_ptr<TONAYSIP> TONAYSIP::Ac(QWidget *AOwner, RpcConnection &_c, const QString &mesaj,
@@ -29,6 +34,7 @@ std::unique_ptr<TONAYSIP> TONAYSIP::Ac(QWidget *AOwner, RpcConnection &_c, const
     form->bagc = &_c;
     form->toplam = _toplam;
     form->m_ui->Label3->setText(mesaj);
+    nameValueLabel(*form->m_ui->Label3, uyari);
     form->m_ui->Label2->setText(u"Kullanıcı: "_s + _sbilgi.ADI() + u"\r\n"_s + u"Cari     : "_s
         + _sbilgi.CariAdi() + u"\r\n"_s + u"Tutar    : "_s + _toplam);
     form->LoadDeliveryAndCargoTypes();
@@ -54,6 +60,13 @@ TONAYSIP::TONAYSIP(QWidget *owner)
     // Wide enough for a carrier's name before one is chosen.
     m_ui->kargocombo->setMinimumWidth(200);
     m_ui->kargocombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+
+    m_ui->kargocombo->setAccessibleName(m_ui->GroupBox1->title());
+    m_ui->aciklamagir->setAccessibleName(m_ui->GroupBox2->title());
+    // Tab leaves the note (a note needs no tab characters); otherwise it would keep the keys.
+    m_ui->aciklamagir->setTabChangesFocus(true);
+    nameValueLabel(*m_ui->uyarikargo, kargoUyarisi);
+    nameValueLabel(*m_ui->Label3, uyari);
 
     connect(m_kargoGrup.get(), &QButtonGroup::idClicked, this,
         [this] { guarded([this] { boxkargoClick(); }); });
@@ -133,6 +146,20 @@ void TONAYSIP::LoadDeliveryAndCargoTypes()
             m_teslimGrup->button(teslimler.size() > 1 ? 1 : 0)->setChecked(true);
         grubuDoldur(m_ui->boxkargo, *m_kargoGrup, proxy.KargoVer());
     });
+    // The choices came after the rest of the window: Tab takes them in reading order.
+    QList<QWidget *> order;
+    for (QAbstractButton *button : m_teslimGrup->buttons() + m_kargoGrup->buttons())
+        order.append(button);
+    order += { m_ui->kargocombo, m_ui->aciklamagir, m_ui->Button1, m_ui->Button2 };
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+    // The window opens on its first choice (of a group, the chosen button takes the Tab).
+    for (QWidget *w : std::as_const(order)) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            w->setFocus();
+            break;
+        }
+    }
 }
 
 std::optional<int> TONAYSIP::secilenTeslim() const
@@ -152,6 +179,7 @@ std::optional<int> TONAYSIP::secilenKargoTuru() const
 void TONAYSIP::boxkargoClick()
 {
     m_ui->uyarikargo->clear();
+    nameValueLabel(*m_ui->uyarikargo, kargoUyarisi);
     if (const auto kargoTuru = secilenKargoTuru())
         LoadCarriers(*kargoTuru);
 }
@@ -195,9 +223,11 @@ void TONAYSIP::kargocomboChange()
     const int row = m_ui->kargocombo->currentIndex() - 1;
     if (row < 0 || row >= m_kargo.rowCount()) {
         m_ui->uyarikargo->clear();
+        nameValueLabel(*m_ui->uyarikargo, kargoUyarisi);
         return;
     }
     m_ui->uyarikargo->setText(m_kargo.value(row, u"UYARI").toString());
+    nameValueLabel(*m_ui->uyarikargo, kargoUyarisi);
 }
 
 void TONAYSIP::Button1Click()

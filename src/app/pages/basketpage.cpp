@@ -7,7 +7,6 @@
 #include "app/pages/pageloader.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
-#include "platform/seams.h"
 #include "platform/widgets/excelexport.h"
 #include "platform/widgets/fonts.h"
 #include "server/beklesinu.h"
@@ -24,7 +23,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kGenisEkran = 1152; // wider screens fit the basket's columns by weight
 const QString sepetBasligi = u"=Sepet"_s;
 const QString secBasligi = u"Seç"_s;
 
@@ -135,6 +133,10 @@ BasketPage::BasketPage(Session &session, QWidget *parent)
     };
     connect(PopupMenu1.at(0), &QAction::triggered, this, handler(&BasketPage::Deitir1Click));
     connect(cxGrid2, &GridView::rowDoubleClicked, this, handler(&BasketPage::Deitir1Click));
+    // Enter on a line and Space on its tick: as a double click on that cell.
+    connect(cxGrid2, &GridView::rowActivated, this, handler(&BasketPage::Deitir1Click));
+    connect(cxGrid2, &GridView::tickToggleRequested, this, handler(&BasketPage::Deitir1Click));
+    cxGrid2->setAccessibleName(u"Sepet"_s);
     connect(PopupMenu1.at(1), &QAction::triggered, this, handler(&BasketPage::SatrSil1Click));
     connect(PopupMenu1.at(2), &QAction::triggered, this, handler(&BasketPage::HepsiniSil1Click));
     connect(m_ui->Button1, &QPushButton::clicked, this, handler(&BasketPage::Button1Click));
@@ -264,11 +266,7 @@ void BasketPage::SepetToplamHesapla()
 
 void BasketPage::SepetKolonlariniAyarla()
 {
-    const int ekran = seams::current().screenWidth ? seams::current().screenWidth() : 0;
-    if (ekran > kGenisEkran)
-        grid()->fitColumnsByWeight(grid()->width());
-    else
-        grid()->bestFit();
+    kolonlariEkranaGoreSigdir(*grid());
 }
 
 bool BasketPage::SepetSecimKaydet(int sirano, int secim)
@@ -332,36 +330,36 @@ void BasketPage::secimleriAyarla(int secim)
     Q_EMIT searchFocusWanted();
 }
 
-int BasketPage::SepeteEkle(const DataSet &kaynak, int satir, double miktar, double birimfiyat,
-    double oran1, double oran2, double oran3, double oran4)
+SepetCevabi BasketPage::SepeteEkle(const DataSet &kaynak, int satir, double miktar,
+    double birimfiyat, double oran1, double oran2, double oran3, double oran4)
 {
     const TSonucBilgisi kopya = session().sbilgi();
-    const qint32 cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
+    const SepetCevabi cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
         return proxy.SepetEkle2(kopya, kopya.CARINO(), kaynak.value(satir, u"STOK_STOKNO").toInt(),
             kaynak.value(satir, u"BARKOD").toString(), kaynak.value(satir, u"ADI").toString(),
             miktar, tamSayi(kaynak.value(satir, u"KDV")), birimfiyat, oran1, kopya.Sirano(),
             static_cast<qint32>(tamSayi(kaynak.value(satir, u"K"))), oran2, oran3, oran4);
-    }).value_or(0);
+    });
     if (cevap == 1)
         SepetAl();
     return cevap;
 }
 
-int BasketPage::SepetSatiriGuncelle(int sirano, double miktar, double birimfiyat)
+SepetCevabi BasketPage::SepetSatiriGuncelle(int sirano, double miktar, double birimfiyat)
 {
     const DataSet &satirlar = rows();
     const int row = sepetSatiri(satirlar, sirano);
     if (row < 0)
         return 0;
     const TSonucBilgisi kopya = session().sbilgi();
-    const qint32 cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
+    const SepetCevabi cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
         return proxy.SepetGuncelle2(kopya, kopya.CARINO(), 0,
             satirlar.value(row, u"BARKOD").toString(), satirlar.value(row, u"STOKADI").toString(),
             miktar, tamSayi(satirlar.value(row, u"KDV")), birimfiyat,
             satirlar.number(row, u"INDIRIMORANI1"), kopya.Sirano(), sirano,
             satirlar.number(row, u"INDIRIMORANI2"), satirlar.number(row, u"INDIRIMORANI3"),
             satirlar.number(row, u"INDIRIMORANI4"));
-    }).value_or(0);
+    });
     if (cevap == 1)
         SepetAl();
     return cevap;
@@ -427,7 +425,7 @@ void BasketPage::stokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kay
         }
     }
     listedenSepeteEkle(this, session(), satirlar, satir, kaynak, [&](const StokSecimi &secim) {
-        SepeteEkle(satirlar, satir, secim.miktar, secim.birimfiyat, secim.indirimler[0],
+        return SepeteEkle(satirlar, satir, secim.miktar, secim.birimfiyat, secim.indirimler[0],
             secim.indirimler[1], secim.indirimler[2], secim.indirimler[3]);
     });
 }
@@ -442,10 +440,12 @@ void BasketPage::sepetSatiriniDegistir(int satir)
     const DataSet satirlar = sepet();
     ::SepetSatirDegistir(
         this, session(), satirlar, satir, [this](int sirano, int miktar, double fiyat) {
-            // An accepted change reloads the basket itself; any other answer reloads it here,
-            // so the list always shows what the server holds.
-            if (SepetSatiriGuncelle(sirano, miktar, fiyat) != 1)
+            // An accepted change reloads the basket itself; a refusal reloads it here, so the
+            // list always shows what the server holds.
+            const SepetCevabi cevap = SepetSatiriGuncelle(sirano, miktar, fiyat);
+            if (cevap && *cevap != 1)
                 SepetAl();
+            return cevap;
         });
 }
 

@@ -7,6 +7,21 @@
 
 #include <QPixmap>
 
-// "Var": the item has a picture or is in the depot. "Evet": a yes flag.
+#include <functional>
+
+class GridView;
+class QObject;
+
+// "Var": the item has a picture or is in the depot. "Evet": a yes flag, "Hayır" a no flag.
 QPixmap stokResmiVar();
 QPixmap evetResmi();
+QPixmap hayirResmi();
+
+// The lists that fit their columns to the screen: on a screen wider than 1152 pixels every
+// visible column gets its weight's share of the grid's width, on a narrower one its contents'.
+void kolonlariEkranaGoreSigdir(GridView &grid);
+
+// A row chosen by a double click or by Enter on the focused row: `handler` gets the row of the
+// data set (the clicked one through the view's sort and filter), runs guarded and lives as long
+// as `context`.
+void satirSecilince(GridView &grid, QObject *context, std::function<void(int dataRow)> handler);

@@ -63,6 +63,8 @@ struct GridColumn {
     QList<ImageComboItem> items; // ImageCombo only
     bool showDescription = true; // ImageCombo: the description next to the picture
     CellPainter painter; // custom drawing; the grid draws nothing else in the cell
+    // What a screen reader says for a cell whose text the column does not show (custom drawing).
+    std::function<QString(const DataSet &data, int dataRow)> accessibleText;
 
     QString headerText() const { return caption.isEmpty() ? field : caption; }
 
@@ -71,6 +73,10 @@ struct GridColumn {
     GridColumn &&as(ColumnKind k) && { return kind = k, std::move(*this); }
     GridColumn &&align(Qt::Alignment a) && { return alignment = a, std::move(*this); }
     GridColumn &&wrapped() && { return wrap = true, std::move(*this); }
+    GridColumn &&readAs(std::function<QString(const DataSet &, int)> f) &&
+    {
+        return accessibleText = std::move(f), std::move(*this);
+    }
     GridColumn &&total(SummaryKind s) && { return summary = s, std::move(*this); }
     GridColumn &&formatted(std::function<QString(const QVariant &)> f) &&
     {

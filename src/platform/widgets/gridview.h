@@ -10,6 +10,7 @@
 #include <memory>
 
 class GridModel;
+class GridTableView;
 class QAction;
 class QListWidget;
 class QMenu;
@@ -21,7 +22,8 @@ class QTableView;
 // DataSetModel. The grid is read-only; the user filters by the header's filter buttons, sorts by
 // clicking a header, searches by typing, shows and hides the offered columns from the header's
 // context menu and, where allowed, groups by a column there. Ticks, double clicks and the focused
-// row are the window's business: it reads them through currentDataRow and the signals.
+// row are the window's business: it reads them through currentDataRow and the signals. The keys
+// that stand in for the mouse are listed at GridTableView.
 // UI thread only.
 class GridView : public QWidget {
     Q_OBJECT
@@ -38,6 +40,7 @@ public:
     // The data source. detach() leaves the grid empty and deaf to the source while a page loads
     // into it; attach() shows it again. begin/endUpdate nest and repaint once at the end.
     void setDataSetModel(DataSetModel *model);
+    DataSetModel *dataSetModel() const { return m_dataSource; }
     void detach();
     void attach();
     bool isAttached() const;
@@ -62,6 +65,9 @@ public:
     // One summary line after each group, shown also while it is collapsed (see GridModel).
     void setGroupFooters(bool on);
     void setSortingAllowed(bool on);
+    // The header's background and text; the sort arrow and the filter buttons take the text's
+    // colour, so that they show on a dark header.
+    void setHeaderColours(const QColor &background, const QColor &text);
 
     // Columns by field name; a name the grid lacks is ignored.
     void setColumnVisible(QStringView field, bool visible);
@@ -72,8 +78,11 @@ public:
     void bestFit();
     // The weight rule (see columnWidthsByWeight) with the grid's own width, or the given one;
     // a grid whose visible weights sum to 0 is best-fitted instead.
+    // After the weights, a column of amounts narrower than its widest amount (or its footer
+    // total) is widened to it, so that no amount is ever cut; the grid then scrolls sideways.
     void fitColumnsByWeight();
     void fitColumnsByWeight(int gridWidth);
+    void widenAmountColumns();
     // Columns stretched to the grid's width: after every best fit and resize the visible columns
     // are scaled, keeping their proportions, so that together they fill the rows' width.
     void setColumnAutoWidth(bool on);
@@ -116,6 +125,11 @@ Q_SIGNALS:
     // The focused line changed, also through new rows (after which it is -1): once per change.
     void currentDataRowChanged(int dataRow);
     void rowDoubleClicked(int dataRow, int column);
+    // Enter on a line: the keyboard's double click; windows connect it where they connect
+    // rowDoubleClicked.
+    void rowActivated(int dataRow, int column);
+    // Space on a check-box cell: the window changes the tick (the grid never does).
+    void tickToggleRequested(int dataRow, int column);
     void resized();
 
 protected:
@@ -129,6 +143,7 @@ private:
     class GroupByBox;
 
     void applyColumnState();
+    void describeFooter();
     void applyGroupSpans();
     void headerContextMenu(const QPoint &pos);
     void stretchColumns();
@@ -136,7 +151,7 @@ private:
     void ungroup(int column); // -1: every grouping
 
     std::unique_ptr<GridModel> m_model;
-    QTableView *m_view = nullptr; // child
+    GridTableView *m_view = nullptr; // child
     Header *m_header = nullptr; // owned by the view
     Footer *m_footer = nullptr; // child
     Delegate *m_delegate = nullptr; // child
