@@ -664,130 +664,129 @@ void TestRpc::timeoutsInSeconds()
     QFETCH(int, ms);
     QFETCH(QString, text);
     QCOMPARE(rpc::secondsText(std::chrono::milliseconds(ms)), text);
-    void TestRpc::dataSetsReadAlikeBothWays_data()
-    {
-        QTest::addColumn<QByteArray>("payload");
+}
 
-        const QList<Field> fields = { { u"SAYI"_s, FieldType::Integer },
-            { u"BÜYÜK"_s, FieldType::Int64 }, { u"FİYAT"_s, FieldType::Float },
-            { u"SEÇ"_s, FieldType::Boolean }, { u"ADI"_s, FieldType::Text, 40 },
-            { u"TARİH"_s, FieldType::DateTime }, { u"RESİM"_s, FieldType::Bytes } };
-        DataSet rows(fields, DataSetKind::DataPacket);
-        rows.appendRow({ std::numeric_limits<qint32>::min(), std::numeric_limits<qlonglong>::min(),
-            -0.5, true, u"ÖN FREN BALATASI ığüşöç İ"_s,
-            QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 250)), QByteArray("\xff\xd8", 2) });
-        rows.appendRow(
-            { QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant() });
-        rows.appendRow({ std::numeric_limits<qint32>::max(), std::numeric_limits<qlonglong>::max(),
-            1e300, false, u""_s, QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QByteArray("") });
-        rows.appendRow({ 0, 0, 12345.678, false, u"ASCII ONLY, LONGER THAN EIGHT BYTES"_s,
-            QVariant(), QByteArray(300, 'x') });
-        rows.appendRow(
-            { -1, -1, 0.0, true, u"𝔘 emoji ⚙ and \u0000 nul"_s, QVariant(), QVariant() });
-        rpc::Reply reply;
-        reply.id = 9;
-        reply.result = RpcValue::dataPacket(rows);
-        const QByteArray ours = rpc::encodeReply(reply);
-        QTest::newRow("every column kind") << ours;
+void TestRpc::dataSetsReadAlikeBothWays_data()
+{
+    QTest::addColumn<QByteArray>("payload");
 
-        // Another encoder's choices: floats in their shortest form (half and single precision) and
-        // indefinite-length containers and chunked strings, which only the stream reader takes.
-        QCborValue tree = QCborValue::fromCbor(ours);
-        QTest::newRow("short floats") << tree.toCbor(QCborValue::UseFloat16);
-        QByteArray indefinite = ours;
-        // The top-level map made indefinite: the direct reader hands the message over whole.
-        indefinite[0] = char(0xbf);
-        indefinite.append(char(0xff));
-        QTest::newRow("indefinite lengths") << indefinite;
-        QTest::newRow("chunked text")
-            << packetReply(oneColumn("text", hex("82 81 7f 62 c3 96 61 61 ff 81 60")));
+    const QList<Field> fields = { { u"SAYI"_s, FieldType::Integer },
+        { u"BÜYÜK"_s, FieldType::Int64 }, { u"FİYAT"_s, FieldType::Float },
+        { u"SEÇ"_s, FieldType::Boolean }, { u"ADI"_s, FieldType::Text, 40 },
+        { u"TARİH"_s, FieldType::DateTime }, { u"RESİM"_s, FieldType::Bytes } };
+    DataSet rows(fields, DataSetKind::DataPacket);
+    rows.appendRow({ std::numeric_limits<qint32>::min(), std::numeric_limits<qlonglong>::min(),
+        -0.5, true, u"ÖN FREN BALATASI ığüşöç İ"_s,
+        QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 250)), QByteArray("\xff\xd8", 2) });
+    rows.appendRow(
+        { QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant() });
+    rows.appendRow({ std::numeric_limits<qint32>::max(), std::numeric_limits<qlonglong>::max(),
+        1e300, false, u""_s, QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QByteArray("") });
+    rows.appendRow({ 0, 0, 12345.678, false, u"ASCII ONLY, LONGER THAN EIGHT BYTES"_s, QVariant(),
+        QByteArray(300, 'x') });
+    rows.appendRow({ -1, -1, 0.0, true, u"𝔘 emoji ⚙ and \u0000 nul"_s, QVariant(), QVariant() });
+    rpc::Reply reply;
+    reply.id = 9;
+    reply.result = RpcValue::dataPacket(rows);
+    const QByteArray ours = rpc::encodeReply(reply);
+    QTest::newRow("every column kind") << ours;
 
-        DataSet empty(fields);
-        reply.result = RpcValue::table(empty);
-        QTest::newRow("no rows") << rpc::encodeReply(reply);
-        reply.result = RpcValue::table(DataSet());
-        QTest::newRow("no columns") << rpc::encodeReply(reply);
-    }
+    // Another encoder's choices: floats in their shortest form (half and single precision) and
+    // indefinite-length containers and chunked strings, which only the stream reader takes.
+    QCborValue tree = QCborValue::fromCbor(ours);
+    QTest::newRow("short floats") << tree.toCbor(QCborValue::UseFloat16);
+    QByteArray indefinite = ours;
+    // The top-level map made indefinite: the direct reader hands the message over whole.
+    indefinite[0] = char(0xbf);
+    indefinite.append(char(0xff));
+    QTest::newRow("indefinite lengths") << indefinite;
+    QTest::newRow("chunked text") << packetReply(
+        oneColumn("text", hex("82 81 7f 62 c3 96 61 61 ff 81 60")));
 
-    void TestRpc::dataSetsReadAlikeBothWays()
-    {
-        QFETCH(QByteArray, payload);
-        const auto [direct, stream] = dataSetsBothWays(payload);
-        QCOMPARE(direct.fields(), stream.fields());
-        QCOMPARE(direct.kind(), stream.kind());
-        QCOMPARE(direct.rowCount(), stream.rowCount());
-        for (int r = 0; r < direct.rowCount(); ++r) {
-            for (int c = 0; c < direct.columnCount(); ++c) {
-                const QVariant a = direct.value(r, c), b = stream.value(r, c);
-                QCOMPARE(a.typeId(), b.typeId());
-                QCOMPARE(a, b);
-            }
+    DataSet empty(fields);
+    reply.result = RpcValue::table(empty);
+    QTest::newRow("no rows") << rpc::encodeReply(reply);
+    reply.result = RpcValue::table(DataSet());
+    QTest::newRow("no columns") << rpc::encodeReply(reply);
+}
+
+void TestRpc::dataSetsReadAlikeBothWays()
+{
+    QFETCH(QByteArray, payload);
+    const auto [direct, stream] = dataSetsBothWays(payload);
+    QCOMPARE(direct.fields(), stream.fields());
+    QCOMPARE(direct.kind(), stream.kind());
+    QCOMPARE(direct.rowCount(), stream.rowCount());
+    for (int r = 0; r < direct.rowCount(); ++r) {
+        for (int c = 0; c < direct.columnCount(); ++c) {
+            const QVariant a = direct.value(r, c), b = stream.value(r, c);
+            QCOMPARE(a.typeId(), b.typeId());
+            QCOMPARE(a, b);
         }
-        QVERIFY(direct == stream);
     }
+    QVERIFY(direct == stream);
+}
 
-    void TestRpc::malformedDataSetsAreRefused_data()
-    {
-        QTest::addColumn<QByteArray>("payload");
+void TestRpc::malformedDataSetsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("payload");
 
-        const QByteArray columns = hex("a2") + txt("columns");
-        const QByteArray twoColumns = columns + hex("82 83") + txt("A") + txt("integer")
-            + hex("00 83") + txt("B") + txt("text") + hex("00") + txt("rows");
-        QTest::newRow("a row short of a cell") << packetReply(twoColumns + hex("81 81 01"));
-        QTest::newRow("a row with a cell too many")
-            << packetReply(twoColumns + hex("81 83 01 60 02"));
-        QTest::newRow("a row that is no array") << packetReply(twoColumns + hex("81 a0"));
-        QTest::newRow("rows claiming more than the frame")
-            << packetReply(twoColumns + hex("9a 7f ff ff ff 82 01 60"));
-        QTest::newRow("cut inside a row") << packetReply(twoColumns + hex("82 82 01 60 82 01"));
-        QTest::newRow("rows before columns")
-            << packetReply(hex("a2") + txt("rows") + hex("80") + txt("columns") + hex("80"));
-        QTest::newRow("a column without its size") << packetReply(
-            columns + hex("81 82") + txt("A") + txt("text") + txt("rows") + hex("80"));
-        QTest::newRow("an unknown column type") << packetReply(oneColumn("decimal", hex("80")));
-        QTest::newRow("a member too many")
-            << packetReply(hex("a3") + oneColumn("text", hex("80")).mid(1) + txt("x") + hex("00"));
-        QTest::newRow("a float in an integer column")
-            << packetReply(oneColumn("integer", hex("81 81 f9 3c 00")));
-        QTest::newRow("an integer out of range")
-            << packetReply(oneColumn("integer", hex("81 81 1a 80 00 00 00")));
-        QTest::newRow("an int64 below its range")
-            << packetReply(oneColumn("int64", hex("81 81 3b 80 00 00 00 00 00 00 00")));
-        QTest::newRow("an integer in a float column")
-            << packetReply(oneColumn("float", hex("81 81 01")));
-        QTest::newRow("a number in a text column")
-            << packetReply(oneColumn("text", hex("81 81 01")));
-        QTest::newRow("a text in a boolean column")
-            << packetReply(oneColumn("boolean", hex("81 81 61 31")));
-        QTest::newRow("a text in a bytes column")
-            << packetReply(oneColumn("bytes", hex("81 81 61 31")));
-        QTest::newRow("invalid UTF-8") << packetReply(oneColumn("text", hex("81 81 62 c3 28")));
-        QTest::newRow("an overlong UTF-8 form")
-            << packetReply(oneColumn("text", hex("81 81 62 c0 af")));
-        QTest::newRow("UTF-8 of a surrogate")
-            << packetReply(oneColumn("text", hex("81 81 63 ed a0 80")));
-        QTest::newRow("invalid UTF-8 after ASCII")
-            << packetReply(oneColumn("text", hex("81 81 6b 41 42 43 44 45 46 47 48 49 4a ff")));
-        QTest::newRow("a text longer than the frame")
-            << packetReply(oneColumn("text", hex("81 81 7a 00 10 00 00 61 62 63")));
-        QTest::newRow("a date that is no date")
-            << packetReply(oneColumn("datetime", hex("81 81") + txt("2024-13-45")));
-        QTest::newRow("a tagged cell") << packetReply(oneColumn("integer", hex("81 81 c1 01")));
-        QTest::newRow("a stray break") << packetReply(oneColumn("integer", hex("81 81 ff")));
-        QTest::newRow("reserved additional information")
-            << packetReply(oneColumn("integer", hex("81 81 1c")));
-        QTest::newRow("an illegal simple value")
-            << packetReply(oneColumn("boolean", hex("81 81 f8 10")));
-        QTest::newRow("a head cut short") << packetReply(oneColumn("int64", hex("81 81 1b 00 00")));
-        QTest::newRow("over the frame cap") << QByteArray(rpc::kFrameCap + 1, '\xa0');
-    }
+    const QByteArray columns = hex("a2") + txt("columns");
+    const QByteArray twoColumns = columns + hex("82 83") + txt("A") + txt("integer") + hex("00 83")
+        + txt("B") + txt("text") + hex("00") + txt("rows");
+    QTest::newRow("a row short of a cell") << packetReply(twoColumns + hex("81 81 01"));
+    QTest::newRow("a row with a cell too many") << packetReply(twoColumns + hex("81 83 01 60 02"));
+    QTest::newRow("a row that is no array") << packetReply(twoColumns + hex("81 a0"));
+    QTest::newRow("rows claiming more than the frame")
+        << packetReply(twoColumns + hex("9a 7f ff ff ff 82 01 60"));
+    QTest::newRow("cut inside a row") << packetReply(twoColumns + hex("82 82 01 60 82 01"));
+    QTest::newRow("rows before columns")
+        << packetReply(hex("a2") + txt("rows") + hex("80") + txt("columns") + hex("80"));
+    QTest::newRow("a column without its size")
+        << packetReply(columns + hex("81 82") + txt("A") + txt("text") + txt("rows") + hex("80"));
+    QTest::newRow("an unknown column type") << packetReply(oneColumn("decimal", hex("80")));
+    QTest::newRow("a member too many")
+        << packetReply(hex("a3") + oneColumn("text", hex("80")).mid(1) + txt("x") + hex("00"));
+    QTest::newRow("a float in an integer column")
+        << packetReply(oneColumn("integer", hex("81 81 f9 3c 00")));
+    QTest::newRow("an integer out of range")
+        << packetReply(oneColumn("integer", hex("81 81 1a 80 00 00 00")));
+    QTest::newRow("an int64 below its range")
+        << packetReply(oneColumn("int64", hex("81 81 3b 80 00 00 00 00 00 00 00")));
+    QTest::newRow("an integer in a float column")
+        << packetReply(oneColumn("float", hex("81 81 01")));
+    QTest::newRow("a number in a text column") << packetReply(oneColumn("text", hex("81 81 01")));
+    QTest::newRow("a text in a boolean column")
+        << packetReply(oneColumn("boolean", hex("81 81 61 31")));
+    QTest::newRow("a text in a bytes column")
+        << packetReply(oneColumn("bytes", hex("81 81 61 31")));
+    QTest::newRow("invalid UTF-8") << packetReply(oneColumn("text", hex("81 81 62 c3 28")));
+    QTest::newRow("an overlong UTF-8 form")
+        << packetReply(oneColumn("text", hex("81 81 62 c0 af")));
+    QTest::newRow("UTF-8 of a surrogate")
+        << packetReply(oneColumn("text", hex("81 81 63 ed a0 80")));
+    QTest::newRow("invalid UTF-8 after ASCII")
+        << packetReply(oneColumn("text", hex("81 81 6b 41 42 43 44 45 46 47 48 49 4a ff")));
+    QTest::newRow("a text longer than the frame")
+        << packetReply(oneColumn("text", hex("81 81 7a 00 10 00 00 61 62 63")));
+    QTest::newRow("a date that is no date")
+        << packetReply(oneColumn("datetime", hex("81 81") + txt("2024-13-45")));
+    QTest::newRow("a tagged cell") << packetReply(oneColumn("integer", hex("81 81 c1 01")));
+    QTest::newRow("a stray break") << packetReply(oneColumn("integer", hex("81 81 ff")));
+    QTest::newRow("reserved additional information")
+        << packetReply(oneColumn("integer", hex("81 81 1c")));
+    QTest::newRow("an illegal simple value")
+        << packetReply(oneColumn("boolean", hex("81 81 f8 10")));
+    QTest::newRow("a head cut short") << packetReply(oneColumn("int64", hex("81 81 1b 00 00")));
+    QTest::newRow("over the frame cap") << QByteArray(rpc::kFrameCap + 1, '\xa0');
+}
 
-    void TestRpc::malformedDataSetsAreRefused()
-    {
-        QFETCH(QByteArray, payload);
-        QVERIFY_THROWS_EXCEPTION(ProtocolError, rpc::decodeReply(payload));
-        QVERIFY_THROWS_EXCEPTION(ProtocolError, rpc::decodeReplyWithStreamReader(payload));
-    }
+void TestRpc::malformedDataSetsAreRefused()
+{
+    QFETCH(QByteArray, payload);
+    QVERIFY_THROWS_EXCEPTION(ProtocolError, rpc::decodeReply(payload));
+    QVERIFY_THROWS_EXCEPTION(ProtocolError, rpc::decodeReplyWithStreamReader(payload));
+}
 
-    QTEST_GUILESS_MAIN(TestRpc)
+QTEST_GUILESS_MAIN(TestRpc)
 #include "tst_rpc.moc"
