@@ -94,9 +94,15 @@ public:
     ~Hub() override
     {
         m_listener.close();
-        for (auto &entry : m_byId)
-            delete entry.second.socket;
+        m_sweep.stop();
+        // A socket deleted while connected reports its disconnection: cut it from this hub first,
+        // or the report would come back into the map being emptied.
+        auto open = std::move(m_byId);
         m_byId.clear();
+        for (auto &entry : open) {
+            entry.second.socket->disconnect(this);
+            delete entry.second.socket;
+        }
         m_count = 0;
     }
 

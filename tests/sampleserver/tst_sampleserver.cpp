@@ -367,6 +367,7 @@ private Q_SLOTS:
     void floodsOfIdleAndTricklingConnections();
     void connectionsAboveTheCapAreRefused();
     void runningOutOfDescriptorsPausesAccepting();
+    void closingWithConnectionsOpen();
     void requestsOverTheMemoryBudgetWaitTheirTurn();
 
 private:
@@ -1652,6 +1653,26 @@ void TestSampleServer::requestsOverTheMemoryBudgetWaitTheirTurn()
     // Eight requests of 900 kB were never held at once.
     QVERIFY2(server.server().rpc().peakHeldBytes() <= limits.memoryBudget,
         qPrintable(QString::number(server.server().rpc().peakHeldBytes())));
+}
+
+// A server stopped while clients are connected, idle or mid-request, closes them all and stops.
+void TestSampleServer::closingWithConnectionsOpen()
+{
+    for (int round = 0; round < 20; ++round) {
+        auto server = std::make_unique<TestServer>(20, false);
+        QVERIFY(server->isListening());
+        std::vector<std::unique_ptr<RpcConnection>> open;
+        for (int i = 0; i < 5; ++i)
+            open.push_back(server->openConnection());
+        TServerMethods1Client(*open.front()).KayanYaziGetir();
+        QTcpSocket partial;
+        partial.connectToHost(QHostAddress::LocalHost, server->port());
+        QVERIFY(partial.waitForConnected(5000));
+        partial.write(QByteArray::fromHex("000000ff") + QByteArray(10, 'x'));
+        QTRY_COMPARE(server->server().openConnections(), 6);
+        server.reset();
+        QTRY_COMPARE(partial.state(), QAbstractSocket::UnconnectedState);
+    }
 }
 
 QTEST_MAIN(TestSampleServer)
