@@ -515,7 +515,9 @@ void TestPages::deleteAll()
 
 void TestPages::addAndChangeLine()
 {
-    login(u"BAYI"_s);
+    // Only staff set prices: a representative acting for BAYI's account 1.
+    login(u"TEMSILCI"_s);
+    m_session->sbilgi().setCARINO(1);
     m_server->service().SepetHepsiniSil(m_session->sbilgi());
     search(u"FREN"_s);
     const DataSet &stok = m_stok->stok();
