@@ -196,8 +196,13 @@ void BasketPage::ssepetShow()
     };
     job.install = [this](DataSet &&rows) { model().setDataSet(std::move(rows)); };
     job.finished = [this](PageLoadOutcome outcome) {
-        if (outcome != PageLoadOutcome::Dropped)
-            sepetBaslikVeToplam();
+        if (outcome == PageLoadOutcome::Dropped)
+            return;
+        // The columns keep the widths the resize handler gave them, but the new rows' amounts
+        // may be wider than the previous ones: no amount is ever cut.
+        if (outcome == PageLoadOutcome::Loaded)
+            grid()->widenAmountColumns();
+        sepetBaslikVeToplam();
     };
     loader().start(std::move(job));
 }
@@ -242,6 +247,7 @@ void BasketPage::SepetAl()
     // Newer than whatever a background load of the page is fetching.
     loader().invalidate();
     model().setDataSet(std::move(*rows));
+    grid()->widenAmountColumns();
     sepetBaslikVeToplam();
 }
 
