@@ -236,6 +236,8 @@ public:
     int GapBetweenLoops() const;
     // The link under the mouse; UI thread.
     QString ActiveLink() const { return m_activeLink; }
+    // Opens a link as a click on it does: the keyboard's way to a link. UI thread.
+    void openLink(const QString &link) { DoLink(link); }
 
     // Handlers; OnDrawItem and OnImage run on the stepping thread.
     void setOnDrawItem(TMarqueeDrawItemEvent handler);

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void stockRowMenuOpensOnRightClick();
     void basketFitsByTheNarrowerOfScreenAndWindow_data();
     void basketFitsByTheNarrowerOfScreenAndWindow();
+    void basketAmountsFitWithoutAResize();
 
     void accountChangeDropsRunningBasketLoad();
     void loaderDropsStaleResults();
@@ -492,7 +493,9 @@ void TestPages::deleteAll()
 
 void TestPages::addAndChangeLine()
 {
-    login(u"BAYI"_s);
+    // Only staff set prices: a representative acting for BAYI's account 1.
+    login(u"TEMSILCI"_s);
+    m_session->sbilgi().setCARINO(1);
     m_server->service().SepetHepsiniSil(m_session->sbilgi());
     search(u"FREN"_s);
     const DataSet &stok = m_stok->stok();
@@ -671,6 +674,33 @@ void TestPages::basketFitsByTheNarrowerOfScreenAndWindow()
     const QString total = grid->footerText(u"NETTUTAR");
     QVERIFY2(
         metrics.horizontalAdvance(total) + 8 <= grid->columnWidth(u"NETTUTAR"), qPrintable(total));
+}
+
+// The columns are fitted to the rows at hand when the window takes its size; rows that arrive
+// later with wider amounts are fitted too, with no resize to set it off.
+void TestPages::basketAmountsFitWithoutAResize()
+{
+    seams::current().screenWidth = [] { return 1920; };
+    login(u"BAYI"_s);
+    SampleService &service = m_server->service();
+    const TSonucBilgisi &bilgi = m_session->sbilgi();
+    service.SepetHepsiniSil(bilgi);
+    showBasket();
+    m_host->resize(1300, 800);
+    QTRY_COMPARE(m_host->width(), 1300);
+
+    service.SepetEkle2(
+        bilgi, bilgi.CARINO(), 1, {}, {}, 9000, 20, 98765.43, 0, bilgi.Sirano(), 0, 0, 0, 0);
+    m_pages->setCurrentWidget(m_stok);
+    showBasket();
+    GridView *grid = m_sepet->grid();
+    const QFontMetrics metrics(grid->view()->font());
+    const DataSet &rows = m_sepet->sepet();
+    QCOMPARE(rows.rowCount(), 1);
+    for (const char16_t *field : { u"NETTUTAR", u"TUTAR", u"BIRIMFIYAT", u"VERGITUTARI" }) {
+        const QString text = formatAmount(rows.number(0, field));
+        QVERIFY2(metrics.horizontalAdvance(text) + 8 <= grid->columnWidth(field), qPrintable(text));
+    }
 }
 
 // The tab counts what the list shows: the rows that pass the header's filter.

@@ -5,6 +5,7 @@
 #include "app/order/siparisyolu.h"
 #include "app/pages/gridgorunumu.h"
 #include "app/pages/pageloader.h"
+#include "dialogs/degeradlari.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
 #include "platform/widgets/excelexport.h"
@@ -182,6 +183,7 @@ bool BasketPage::sepetAcik() const
 void BasketPage::ssepetShow()
 {
     m_ui->lbluyarbakiye->clear();
+    degerAdiniYenile(*m_ui->lbluyarbakiye);
     CariBakiyeUyariBak();
     PageLoader::Job<DataSet> job;
     // No failure flag: the retry routine's own final dialog reports a connection that failed.
@@ -194,8 +196,13 @@ void BasketPage::ssepetShow()
     };
     job.install = [this](DataSet &&rows) { model().setDataSet(std::move(rows)); };
     job.finished = [this](PageLoadOutcome outcome) {
-        if (outcome != PageLoadOutcome::Dropped)
-            sepetBaslikVeToplam();
+        if (outcome == PageLoadOutcome::Dropped)
+            return;
+        // The columns keep the widths the resize handler gave them, but the new rows' amounts
+        // may be wider than the previous ones: no amount is ever cut.
+        if (outcome == PageLoadOutcome::Loaded)
+            grid()->widenAmountColumns();
+        sepetBaslikVeToplam();
     };
     loader().start(std::move(job));
 }
@@ -223,6 +230,7 @@ void BasketPage::CariBakiyeUyariBak()
                 if (nesil != m_uyariNesli || hesap != session().loadSource().accountEpoch())
                     return;
                 m_ui->lbluyarbakiye->setText(*uyari);
+                degerAdiniYenile(*m_ui->lbluyarbakiye);
             },
             this);
 }
@@ -239,6 +247,7 @@ void BasketPage::SepetAl()
     // Newer than whatever a background load of the page is fetching.
     loader().invalidate();
     model().setDataSet(std::move(*rows));
+    grid()->widenAmountColumns();
     sepetBaslikVeToplam();
 }
 

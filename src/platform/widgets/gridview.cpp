@@ -361,8 +361,13 @@ public:
             hint->setEnabled(false);
             m_layout->addWidget(hint);
         }
+        // Tab reads the box as it is drawn, the removal buttons before the menu button; new
+        // buttons would otherwise come last in the window, after the rows.
+        QWidget *previous = m_menuButton;
         for (int column : groups) {
             auto *button = new QToolButton(this);
+            QWidget::setTabOrder(previous, button);
+            previous = button;
             const QString caption = model->column(column).headerText();
             button->setObjectName(u"groupBy_"_s + model->column(column).field);
             button->setText(caption + u"  ✕"_s);
@@ -374,6 +379,8 @@ public:
         }
         m_layout->addStretch(1);
         m_layout->addWidget(m_menuButton);
+        if (previous != m_menuButton)
+            QWidget::setTabOrder(previous, m_menuButton);
     }
 
 protected:
