@@ -9,7 +9,9 @@
 #include "support/messageboxanswers.h"
 #include "support/testserver.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void pagesInTabOrder();
     void accountChangeDropsRunningBasketLoad();
     void windowGoesWhilePagesLoad();
+    void menuOpensItsWindow_data();
+    void menuOpensItsWindow();
 
 private:
     TForm1 &form() { return *m_form; }
@@ -166,6 +170,36 @@ void TestFrame::windowGoesWhilePagesLoad()
     m_form.reset();
     QTest::qWait(500);
     m_form = std::make_unique<TForm1>(); // for cleanup
+}
+
+void TestFrame::menuOpensItsWindow_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Mail Gönder") << u"M1"_s << u"Tmailform"_s;
+    QTest::newRow("Şifre Değiştirme İsteği") << u"N4"_s << u"Tkullanicikayit"_s;
+    QTest::newRow("Raporlar") << u"R1"_s << u"Traporform"_s;
+}
+
+// Each of these menu items opens its modal window, and the window goes when it is closed.
+void TestFrame::menuOpensItsWindow()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, window);
+    login(u"YONETICI"_s);
+    QAction *item = m_form->Genelmenu()->findChild<QAction *>(action);
+    QVERIFY(item);
+    QString opened;
+    QTimer::singleShot(0, this, [&opened] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        QWidget *modal = QApplication::activeModalWidget();
+        opened = QString::fromLatin1(modal->metaObject()->className());
+        modal->close();
+    });
+    item->trigger();
+    QCOMPARE(opened, window);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 QTEST_MAIN(TestFrame)
