@@ -232,6 +232,13 @@ void TestAccountPages::statementList()
     QCOMPARE(grid->footerText(u"ALACAK"), formatAmount(alacak));
     const int last = expected.rowCount() - 1;
     QCOMPARE(formatAmount(grid->value(last, u"BAKIYE").toDouble()), formatAmount(borc - alacak));
+    // Document numbers and notes are shown whole.
+    const QFontMetrics metrics = grid->view()->fontMetrics();
+    for (const QStringView field : { u"EVRAK", u"ACIKLAMA" }) {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            QVERIFY(grid->columnWidth(field)
+                > metrics.horizontalAdvance(grid->value(row, field).toString()));
+    }
     // The user cannot sort: the balance runs in the server's order.
     QHeaderView *header = grid->view()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},

@@ -110,7 +110,11 @@ void StatementPage::sccariekstreShow()
         FormatFloatFields(rows);
         model().setDataSet(std::move(rows));
     };
-    job.finished = [](PageLoadOutcome outcome) {
+    job.finished = [this](PageLoadOutcome outcome) {
+        if (outcome == PageLoadOutcome::Dropped)
+            return;
+        // Document numbers and notes are read whole, not cut at a default width.
+        grid()->bestFit();
         if (outcome == PageLoadOutcome::Failed)
             PageLoader::showFailure();
     };
