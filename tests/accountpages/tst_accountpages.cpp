@@ -239,6 +239,9 @@ void TestAccountPages::statementList()
             QVERIFY(grid->columnWidth(field)
                 > metrics.horizontalAdvance(grid->value(row, field).toString()));
     }
+    for (const QStringView field : { u"BORC", u"ALACAK" })
+        QVERIFY(grid->columnWidth(field) - 8
+            >= grid->fontMetrics().horizontalAdvance(grid->footerText(field)));
     // The user cannot sort: the balance runs in the server's order.
     QHeaderView *header = grid->view()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
