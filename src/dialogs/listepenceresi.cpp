@@ -55,6 +55,21 @@ void listeDugmeleriniBagla(QDialog &pencere, QPushButton *kapat, QPushButton *ex
             [&pencere, &grid] { ExcelExport::save(grid, &pencere); });
 }
 
+void icerigeGoreSigdir(GridView &grid)
+{
+    grid.bestFit();
+    // The footer draws its text 4 pixels in from each edge of the column.
+    constexpr int kenarlar = 12;
+    for (const GridColumn &sutun : grid.columns()) {
+        if (sutun.summary == SummaryKind::None || !grid.isColumnVisible(sutun.field))
+            continue;
+        const int gereken
+            = grid.fontMetrics().horizontalAdvance(grid.footerText(sutun.field)) + kenarlar;
+        if (grid.columnWidth(sutun.field) < gereken)
+            grid.setColumnWidth(sutun.field, gereken);
+    }
+}
+
 void ekranaGoreBoyutla(QWidget &pencere, int enFark, int boyFark)
 {
     const QRect ekran

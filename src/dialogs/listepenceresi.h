@@ -37,6 +37,10 @@ void listeGridiniKur(GridView &grid, QList<GridColumn> columns);
 void listeDugmeleriniBagla(
     QDialog &pencere, QPushButton *kapat, QPushButton *excel, GridView &grid);
 
+// Fits every column to its cells and, for a column with a footer summary, to that sum too, which
+// is wider than any one amount.
+void icerigeGoreSigdir(GridView &grid);
+
 // Sizes the window to the screen's available width less `enFark` and height less `boyFark`; the
 // window is centred on its owner when shown.
 void ekranaGoreBoyutla(QWidget &pencere, int enFark, int boyFark);

@@ -113,16 +113,9 @@ void StatementPage::sccariekstreShow()
     job.finished = [this](PageLoadOutcome outcome) {
         if (outcome == PageLoadOutcome::Dropped)
             return;
-        // Document numbers and notes are read whole, not cut at a default width; the footer's
-        // sums, wider than any one amount, too.
-        GridView &cxGrid5 = *grid();
-        cxGrid5.bestFit();
-        for (const QStringView alan : { u"BORC", u"ALACAK" }) {
-            const int toplam
-                = cxGrid5.fontMetrics().horizontalAdvance(cxGrid5.footerText(alan)) + 12;
-            if (cxGrid5.columnWidth(alan) < toplam)
-                cxGrid5.setColumnWidth(alan, toplam);
-        }
+        // Document numbers, notes and the footer's sums are read whole, not cut at a default
+        // width.
+        icerigeGoreSigdir(*grid());
         if (outcome == PageLoadOutcome::Failed)
             PageLoader::showFailure();
     };
