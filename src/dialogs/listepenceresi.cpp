@@ -70,6 +70,16 @@ void icerigeGoreSigdir(GridView &grid)
     }
 }
 
+void ekranaSigdir(QWidget &pencere)
+{
+    const QRect ekran
+        = pencere.screen() ? pencere.screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QSize tasarim = pencere.size();
+    const QSize sigan = tasarim.boundedTo(ekran.size());
+    if (sigan != tasarim)
+        pencere.resize(sigan);
+}
+
 void ekranaGoreBoyutla(QWidget &pencere, int enFark, int boyFark)
 {
     const QRect ekran
