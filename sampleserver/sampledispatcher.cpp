@@ -18,6 +18,45 @@ namespace {
     throw ServiceError(what.toStdString());
 }
 
+// A record's JSON text is parsed into a tree, which costs many times its size; these bounds, met
+// before parsing, keep one call's memory small. A login record takes about 400 bytes and two
+// levels.
+constexpr qsizetype kMaxRecordBytes = 64 * 1024;
+constexpr int kMaxRecordDepth = 16;
+
+// Refuses a record text longer or nested deeper (objects and arrays, outside strings) than the
+// bounds, in one pass without allocating.
+void requireRecordShape(const QByteArray &json, const QString &method, int index)
+{
+    if (json.size() > kMaxRecordBytes)
+        fail(u"%1: parameter %2 is a record of %3 bytes, more than %4"_s.arg(method)
+                 .arg(index)
+                 .arg(json.size())
+                 .arg(kMaxRecordBytes));
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > kMaxRecordDepth)
+                fail(u"%1: parameter %2 is a record nested deeper than %3 levels"_s.arg(method)
+                         .arg(index)
+                         .arg(kMaxRecordDepth));
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+}
+
 // The parameters of one call, checked against the method table before the method runs.
 class Args {
 public:
@@ -48,6 +87,7 @@ public:
         const std::optional<QByteArray> json = m_params[i].toRecord();
         if (!json)
             fail(u"%1: parameter %2 needs a login record"_s.arg(m_method).arg(i));
+        requireRecordShape(*json, m_method, i);
         return recordjson::fromJsonText<TSonucBilgisi>(json->toStdString());
     }
     QStringList texts(int first, int count) const
@@ -87,6 +127,14 @@ RpcAnswer packet(DataSet rows)
     return value(RpcValue::dataPacket(std::move(rows)));
 }
 
+// A data packet already in its wire form.
+RpcAnswer packed(QByteArray value)
+{
+    RpcAnswer answer;
+    answer.packedResult = std::move(value);
+    return answer;
+}
+
 // A stream's size goes back in the out Int64 that the transport fills from the bytes.
 RpcAnswer stream(QByteArray bytes)
 {
@@ -111,7 +159,9 @@ const QList<Method> &methods()
         { u"CariEkstreVer"_s,
             [](S &s, const A &a) { return table(s.CariEkstreVer(a.integer(0))); } },
         { u"KampanyaliVer2"_s,
-            [](S &s, const A &a) { return packet(s.KampanyaliVer2(a.integer(0), a.integer(1))); } },
+            [](S &s, const A &a) {
+                return packed(s.KampanyaliVer2Packed(a.integer(0), a.integer(1)));
+            } },
         { u"BakiyelerVer2"_s,
             [](S &s, const A &a) { return table(s.BakiyelerVer2(a.integer(0))); } },
         { u"BuyukGetir"_s,
@@ -123,8 +173,9 @@ const QList<Method> &methods()
         { u"SAnalPosPdfVer"_s,
             [](S &s, const A &a) { return stream(s.SAnalPosPdfVer(a.integer(0))); } },
         { u"StokAraGetir"_s,
-            [](S &s, const A &a) { return packet(s.StokAraGetir(a.text(0), a.login(1))); } },
-        { u"YenilerVer2"_s, [](S &s, const A &a) { return packet(s.YenilerVer2(a.integer(0))); } },
+            [](S &s, const A &a) { return packed(s.StokAraGetirPacked(a.text(0), a.login(1))); } },
+        { u"YenilerVer2"_s,
+            [](S &s, const A &a) { return packed(s.YenilerVer2Packed(a.integer(0))); } },
         { u"TeslimVer"_s, [](S &s, const A &) { return table(s.TeslimVer()); } },
         { u"KargoVer"_s, [](S &s, const A &) { return table(s.KargoVer()); } },
         { u"KargolarVer"_s, [](S &s, const A &a) { return table(s.KargolarVer(a.integer(0))); } },
@@ -363,6 +414,7 @@ RpcAnswer SampleDispatcher::dispatch(const RpcCall &call)
     const Args args(*signature, call.params);
     RpcAnswer answer;
     try {
+        const SampleService::WireCall checked;
         answer = method->run(m_service, args);
     } catch (const ProtocolError &e) {
         fail(u"%1: %2"_s.arg(call.method, QString::fromUtf8(e.what())));

@@ -4,6 +4,7 @@
 // the transport's RpcServer, and the web portal. Used by the executable and, in-process, by the
 // tests (tests/support/testserver.h).
 
+#include "platform/rpcserver.h"
 #include "sampledispatcher.h"
 #include "sampleservice.h"
 
@@ -12,7 +13,6 @@
 #include <memory>
 
 class Portal;
-class RpcServer;
 
 struct SampleServerOptions {
     QString databasePath = QStringLiteral(":memory:");
@@ -21,6 +21,7 @@ struct SampleServerOptions {
     quint16 rpcPort = 0; // 0: an ephemeral port
     bool portal = true;
     quint16 portalPort = 0;
+    RpcServerLimits limits;
 };
 
 class SampleServer {
@@ -39,6 +40,7 @@ public:
     quint16 rpcPort() const;
     quint16 portalPort() const;
     int openConnections() const;
+    RpcServer &rpc() { return *m_rpc; }
 
     SampleService &service() { return *m_service; }
     SampleDispatcher &dispatcher() { return *m_dispatcher; }

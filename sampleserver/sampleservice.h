@@ -5,8 +5,9 @@
 // reads (a data set, a record, a stream's bytes, a value) and throws ServiceError for input it
 // cannot accept. Every change runs in one transaction, so a failed call leaves nothing half done.
 //
-// Thread-safe: the server calls these from one thread per connection; one lock serialises them,
-// which also makes an order's read-check-write step atomic.
+// Thread-safe: each calling thread gets its own database connection, so calls run in parallel;
+// every change is one short transaction (taken for writing at its start), which also makes an
+// order's read-check-write step atomic.
 
 #include "seed.h"
 
@@ -17,12 +18,16 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
 
 class SqliteDb;
+class Statement;
 
 class ServiceError : public std::runtime_error {
 public:
@@ -66,6 +71,10 @@ public:
     DataSet StokAraGetir(const QString &kod, const TSonucBilgisi &bilgi);
     DataSet YenilerVer2(qint32 carino);
     DataSet KampanyaliVer2(qint32 cario, qint32 satici);
+    // The same rows as the wire's value, packed straight from the query (see packer.h).
+    QByteArray StokAraGetirPacked(const QString &kod, const TSonucBilgisi &bilgi);
+    QByteArray YenilerVer2Packed(qint32 carino);
+    QByteArray KampanyaliVer2Packed(qint32 cario, qint32 satici);
     QByteArray ResimVer5(qint32 stokno);
     DataSet StokHareketVer(qint32 carino, qint32 stokno);
 
@@ -119,14 +128,65 @@ public:
     DataSet RaporAlinanSiparisler(const TSonucBilgisi &bilgi, double tarih1, double tarih2);
     DataSet RaporEnCokSatilanStoklar(const TSonucBilgisi &bilgi, double tarih1, double tarih2);
 
-    // The most rows a stock search answers (1000 unless set); benchmarks ask for whole tables.
+    // The most rows a stock list answers; every matching row unless set (below 0: no limit).
     void setSearchLimit(int rows);
 
     // For the portal: a stock item's picture (empty when it has none).
     QByteArray stockPicture(qint32 stokno);
 
+    // Calls made while one of these lives on the calling thread come from the wire and are
+    // checked against the caller's rights (below); the service's own callers are trusted.
+    class WireCall {
+    public:
+        WireCall();
+        ~WireCall();
+        WireCall(const WireCall &) = delete;
+        WireCall &operator=(const WireCall &) = delete;
+
+    private:
+        bool m_outer;
+    };
+
+    // Who makes a call, from the database: the user named by the login record's machine
+    // identifier and password, active; staff (types 1 and 2) act for the account the record
+    // names, customers (3 and 4) only for their own.
+    struct Caller {
+        qint32 user = 0;
+        qint32 type = 0;
+        qint32 account = 0;
+        bool staff() const { return type == 1 || type == 2; }
+    };
+
+    struct Column {
+        QString name;
+        FieldType type;
+        QByteArray expr;
+    };
+
 private:
-    struct Column;
+    // A query's result columns, the rest of its SQL after the columns, and its parameters.
+    struct Query {
+        QList<Column> columns;
+        QByteArray tail;
+        QVariantList params;
+        DataSetKind kind = DataSetKind::Table;
+    };
+    std::unique_ptr<Statement> prepare(const Query &q);
+    DataSet select(const Query &q);
+    QByteArray pack(const Query &q);
+    // A stock list's statement and the account's own discount rate.
+    struct StockQuery {
+        QByteArray sql;
+        QVariantList params;
+        double accountDiscount = 0;
+    };
+    std::unique_ptr<Statement> prepare(const StockQuery &q);
+    DataSet select(const StockQuery &q);
+    QByteArray pack(const StockQuery &q);
+    StockQuery stockList(const QByteArray &where, const QVariantList &params, qint32 carino);
+    StockQuery stockSearch(const QString &kod, const TSonucBilgisi &bilgi);
+    Caller authorize(const TSonucBilgisi &record);
+    qint32 accountFor(const Caller &caller, qint32 requested);
     DataSet select(const QList<Column> &columns, const char *tail, const QVariantList &params,
         DataSetKind kind = DataSetKind::Table);
     QByteArray fileBytes(const char *name);
@@ -134,11 +194,14 @@ private:
     double balanceOf(qint32 carino);
     qint32 changeBalance(const TSonucBilgisi &k, qint32 sepetsirano, qint32 siparissirano,
         std::optional<double> newBalance, std::optional<std::pair<double, double>> newPrice);
-    DataSet stockList(const char *where, const QVariantList &params, qint32 carino, int limit);
     DataSet orderLines(const char *where, const QVariantList &params);
     DataSet accountList(const char *where, const QVariantList &params);
 
-    std::mutex m_mutex;
-    int m_searchLimit = 1000;
-    std::unique_ptr<SqliteDb> m_db;
+    SqliteDb &db(); // the calling thread's connection
+
+    quint64 m_id;
+    QString m_path;
+    std::mutex m_connectionsMutex;
+    std::unordered_map<std::thread::id, std::unique_ptr<SqliteDb>> m_connections;
+    std::atomic<int> m_searchLimit = -1;
 };

@@ -1,11 +1,19 @@
 #include "schema.h"
 
+#include "seed.h"
 #include "sqlitedb.h"
+
+#include <QList>
+#include <QPair>
+
+#include <string_view>
 
 // Dates are stored as day numbers counted from 30 December 1899 (the fraction is the time of day),
 // the form in which the client sends them.
 void createSchema(SqliteDb &db)
 {
+    // One transaction: a new file then waits for the disk once, not once per table and index.
+    Transaction transaction(db);
     db.exec(R"sql(
 CREATE TABLE IF NOT EXISTS satici (
   saticino INTEGER PRIMARY KEY, adi TEXT NOT NULL, mail TEXT, telefon TEXT);
@@ -84,14 +92,47 @@ CREATE TABLE IF NOT EXISTS ekran (
   baslik TEXT NOT NULL, arama TEXT NOT NULL, resim BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS dosya (ad TEXT PRIMARY KEY, veri BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS ayar (ad TEXT PRIMARY KEY, deger TEXT NOT NULL);
+CREATE VIRTUAL TABLE IF NOT EXISTS stok_arama USING fts5(
+  arama, content='stok', content_rowid='stokno', tokenize='trigram');
 CREATE TABLE IF NOT EXISTS istek (
   sirano INTEGER PRIMARY KEY AUTOINCREMENT, bilgisayarid TEXT NOT NULL, baslik TEXT NOT NULL,
   alanlar TEXT NOT NULL, konu TEXT NOT NULL, tarih REAL NOT NULL);
 )sql");
+    transaction.commit();
 }
 
 bool isSeeded(SqliteDb &db)
 {
     Statement query(db, "SELECT count(*) FROM ayar WHERE ad = 'tohum'");
     return query.step() && query.int64(0) > 0;
+}
+
+// Search keys once kept the Turkish letters; they are folded now, and served by the trigram
+// index. Brings a database of any earlier form up to date (a new one only gets its index built).
+void updateSearchKeys(SqliteDb &db)
+{
+    {
+        Statement done(db, "SELECT count(*) FROM ayar WHERE ad = 'arama' AND deger = '2'");
+        if (done.step() && done.int64(0) > 0)
+            return;
+    }
+    Transaction transaction(db);
+    for (const char *table : { "stok", "cari" }) {
+        const QByteArray key = table == std::string_view("stok") ? "stokno" : "carino";
+        Statement rows(db, "SELECT " + key + ", arama FROM " + table);
+        Statement update(
+            db, "UPDATE " + QByteArray(table) + " SET arama = ? WHERE " + key + " = ?");
+        QList<QPair<qint64, QString>> changed;
+        while (rows.step()) {
+            const QString folded = searchKey(rows.text(1));
+            if (folded != rows.text(1))
+                changed.append({ rows.int64(0), folded });
+        }
+        rows.reset();
+        for (const auto &[id, folded] : changed)
+            update.bind(1, folded).bind(2, id).exec();
+    }
+    db.exec("INSERT INTO stok_arama(stok_arama) VALUES('rebuild')");
+    db.exec("INSERT OR REPLACE INTO ayar (ad, deger) VALUES ('arama', '2')");
+    transaction.commit();
 }

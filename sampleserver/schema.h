@@ -7,3 +7,7 @@ void createSchema(SqliteDb &db);
 
 // True when the database already holds the seeded sample data.
 bool isSeeded(SqliteDb &db);
+
+// Folds the search keys of a database written before they were folded and builds the stock
+// search index; does nothing once done.
+void updateSearchKeys(SqliteDb &db);

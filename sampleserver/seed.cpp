@@ -1,5 +1,7 @@
 #include "seed.h"
 
+#include "amounts.h"
+
 #include "media.h"
 #include "sqlitedb.h"
 
@@ -179,14 +181,73 @@ double sampleToday()
 
 QString searchKey(const QString &text)
 {
-    QString upper = QLocale(QLocale::Turkish).toUpper(text);
-    upper.replace(u'İ', u'I');
-    return upper;
+    QString key = QLocale(QLocale::Turkish).toUpper(text);
+    // The letters the client's search box folds as they are typed fold here too, so a word finds
+    // the same items however it was written.
+    for (QChar &c : key) {
+        switch (c.unicode()) {
+        case u'Ğ':
+            c = u'G';
+            break;
+        case u'Ü':
+            c = u'U';
+            break;
+        case u'Ş':
+            c = u'S';
+            break;
+        case u'Ö':
+            c = u'O';
+            break;
+        case u'Ç':
+            c = u'C';
+            break;
+        case u'İ':
+            c = u'I';
+            break;
+        default:
+            break;
+        }
+    }
+    return key;
 }
+
+namespace {
+
+// The seed writes a fresh database in one transaction: its rollback journal stays in memory, no
+// write waits for the disk and the page cache holds the whole transaction, so that nothing spills
+// to the file before the commit. The connection's usual settings come back afterwards.
+class SeedSettings {
+public:
+    explicit SeedSettings(SqliteDb &db)
+        : m_db(db)
+    {
+        m_db.exec("PRAGMA journal_mode = MEMORY");
+        m_db.exec("PRAGMA synchronous = OFF");
+        m_db.exec("PRAGMA cache_size = -131072");
+    }
+    ~SeedSettings()
+    {
+        try {
+            m_db.exec("PRAGMA cache_size = -2000");
+            m_db.exec("PRAGMA synchronous = FULL");
+            m_db.exec("PRAGMA journal_mode = DELETE");
+        } catch (const SqliteError &) {
+            // The defaults only cost speed; the data is committed or rolled back either way.
+        }
+    }
+    SeedSettings(const SeedSettings &) = delete;
+    SeedSettings &operator=(const SeedSettings &) = delete;
+
+private:
+    SqliteDb &m_db;
+};
+
+} // namespace
 
 void seedSampleData(SqliteDb &db, const SeedOptions &options)
 {
     Rng rng(20251128);
+    const SeedSettings settings(db);
     Transaction transaction(db);
     const double today = sampleToday();
 
@@ -427,9 +488,10 @@ void seedSampleData(SqliteDb &db, const SeedOptions &options)
             "INSERT INTO faturasatir (idno, stokno, miktar, birimfiyat, ind1, ind2, kdv) "
             "SELECT ?, stokno, miktar, birimfiyat, ind1, ind2, kdv FROM siparissatir WHERE idno = "
             "?");
-        Statement total(db,
-            "SELECT coalesce(sum(round(miktar * birimfiyat * (1 - ind1 / 100.0) * (1 - ind2 / "
-            "100.0) * (1 + kdv / 100.0), 2)), 0) FROM faturasatir WHERE idno = ?");
+        // The invoice's amount on the statement is its VAT-inclusive total.
+        const LineAmounts invoiced("miktar", "birimfiyat", "ind1", "ind2", "0", "0", "kdv");
+        Statement total(
+            db, "SELECT " + totalOf(invoiced.withTax) + " FROM faturasatir WHERE idno = ?");
         Statement collection(db,
             "INSERT INTO tahsilatsatir (idno, tarih, turu, cins, vade, tutar, aciklama, evrakno, "
             "ref, saat) VALUES (?,?,?,?,?,?,?,?,?,?)");

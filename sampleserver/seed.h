@@ -13,8 +13,9 @@ struct SeedOptions {
 // statements and due dates lie before it, and overdue balances are reckoned on it.
 double sampleToday();
 
-// Upper-case form used for searching: Turkish upper case with the dotted and dotless I folded
-// into one letter, so that "silecek", "SİLECEK" and "SILECEK" find the same items.
+// Upper-case form used for searching: Turkish upper case with Ğ, Ü, Ş, Ö, Ç folded to G, U, S,
+// O, C and the dotted and dotless I into one letter, as the client's search box folds typed
+// letters, so that "şahin", "SAHIN" and "ŞAHİN" find the same items.
 QString searchKey(const QString &text);
 
 // Fills an empty database (schema already created) with the deterministic sample data, in one

@@ -4,8 +4,10 @@
 
 SqliteDb::SqliteDb(const QString &path)
 {
+    // One connection per thread, so SQLite's own per-connection mutex is not needed.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+        nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);
@@ -14,6 +16,13 @@ SqliteDb::SqliteDb(const QString &path)
     }
     sqlite3_busy_timeout(m_db, 5000);
     exec("PRAGMA foreign_keys = ON");
+    // Readers never wait for a writer in WAL mode; an in-memory database keeps its own journal.
+    if (!path.startsWith(QLatin1StringView("file:/"))) {
+        exec("PRAGMA journal_mode = WAL");
+        exec("PRAGMA synchronous = NORMAL");
+        // Readers take pages straight from the mapped file instead of copying them.
+        exec("PRAGMA mmap_size = 268435456");
+    }
 }
 
 SqliteDb::~SqliteDb()
@@ -139,6 +148,12 @@ QString Statement::text(int column) const
 {
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+QByteArrayView Statement::utf8(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(data, sqlite3_column_bytes(m_stmt, column));
 }
 
 QByteArray Statement::blob(int column) const

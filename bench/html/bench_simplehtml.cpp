@@ -69,6 +69,7 @@ void renderSimple(const QString &text, double *imageMs = nullptr)
     if (imageMs)
         *imageMs = static_cast<double>(made.nsecsElapsed()) / 1e6;
     SimpleCanvas canvas(image);
+    canvas.assumeFilled(Qt::white); // as the marquee does for the image it filled
     canvas.setFont(tickerFont());
     canvas.setBrush(QBrush(Qt::white)); // solid, as the marquee leaves it: text on its colour
     doc.Draw(canvas, image.rect());

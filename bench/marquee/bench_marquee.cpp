@@ -2,7 +2,8 @@
 // the ticker (1350 x 40, one HTML item) and the bottom banner (1350 x 120, one owner-drawn
 // picture). Prints the process's CPU share, the cost of a step and of a paint, and how late steps
 // start against their deadline (p50, p99), each with its ratio to the target: both marquees
-// together below 3% of one core, p99 lateness below 2 ms.
+// together below 3% of one core, p99 lateness below 2 ms. A bare thread sleeping on the same
+// 10 ms grid is printed beside them: its lateness and its own CPU share.
 //
 // Needs a real display for honest paint costs: xvfb-run -a bench/marquee/bench_marquee [seconds]
 
@@ -219,8 +220,10 @@ int main(int argc, char **argv)
     const double share = 100.0 * (cpu - bareCpu) / elapsed;
     const double p99 = percentile(lateness, 0.99);
     std::printf("CPU share %.2f%% of one core, the reference thread left out (target < %.0f%%: "
-                "ratio %.2f)\n",
-        share, cpuTarget, share / cpuTarget);
+                "ratio %.2f, %s)\n",
+        share, cpuTarget, share / cpuTarget, share < cpuTarget ? "met" : "MISSED");
+    std::printf("reference, a bare thread sleeping on the same grid: %.2f%% of one core\n",
+        100.0 * bareCpu / elapsed);
     std::printf("step lateness p50 %.3f ms, p99 %.3f ms (target p99 < %.0f ms: ratio %.2f)\n",
         percentile(lateness, 0.5), p99, jitterTarget, p99 / jitterTarget);
     const double bareP99 = percentile(bareLateness, 0.99);

@@ -1,8 +1,13 @@
 // A stock search of 20,000 rows from the sample server on loopback to the rows shown, broken into
-// the server's time, transfer and decode, install and first paint. The reference is the time the
-// reply's bytes alone take to cross loopback, measured in the same run. Targets: the client's
-// share (decode, install, first paint) below the server's time and below 100 ms.
+// the server's time, transfer and decode, install and first paint, with the memory the shown
+// search holds. The client's share (decode, install, first paint) is judged against 45 ms, an
+// install replacing an earlier search against the first install (within 1.2x), and the heap the
+// shown rows hold against the reply's bytes (within 3x). The reference, measured in the same run,
+// is a virtualised web grid given the same rows as JSON (parse, rows in view, first paint): the
+// client's share must stay within a fifth of it. It needs a display (xvfb-run -a); without one it
+// is reported as unavailable. The time of the reply's bytes alone over loopback is printed too.
 
+#include "../support/stocksearchreply.h"
 #include "app/Unit1.h"
 #include "platform/datasetmodel.h"
 #include "platform/rpccodec.h"
@@ -11,13 +16,22 @@
 #include "server/proxim.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QWindow>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -98,6 +112,73 @@ double loopbackMs(qsizetype bytes)
     return ms;
 }
 
+// Bytes the allocator has handed out and not taken back, and the resident set.
+struct Memory {
+    double heapMiB = 0;
+    double residentMiB = 0;
+
+    static Memory now()
+    {
+        QThreadPool::globalInstance()->waitForDone(); // released rows are really gone
+        malloc_trim(0);
+        const struct mallinfo2 info = mallinfo2();
+        Memory m;
+        m.heapMiB = double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+        long pages = 0, resident = 0;
+        if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(f);
+        }
+        m.residentMiB = double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+        return m;
+    }
+};
+
+// The median milliseconds of the web grid over `rows` as JSON; negative when it cannot run here.
+double webGridMs(const DataSet &rows)
+{
+#ifdef TOVRANE_WEBGRID
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return -1;
+    QJsonArray columns;
+    for (const Field &f : rows.fields())
+        columns.append(f.name);
+    QJsonArray table;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QJsonArray row;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            row.append(QJsonValue::fromVariant(rows.value(r, c)));
+        table.append(row);
+    }
+    const QByteArray json
+        = QJsonDocument(QJsonObject { { u"columns"_s, columns }, { u"rows"_s, table } })
+              .toJson(QJsonDocument::Compact);
+    // The JSON text as one JavaScript string literal: a JSON string is one.
+    const QByteArray literal
+        = QJsonDocument(QJsonArray { QString::fromUtf8(json) }).toJson(QJsonDocument::Compact);
+    QTemporaryDir dir;
+    QFile data(dir.filePath(u"data.js"_s));
+    if (!data.open(QIODevice::WriteOnly)
+        || !QFile::copy(QStringLiteral(TOVRANE_WEBGRID_PAGE), dir.filePath(u"webgrid.html"_s)))
+        return -1;
+    data.write("var TABLE_JSON = " + literal.mid(1, literal.size() - 2) + ";\n");
+    data.close();
+    QProcess grid;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    env.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
+    grid.setProcessEnvironment(env);
+    grid.start(QStringLiteral(TOVRANE_WEBGRID), { dir.path() });
+    if (!grid.waitForFinished(180000) || grid.exitCode() != 0)
+        return -1;
+    return grid.readAllStandardOutput().trimmed().toDouble();
+#else
+    Q_UNUSED(rows);
+    return -1;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -106,17 +187,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    SampleServerOptions options;
-    options.portal = false;
-    options.seed.stockCount = kRows;
-    SampleServer server(options);
-    if (!server.start()) {
-        std::fprintf(stderr, "sample server: %s\n", qPrintable(server.errorString()));
+    TSonucBilgisi bilgi;
+    const auto started = bench::startSearchServer(kRows, &bilgi);
+    if (!started)
         return 1;
-    }
-    server.service().setSearchLimit(kRows);
-    server.service().registerMachine(u"BENCH"_s, u"BAYI"_s);
-    const TSonucBilgisi bilgi = server.service().BuyukGetir(u"BENCH"_s).value();
+    SampleServer &server = *started;
     const QString aranan; // the empty search: every item
 
     DataSet rows;
@@ -136,42 +211,63 @@ int main(int argc, char **argv)
     const double callMs
         = timeMs([&] { called = proxy.StokAraGetir(aranan, bilgi); }, [&] { called = DataSet(); });
 
-    rpc::Reply reply;
-    reply.id = 1;
-    reply.result = RpcValue::dataPacket(rows);
-    const QByteArray payload = rpc::encodeReply(reply);
+    // The server's own reply bytes, as they arrive on the socket.
+    const QByteArray payload = bench::stockSearchReply(server, aranan, bilgi);
+    if (payload.isEmpty()) {
+        std::fprintf(stderr, "no reply from the sample server\n");
+        return 1;
+    }
     DataSet decoded;
-    const double decodeMs = timeMs([&] { decoded = rpc::decodeReply(payload).result.toDataSet(); });
+    const double decodeMs = timeMs([&] { decoded = rpc::decodeReply(payload).result.toDataSet(); },
+        [&] { decoded = DataSet(); });
     const double bytesMs = loopbackMs(payload.size() + rpc::kFrameHeaderSize);
 
-    // Install and first paint on the main window's own stock grid with its columns.
+    // Install and first paint on the main window's own stock grid with its columns: into an empty
+    // list (the first search) and replacing an earlier search's rows (every later one).
     TForm1 form;
     form.resize(1300, 900);
     form.show();
     while (form.windowHandle() == nullptr || !form.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     GridView *grid = form.findChild<GridView *>(u"cxGrid1"_s);
+    DataSetModel *const ownModel = grid->dataSetModel();
     DataSetModel model;
     grid->setDataSetModel(&model);
-    const double installPaintMs = timeMs(
-        [&] {
-            model.setDataSet(rows);
-            grid->view()->viewport()->repaint();
-        },
-        [&] {
-            // The list holds the previous search's rows, as it does when the user searches again.
-            DataSet previous = rows;
-            previous.setValue(0, 0, 0); // a copy of its own, freed when it is replaced
-            model.setDataSet(std::move(previous));
-            QCoreApplication::processEvents();
-        });
+    const auto installAndPaint = [&] {
+        model.setDataSet(decoded);
+        grid->view()->viewport()->repaint();
+    };
+    const double firstInstallMs = timeMs(installAndPaint, [&] {
+        model.setDataSet(DataSet());
+        decoded = rpc::decodeReply(payload).result.toDataSet();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    });
+    const double installPaintMs = timeMs(installAndPaint, [&] {
+        // The list holds the previous search's rows, its own copy, as when the user searches again.
+        model.setDataSet(rpc::decodeReply(payload).result.toDataSet());
+        decoded = rpc::decodeReply(payload).result.toDataSet();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    });
+
+    const DataSet decodedRows = rpc::decodeReply(payload).result.toDataSet();
+    // The memory of one shown search: nothing held, then the decoded rows installed and painted.
+    model.setDataSet(DataSet());
+    decoded = DataSet();
+    const Memory before = Memory::now();
+    model.setDataSet(rpc::decodeReply(payload).result.toDataSet());
+    grid->view()->viewport()->repaint();
+    const Memory shown = Memory::now();
+    const double wireMiB = double(payload.size()) / (1024.0 * 1024.0);
+    const double heapMiB = shown.heapMiB - before.heapMiB;
 
     // The whole road through the window: Enter, the background search, the completion, paint.
     form.bagc().setHost(u"127.0.0.1"_s);
     form.bagc().setPort(QString::number(server.rpcPort()));
     form.sbilgi() = bilgi;
     auto *araedit = form.findChild<QLineEdit *>(u"araedit"_s);
-    grid->setDataSetModel(nullptr);
+    grid->setDataSetModel(ownModel); // the window's own list again, which its search fills
     const double endToEndMs = timeMs([&] {
         araedit->setText(aranan);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
@@ -180,6 +276,10 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         form.findChild<GridView *>(u"cxGrid1"_s)->view()->viewport()->repaint();
     });
+    // The window as the user sees it after the search, when asked for
+    // (TOVRANE_BENCH_SHOT=file.png).
+    if (const QString shot = qEnvironmentVariable("TOVRANE_BENCH_SHOT"); !shot.isEmpty())
+        form.grab().save(shot);
 
     const double transferMs = callMs - serverMs - decodeMs;
     const double clientMs = decodeMs + installPaintMs;
@@ -188,14 +288,30 @@ int main(int argc, char **argv)
     std::printf("  server (query and packing)        %8.2f ms\n", serverMs);
     std::printf("  transfer (encode, frames, socket) %8.2f ms\n", transferMs);
     std::printf("  decode                            %8.2f ms\n", decodeMs);
-    std::printf("  install and first paint           %8.2f ms\n", installPaintMs);
+    std::printf("  install and first paint, first    %8.2f ms\n", firstInstallMs);
+    std::printf(
+        "  install and first paint, again    %8.2f ms = %.2fx the first (target <= 1.20x: %s)\n",
+        installPaintMs, installPaintMs / firstInstallMs,
+        installPaintMs <= 1.2 * firstInstallMs ? "met" : "MISSED");
     std::printf("  end to end through the window     %8.2f ms\n", endToEndMs);
     std::printf("  reference: bytes over loopback    %8.2f ms\n", bytesMs);
-    std::printf("client share (decode+install+paint) %8.2f ms = %.2fx the loopback bytes\n",
-        clientMs, clientMs / bytesMs);
-    const bool belowServer = clientMs < serverMs;
-    const bool below100 = clientMs < 100.0;
-    std::printf("target: client share below the server's (%s) and below 100 ms (%s)\n",
-        belowServer ? "met" : "MISSED", below100 ? "met" : "MISSED");
+    std::printf("client share (decode+install+paint) %8.2f ms (target <= 45 ms: %s)\n", clientMs,
+        clientMs <= 45.0 ? "met" : "MISSED");
+    const double gridMs = webGridMs(decodedRows);
+    if (gridMs > 0) {
+        std::printf(
+            "reference: virtualised web grid     %8.2f ms (same rows as JSON: parse, rows in "
+            "view, first paint)\n",
+            gridMs);
+        std::printf("client share / web grid             %8.2f   (target <= 0.20: %s)\n",
+            clientMs / gridMs, clientMs <= 0.2 * gridMs ? "met" : "MISSED");
+    } else {
+        std::printf("reference: virtualised web grid     unavailable (needs Qt WebEngine and a "
+                    "display: xvfb-run -a)\n");
+    }
+    std::printf("memory of the shown search: heap %.1f MiB = %.2fx the %.1f MiB reply "
+                "(target <= 3x: %s), resident %+.1f MiB\n",
+        heapMiB, heapMiB / wireMiB, wireMiB, heapMiB <= 3.0 * wireMiB ? "met" : "MISSED",
+        shown.residentMiB - before.residentMiB);
     return 0;
 }

@@ -1,103 +1,157 @@
-// Decoding a stock search result of 20,000 rows from its wire bytes into a DataSet, against the
-// floor of parsing the same bytes with QCborValue::fromCbor alone. Target: within 1.5x.
+// Decoding the sample server's real reply to a 20,000-row stock search into a DataSet, against
+// the floor of walking the same bytes: every item's head read and every text checked as UTF-8,
+// nothing kept. QCborValue::fromCbor (a whole tree) and the general stream reader are printed
+// beside it. Target: decodeReply within 2x the validated walk.
 
-#include "platform/rpccodec.h"
+#include "../support/stocksearchreply.h"
 
 #include <QCborValue>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-DataSet stockTable(int rows)
-{
-    const QList<std::pair<QString, FieldType>> columns
-        = { { u"DURUM"_s, FieldType::Integer }, { u"DEPO2"_s, FieldType::Text },
-              { u"OEM1"_s, FieldType::Text }, { u"OEM2"_s, FieldType::Text },
-              { u"OEM3"_s, FieldType::Text }, { u"BARKOD"_s, FieldType::Text },
-              { u"ADI"_s, FieldType::Text }, { u"OEM4"_s, FieldType::Text },
-              { u"STOK_STOKNO"_s, FieldType::Integer }, { u"FINISHKOD"_s, FieldType::Text },
-              { u"URETICIKODU"_s, FieldType::Text }, { u"RESIM"_s, FieldType::Integer },
-              { u"BARKOD_BARKODNO"_s, FieldType::Integer }, { u"DIGERADI"_s, FieldType::Text },
-              { u"DPKOD"_s, FieldType::Text }, { u"OEMNO"_s, FieldType::Text },
-              { u"BIRIM"_s, FieldType::Text }, { u"MARKA"_s, FieldType::Text },
-              { u"MODEL"_s, FieldType::Text }, { u"ANAGRUP"_s, FieldType::Text },
-              { u"OZELKOD"_s, FieldType::Text }, { u"KALAN"_s, FieldType::Float },
-              { u"PKOD"_s, FieldType::Text }, { u"KDV"_s, FieldType::Integer },
-              { u"ALINANSIPARIS"_s, FieldType::Float }, { u"VERILENSIPARIS"_s, FieldType::Float },
-              { u"LISTEFIYAT1"_s, FieldType::Float }, { u"KAMPFIYAT"_s, FieldType::Float },
-              { u"FIYAT"_s, FieldType::Float }, { u"NETFIYAT"_s, FieldType::Float },
-              { u"KDVDAHIL"_s, FieldType::Float }, { u"Y"_s, FieldType::Integer },
-              { u"K"_s, FieldType::Integer }, { u"INDIRIMYAZI"_s, FieldType::Text } };
-    QList<Field> fields;
-    for (const auto &[name, type] : columns)
-        fields.append({ name, type, type == FieldType::Text ? 60 : 0 });
-    DataSet set(fields, DataSetKind::DataPacket);
-    set.reserveRows(rows);
-    const QStringList brands = { u"BOSCH"_s, u"VALEO"_s, u"MANN-FİLTER"_s, u"SACHS"_s };
-    for (int r = 0; r < rows; ++r) {
-        QVariantList row;
-        for (const Field &f : fields) {
-            switch (f.type) {
-            case FieldType::Integer:
-                row.append((r * 7 + int(row.size())) % 6);
-                break;
-            case FieldType::Float:
-                row.append(12.5 + r * 0.37);
-                break;
-            default:
-                if (f.name == u"ADI"_s)
-                    row.append(u"ÖN FREN BALATASI %1 ŞANZIMAN DİŞLİSİ"_s.arg(r));
-                else if (f.name == u"MARKA"_s)
-                    row.append(brands[r % brands.size()]);
-                else if (r % 5 == 0)
-                    row.append(QVariant());
-                else
-                    row.append(u"%1-%2"_s.arg(f.name).arg(r * 13));
-            }
-        }
-        set.appendRow(row);
+constexpr int kRows = 20000;
+constexpr int kRounds = 9;
+
+// The least any decoder must do with the bytes: read every head, step over every string, check
+// every text as UTF-8 (eight ASCII bytes at a time, then Qt's check). Counts the texts.
+class Walk {
+public:
+    explicit Walk(QByteArrayView bytes)
+        : m_p(reinterpret_cast<const uchar *>(bytes.data()))
+        , m_end(m_p + bytes.size())
+    {
     }
-    return set;
-}
+
+    bool item()
+    {
+        if (m_p >= m_end)
+            return false;
+        const int major = *m_p >> 5, info = *m_p & 0x1f;
+        quint64 arg = quint64(info);
+        ++m_p;
+        if (info >= 24) {
+            if (info > 27)
+                return false;
+            const int extra = 1 << (info - 24);
+            if (m_end - m_p < extra)
+                return false;
+            arg = 0;
+            for (int i = 0; i < extra; ++i)
+                arg = (arg << 8) | *m_p++;
+        }
+        switch (major) {
+        case 2:
+        case 3: {
+            if (arg > quint64(m_end - m_p))
+                return false;
+            const QByteArrayView text(reinterpret_cast<const char *>(m_p), qsizetype(arg));
+            m_p += arg;
+            ++m_texts;
+            return major == 2 || validUtf8(text);
+        }
+        case 4:
+        case 5:
+            for (quint64 i = 0, n = major == 5 ? arg * 2 : arg; i < n; ++i) {
+                if (!item())
+                    return false;
+            }
+            return true;
+        default:
+            return true;
+        }
+    }
+
+    qsizetype texts() const { return m_texts; }
+
+private:
+    static bool validUtf8(QByteArrayView view)
+    {
+        const char *p = view.data(), *end = p + view.size();
+        for (; end - p >= 8; p += 8) {
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080ull)
+                return QByteArrayView(p, end - p).isValidUtf8();
+        }
+        for (; p < end; ++p) {
+            if (uchar(*p) >= 0x80)
+                return QByteArrayView(p, end - p).isValidUtf8();
+        }
+        return true;
+    }
+
+    const uchar *m_p;
+    const uchar *m_end;
+    qsizetype m_texts = 0;
+};
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
-    constexpr int kRows = 20000;
-    rpc::Reply reply;
-    reply.id = 1;
-    reply.result = RpcValue::dataPacket(stockTable(kRows));
-    const QByteArray payload = rpc::encodeReply(reply);
-
-    // Rounds alternate between the two so that both see the same load on a shared machine. Only
-    // decoding is timed: each result is freed after its timer stopped.
-    int rows = 0;
-    double floor = 1e18, full = 1e18;
-    QElapsedTimer t;
-    for (int round = 0; round < 7; ++round) {
-        t.start();
-        QCborValue tree = QCborValue::fromCbor(payload);
-        floor = std::min(floor, double(t.nsecsElapsed()) / 1e6);
-        rows += tree.isMap() ? 1 : 0;
-        tree = QCborValue();
-
-        t.start();
-        rpc::Reply decoded = rpc::decodeReply(payload);
-        full = std::min(full, double(t.nsecsElapsed()) / 1e6);
-        rows += decoded.result.toDataSet().rowCount();
-        decoded = rpc::Reply();
+    QCoreApplication app(argc, argv);
+    TSonucBilgisi bilgi;
+    const auto server = bench::startSearchServer(kRows, &bilgi);
+    if (!server)
+        return 1;
+    const QByteArray payload = bench::stockSearchReply(*server, QString(), bilgi);
+    if (payload.isEmpty()) {
+        std::fprintf(stderr, "no reply from the sample server\n");
+        return 1;
     }
-    std::printf("stock table: %d rows, %d columns, %.1f MiB on the wire\n", kRows,
-        reply.result.toDataSet().columnCount(), double(payload.size()) / (1024.0 * 1024.0));
-    std::printf("floor  QCborValue::fromCbor      %8.2f ms\n", floor);
-    std::printf("full   decodeReply -> DataSet    %8.2f ms\n", full);
-    std::printf("ratio  full / floor              %8.2fx (target <= 1.50x)%s\n", full / floor,
-        rows > 0 ? "" : " ");
+
+    // Rounds alternate between the readers so that all see the same load on a shared machine;
+    // the best round of each counts. Only reading is timed: each result is freed untimed.
+    double walkMs = 1e18, treeMs = 1e18, directMs = 1e18, streamMs = 1e18;
+    int rows = 0, columns = 0;
+    qsizetype texts = 0;
+    const auto best = [](double &into, const std::function<void()> &step) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        into = std::min(into, double(t.nsecsElapsed()) / 1e6);
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        Walk walk(payload);
+        bool walked = false;
+        best(walkMs, [&] { walked = walk.item(); });
+        if (!walked) {
+            std::fprintf(stderr, "the reply is not well-formed CBOR\n");
+            return 1;
+        }
+        texts = walk.texts();
+        QCborValue tree;
+        best(treeMs, [&] { tree = QCborValue::fromCbor(payload); });
+        tree = QCborValue();
+        rpc::Reply direct, stream;
+        best(directMs, [&] { direct = rpc::decodeReply(payload); });
+        best(streamMs, [&] { stream = rpc::decodeReplyWithStreamReader(payload); });
+        rows = direct.result.toDataSet().rowCount();
+        columns = direct.result.toDataSet().columnCount();
+        if (!(direct.result == stream.result)) {
+            std::fprintf(stderr, "the two readers disagree\n");
+            return 1;
+        }
+    }
+    std::printf("sample server's stock search reply: %d rows, %d columns, %lld cells, "
+                "%lld strings, %.2f MiB; best of %d rounds\n",
+        rows, columns, static_cast<long long>(qint64(rows) * columns),
+        static_cast<long long>(texts), double(payload.size()) / (1024.0 * 1024.0), kRounds);
+    std::printf("floor   validated walk of the bytes        %8.2f ms\n", walkMs);
+    std::printf("        QCborValue::fromCbor (a tree)      %8.2f ms\n", treeMs);
+    std::printf("        stream reader -> DataSet           %8.2f ms\n", streamMs);
+    std::printf("decode  decodeReply -> DataSet             %8.2f ms\n", directMs);
+    std::printf("ratio   decode / validated walk            %8.2fx (target <= 2.00x: %s)\n",
+        directMs / walkMs, directMs <= 2.0 * walkMs ? "met" : "MISSED");
+    std::printf("        decode / QCborValue::fromCbor      %8.2fx\n", directMs / treeMs);
     return 0;
 }

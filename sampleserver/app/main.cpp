@@ -36,7 +36,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption portalPortOption(u"portal-port"_s,
         u"Web portal port (default: the port of TOVRANE_PORTAL_URL, else 8080)."_s, u"PORT"_s);
     const QCommandLineOption registerOption(u"register-machine"_s,
-        u"Register machine identifier ID for the sample user USER, given as ID:USER."_s,
+        u"Register machine identifier ID for the sample user USER, given as ID:USER or as ID "
+        "followed by USER. May be given several times."_s,
         u"ID:USER"_s);
     const QCommandLineOption registerThisOption(u"register-this-machine"_s,
         u"Register this machine's identifier for the sample user USER (YONETICI, TEMSILCI, BAYI, "
@@ -44,11 +45,14 @@ int main(int argc, char *argv[])
         u"USER"_s);
     const QCommandLineOption machineIdOption(
         u"machine-id"_s, u"Print this machine's identifier and exit."_s);
+    const QCommandLineOption workersOption(
+        u"workers"_s, u"Calls run at once (default: twice the cores, at least 8)."_s, u"N"_s);
     const QCommandLineOption noServeOption(
         u"no-serve"_s, u"Exit after registering instead of serving."_s);
     parser.addOptions({ dbOption, hostOption, portOption, portalPortOption, registerOption,
-        registerThisOption, machineIdOption, noServeOption });
-    parser.addPositionalArgument(u"USER"_s, u"With --register-machine ID: the sample user."_s);
+        registerThisOption, machineIdOption, workersOption, noServeOption });
+    parser.addPositionalArgument(
+        u"USER"_s, u"With --register-machine ID: the sample user, in the same order."_s);
     parser.process(app);
 
     if (parser.isSet(machineIdOption)) {
@@ -85,6 +89,14 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    if (parser.isSet(workersOption)) {
+        options.limits.workers = parser.value(workersOption).toInt(&ok);
+        if (!ok || options.limits.workers < 1) {
+            err << "--workers expects a number of 1 or more" << Qt::endl;
+            return 2;
+        }
+    }
+
     try {
         SampleServer server(options);
         const auto registerFor = [&](const QString &id, const QString &user) {
@@ -99,11 +111,33 @@ int main(int argc, char *argv[])
                 << Qt::endl;
             return true;
         };
-        if (parser.isSet(registerOption)) {
-            const QString value = parser.value(registerOption);
+        // Every --register-machine, each as ID:USER or as ID with its USER among the
+        // positional arguments, in order.
+        QStringList users = parser.positionalArguments();
+        for (const QString &value : parser.values(registerOption)) {
             const qsizetype colon = value.lastIndexOf(u':');
-            if (colon <= 0 || !registerFor(value.left(colon), value.mid(colon + 1)))
+            QString id = value;
+            QString user;
+            if (colon > 0) {
+                id = value.left(colon);
+                user = value.mid(colon + 1);
+            } else if (!users.isEmpty()) {
+                user = users.takeFirst();
+            }
+            if (id.trimmed().isEmpty() || user.isEmpty()) {
+                err << "--register-machine expects ID:USER or ID USER, e.g. "
+                       "--register-machine ABC123:BAYI (users: YONETICI, TEMSILCI, BAYI, "
+                       "MUSTERI, PASIF); got \""
+                    << value << '"' << Qt::endl;
                 return 2;
+            }
+            if (!registerFor(id, user))
+                return 2;
+        }
+        if (!users.isEmpty()) {
+            err << "Unexpected arguments: " << users.join(u' ')
+                << " (a USER belongs after --register-machine ID)" << Qt::endl;
+            return 2;
         }
         if (parser.isSet(registerThisOption)) {
             const QString id = BilgisayarIdAl();

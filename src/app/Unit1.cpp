@@ -14,6 +14,7 @@
 #include "app/pages/stocklistpage.h"
 #include "app/pages/virtualpospage.h"
 #include "controls/RealTimeMarquee.h"
+#include "controls/SimpleHTML.h"
 #include "dialogs/acilisreklamu.h"
 #include "dialogs/kullanicikayitu.h"
 #include "dialogs/mailformu.h"
@@ -50,6 +51,22 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString applicationTitle = u"Tovrane B2B"_s;
+
+// The links of a ticker text in their order, each with the words it shows (its address when it
+// shows none).
+QList<std::pair<QString, QString>> kayanYaziBaglantilari(const TSimpleHTMLNode &dugum)
+{
+    QList<std::pair<QString, QString>> baglantilar;
+    if (dugum.TagName().compare(u"a"_s, Qt::CaseInsensitive) == 0
+        && dugum.HasAttribute(u"href"_s)) {
+        const QString adres = dugum.GetAttributes(u"href"_s);
+        const QString yazi = dugum.InnerText().simplified();
+        baglantilar.append({ yazi.isEmpty() ? adres : yazi, adres });
+    }
+    for (int i = 0; i < dugum.ChildCount(); ++i)
+        baglantilar += kayanYaziBaglantilari(*dugum.GetChildren(i));
+    return baglantilar;
+}
 // The bottom panel's height without a bottom banner: the ticker alone.
 constexpr int kayanYaziYuksekligi = 40;
 
@@ -156,6 +173,9 @@ TForm1::TForm1(QWidget *parent)
     , m_Genelmenu(std::make_unique<QMenu>())
 {
     m_ui->setupUi(this);
+    // Below this the header's banner runs over the menu button and the page tabs over the
+    // lists; the window never gets smaller.
+    setMinimumSize(kEnKucukBoyut);
     exposeAsFrame(*this);
     enterPressesFocusedButton(*this);
     setFont(tahomaFont(13, true));
@@ -360,6 +380,24 @@ void TForm1::kayanYaziyiKur(const QString &metin)
         item->setText(metin); // as it came: the blanks belong to the ticker's look
         item->setStyle(TMarqueeStyle::msHTML);
     }
+    // What the ticker says, for a screen reader that cannot follow it scrolling.
+    const TSimpleHTML belge(metin);
+    kayanyazi->setAccessibleDescription(belge.InnerText().simplified());
+    // Its links for the keyboard: Tab reaches a ticker that has any, and its menu (the Menu key
+    // or a right click) opens one as a click on it does.
+    for (QAction *eski : kayanyazi->actions()) {
+        kayanyazi->removeAction(eski);
+        delete eski;
+    }
+    for (const auto &[yazi, adres] : kayanYaziBaglantilari(belge)) {
+        auto *baglanti = new QAction(QString(yazi).replace(u'&', u"&&"_s), kayanyazi);
+        connect(baglanti, &QAction::triggered, kayanyazi,
+            [kayanyazi, adres] { kayanyazi->openLink(adres); });
+        kayanyazi->addAction(baglanti);
+    }
+    const bool baglantiVar = !kayanyazi->actions().isEmpty();
+    kayanyazi->setContextMenuPolicy(baglantiVar ? Qt::ActionsContextMenu : Qt::DefaultContextMenu);
+    kayanyazi->setFocusPolicy(baglantiVar ? Qt::TabFocus : Qt::NoFocus);
     kayanyazi->setActive(true);
 }
 

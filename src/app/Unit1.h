@@ -29,6 +29,9 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
+    // The smallest size at which nothing of the window overlaps (two rows of page tabs).
+    static constexpr QSize kEnKucukBoyut { 1024, 660 };
+
     // The creation steps before the login: title and caption, message font, the login record
     // with this machine's identity, the server address and the web-site menu item.
     explicit TForm1(QWidget *parent = nullptr);

@@ -48,6 +48,7 @@ Tgirisform::Tgirisform(QWidget *owner)
     m_ui->setupUi(this);
     // Its own taskbar entry: the main window is not shown yet.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setCentredOnScreen(true);
     setFont(tahomaFont(13, true));
 
     const QColor red = QColor(0xe2, 0x0a, 0x17); // the accent red
@@ -147,11 +148,12 @@ bool Tgirisform::bosAlanUyarisi(QLineEdit *edit, const QString &text)
 {
     if (!edit->text().trimmed().isEmpty())
         return false;
-    // The platform's own warning box, not the Turkish dialog.
+    // The platform's own warning box, not the Turkish dialog; its caption as a Turkish desktop
+    // words it.
     QApplication::beep();
     seams::MessageRequest box;
     box.owner = this;
-    box.caption = u"Warning"_s;
+    box.caption = u"Uyarı"_s;
     box.text = text;
     box.icon = seams::MessageIcon::Warning;
     seams::current().messageBox(box);

@@ -30,18 +30,52 @@ TabSide sideOf(QTabBar::Shape shape)
 }
 
 // Title and badge of a tab on top or at the bottom; layout is the text rectangle of the tab.
+// The badge sits in the top right corner on a light ground, so that its red reads on a dark tab
+// too; a title that would run under it is centred in the room to its left instead, in a smaller
+// font when it would not fit there.
 void drawTabTitleAndCount(
     QPainter *painter, const TSonuc &caption, QRect layout, const QColor &text)
 {
     layout.adjust(0, 5, 0, -5);
-    painter->setPen(text);
-    painter->drawText(
-        layout, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, caption.baslik);
+    const int flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap;
+    QRect titleArea = layout;
     if (caption.sayi > 0) {
-        layout.adjust(2, -3, -2, 3);
+        const QString count = u"("_s + QString::number(caption.sayi) + u")"_s;
+        const QRect corner = layout.adjusted(2, -3, -2, 3);
+        const QFontMetrics metrics = painter->fontMetrics();
+        QRect badge(QPoint(0, 0), QSize(metrics.horizontalAdvance(count), metrics.height()));
+        badge.moveTopRight(corner.topRight());
+        const QRect title = painter->boundingRect(layout, flags, caption.baslik);
+        if (title.intersects(badge.adjusted(-2, 0, 0, 0))) {
+            titleArea.setRight(badge.left() - 3);
+            QFont smaller = painter->font();
+            smaller.setPixelSize(QFontInfo(smaller).pixelSize());
+            const auto fits = [&](const QFont &font) {
+                const QRect needed
+                    = QFontMetrics(font).boundingRect(titleArea, flags, caption.baslik);
+                return needed.width() <= titleArea.width() && needed.height() <= titleArea.height();
+            };
+            while (!fits(smaller) && smaller.pixelSize() > 9)
+                smaller.setPixelSize(smaller.pixelSize() - 1);
+            painter->save();
+            painter->setFont(smaller);
+            painter->setPen(text);
+            painter->drawText(titleArea, flags, caption.baslik);
+            painter->restore();
+            titleArea = QRect();
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(255, 255, 255, 235));
+        painter->drawRoundedRect(QRectF(badge).adjusted(-2, 0, 1, 0), 4, 4);
+        painter->restore();
         painter->setPen(QColor(255, 0, 0));
-        painter->drawText(
-            layout, Qt::AlignRight | Qt::AlignTop, u"("_s + QString::number(caption.sayi) + u")"_s);
+        painter->drawText(corner, Qt::AlignRight | Qt::AlignTop, count);
+    }
+    if (titleArea.isValid()) {
+        painter->setPen(text);
+        painter->drawText(titleArea, flags, caption.baslik);
     }
 }
 

@@ -4,15 +4,23 @@
 
 #include <QCursor>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <condition_variable>
 #include <limits>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,7 +51,175 @@ QImage blankImage(QSize size, const QColor &color)
     return image;
 }
 
+// One object of a kind for as long as someone holds it, made again when needed after the last
+// holder let go.
+template <class T> std::shared_ptr<T> sharedInstance()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<T> current;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<T> instance = current.lock();
+    if (!instance) {
+        instance = std::make_shared<T>();
+        current = instance;
+    }
+    return instance;
+}
+
 } // namespace
+
+// The stepping thread of every marquee in the process: it sleeps until the earliest deadline of
+// an armed marquee and steps each one that is due, one after another. Its mutex is taken before a
+// marquee's timer mutex, never while a marquee's lock is held by the clock's thread.
+class MarqueeClock {
+public:
+    MarqueeClock()
+        : m_thread([this] { run(); })
+    {
+    }
+    ~MarqueeClock()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    MarqueeClock(const MarqueeClock &) = delete;
+    MarqueeClock &operator=(const MarqueeClock &) = delete;
+
+    void add(TRealTimeMarquee *marquee)
+    {
+        std::lock_guard lock(m_mutex);
+        m_marquees.push_back(marquee);
+    }
+
+    // Returns once no step of the marquee runs or can start.
+    void remove(TRealTimeMarquee *marquee)
+    {
+        std::unique_lock lock(m_mutex);
+        std::erase(m_marquees, marquee);
+        m_idle.wait(lock, [&] { return m_stepping != marquee; });
+    }
+
+    // A deadline was set or moved. The clock's own thread re-arming a marquee needs no wake-up:
+    // it looks at every deadline before it sleeps again.
+    void wake()
+    {
+        if (std::this_thread::get_id() == m_thread.get_id())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    void run()
+    {
+        using std::chrono::steady_clock;
+        std::unique_lock lock(m_mutex);
+        while (!m_quit) {
+            const auto now = steady_clock::now();
+            auto next = steady_clock::time_point::max();
+            TRealTimeMarquee *due = nullptr;
+            quint64 id = 0;
+            steady_clock::time_point deadline;
+            std::function<void(std::chrono::nanoseconds, std::chrono::nanoseconds)> observer;
+            for (TRealTimeMarquee *marquee : m_marquees) {
+                std::lock_guard timer(marquee->m_timerMutex);
+                if (!marquee->m_armed)
+                    continue;
+                if (marquee->m_deadline <= now) {
+                    due = marquee;
+                    id = marquee->m_timerId;
+                    deadline = marquee->m_deadline;
+                    observer = marquee->m_stepObserver;
+                    break;
+                }
+                next = std::min(next, marquee->m_deadline);
+            }
+            if (!due) {
+                if (next == steady_clock::time_point::max())
+                    m_wake.wait(lock);
+                else
+                    m_wake.wait_until(lock, next);
+                continue;
+            }
+            m_stepping = due;
+            lock.unlock();
+            const auto started = steady_clock::now();
+            try {
+                due->step(id);
+            } catch (const std::exception &error) {
+                qCCritical(lcMarquee) << "marquee step failed, scrolling stops:" << error.what();
+            } catch (...) {
+                qCCritical(lcMarquee) << "marquee step failed, scrolling stops";
+            }
+            if (observer)
+                observer(started - deadline, steady_clock::now() - started);
+            lock.lock();
+            m_stepping = nullptr;
+            m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::vector<TRealTimeMarquee *> m_marquees;
+    TRealTimeMarquee *m_stepping = nullptr;
+    bool m_quit = false;
+    std::thread m_thread; // last: starts when everything above exists
+};
+
+// Puts the marquees' latest frames on screen once per screen refresh, all in one go, so that
+// their repaints share one flush of the window. Its timer runs while frames keep coming and stops
+// after a few refreshes without one; a step wakes it through its marquee's post. UI thread, but
+// for running(), which a step reads to know whether it must post.
+class MarqueePacer {
+public:
+    MarqueePacer()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { tick(); });
+    }
+
+    void add(TRealTimeMarquee *marquee) { m_marquees.push_back(marquee); }
+    void remove(TRealTimeMarquee *marquee) { std::erase(m_marquees, marquee); }
+    bool running() const { return m_running.load(); }
+
+    void request()
+    {
+        m_idleTicks = 0;
+        if (m_timer.isActive())
+            return;
+        m_running.store(true);
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const double hz = std::clamp(screen ? screen->refreshRate() : 60.0, 30.0, 240.0);
+        m_timer.start(int(1000.0 / hz + 0.5));
+    }
+
+private:
+    void tick()
+    {
+        bool shown = false;
+        for (TRealTimeMarquee *marquee : std::vector(m_marquees))
+            shown = marquee->showLatestFrame() || shown;
+        if (shown) {
+            m_idleTicks = 0;
+        } else if (++m_idleTicks >= 3) {
+            m_timer.stop();
+            m_running.store(false);
+        }
+    }
+
+    QTimer m_timer;
+    std::vector<TRealTimeMarquee *> m_marquees;
+    int m_idleTicks = 0;
+    std::atomic<bool> m_running { false };
+};
 
 // The marquee's lock for the span of a scope, whatever leaves it (an error from a handler or the
 // renderer must never leave the stepping thread holding it).
@@ -336,6 +512,7 @@ void TMarqueeItem::PrepareHTML()
     if (fBitmap.isNull())
         return;
     SimpleCanvas canvas(fBitmap);
+    canvas.assumeFilled(color);
     canvas.setFont(font);
     canvas.setFontColor(textColor);
     canvas.setBrush(QBrush(color, Qt::SolidPattern));
@@ -539,10 +716,12 @@ void TMarqueeCollection::Update(TMarqueeItem *item)
 // ---------------------------------------------------------------------------------------------
 // TMarqueeFrame
 
-void TMarqueeFrame::PaintTo(QPainter &painter) const
+void TMarqueeFrame::PaintTo(QPainter &painter, const QRect &area) const
 {
-    // Each pixel is written once: the background only where no opaque item covers it.
-    QRegion background(QRect(QPoint(0, 0), size));
+    // Each pixel is written once: the background only where no opaque item covers it, and of the
+    // items only the parts inside the area.
+    const QRect bounds = area & QRect(QPoint(0, 0), size);
+    QRegion background(bounds);
     for (const Placed &placed : items) {
         if (!placed.image.isNull() && !placed.image.hasAlphaChannel())
             background -= QRect(placed.topLeft, placed.image.size());
@@ -550,8 +729,11 @@ void TMarqueeFrame::PaintTo(QPainter &painter) const
     for (const QRect &rect : background)
         painter.fillRect(rect, color);
     for (const Placed &placed : items) {
-        if (!placed.image.isNull())
-            painter.drawImage(placed.topLeft, placed.image);
+        if (placed.image.isNull())
+            continue;
+        const QRect target = QRect(placed.topLeft, placed.image.size()) & bounds;
+        if (!target.isEmpty())
+            painter.drawImage(target, placed.image, target.translated(-placed.topLeft));
     }
 }
 
@@ -572,9 +754,15 @@ QString TMarqueeFrame::LinkAt(QPoint point) const
 TRealTimeMarquee::TRealTimeMarquee(QWidget *parent, StepDriver driver)
     : QWidget(parent)
     , m_items(std::make_unique<TMarqueeCollection>(this))
-    , m_clock([] { return std::chrono::steady_clock::now(); })
+    , m_now([] { return std::chrono::steady_clock::now(); })
     , m_driver(driver)
+    , m_pacer(sharedInstance<MarqueePacer>())
 {
+    m_pacer->add(this);
+    if (m_driver == StepDriver::Thread) {
+        m_clock = sharedInstance<MarqueeClock>();
+        m_clock->add(this);
+    }
     // Painting fills every pixel from the frame; nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -596,10 +784,10 @@ TRealTimeMarquee::~TRealTimeMarquee()
         std::lock_guard timer(m_timerMutex);
         m_quit = true;
     }
-    m_timerWake.notify_all();
     // Outside the lock: a step that already fired takes it, finds the timer stopped and returns.
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_clock)
+        m_clock->remove(this);
+    m_pacer->remove(this);
     Guard lock(m_cs);
     m_items.reset();
 }
@@ -750,7 +938,7 @@ void TRealTimeMarquee::setOnLink(TMarqueeLinkEvent handler)
 void TRealTimeMarquee::setClock(Clock clock)
 {
     Guard lock(m_cs);
-    m_clock = std::move(clock);
+    m_now = std::move(clock);
 }
 
 void TRealTimeMarquee::setStepObserver(
@@ -809,6 +997,7 @@ void TRealTimeMarquee::Reset()
 void TRealTimeMarquee::Invalidate()
 {
     Guard lock(m_cs);
+    ++m_layout;
     publishFrame();
     post(false);
 }
@@ -891,19 +1080,20 @@ void TRealTimeMarquee::UpdateTimer()
 void TRealTimeMarquee::StartTimer()
 {
     Guard lock(m_cs);
-    std::lock_guard timer(m_timerMutex);
-    if (m_armed || m_quit)
-        return;
-    m_armed = true;
-    ++m_timerId;
-    // The next multiple of the interval on the steady clock: steps keep an even pace whatever
-    // they cost, and marquees of one interval step together, so their repaints merge.
-    const auto interval = std::chrono::milliseconds(m_interval.load());
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    m_deadline = std::chrono::steady_clock::time_point((now / interval + 1) * interval);
-    if (m_driver == StepDriver::Thread && !m_thread.joinable())
-        m_thread = std::thread([this] { threadLoop(); });
-    m_timerWake.notify_all();
+    {
+        std::lock_guard timer(m_timerMutex);
+        if (m_armed || m_quit)
+            return;
+        m_armed = true;
+        ++m_timerId;
+        // The next multiple of the interval on the steady clock: steps keep an even pace whatever
+        // they cost, and marquees of one interval step together, so their repaints merge.
+        const auto interval = std::chrono::milliseconds(m_interval.load());
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        m_deadline = std::chrono::steady_clock::time_point((now / interval + 1) * interval);
+    }
+    if (m_clock)
+        m_clock->wake();
 }
 
 void TRealTimeMarquee::StopTimer()
@@ -911,36 +1101,6 @@ void TRealTimeMarquee::StopTimer()
     Guard lock(m_cs);
     std::lock_guard timer(m_timerMutex);
     m_armed = false;
-}
-
-void TRealTimeMarquee::threadLoop()
-{
-    std::unique_lock timer(m_timerMutex);
-    while (!m_quit) {
-        if (!m_armed) {
-            m_timerWake.wait(timer);
-            continue;
-        }
-        const auto deadline = m_deadline;
-        if (std::chrono::steady_clock::now() < deadline) {
-            m_timerWake.wait_until(timer, deadline);
-            continue;
-        }
-        const quint64 id = m_timerId;
-        const auto observer = m_stepObserver;
-        timer.unlock();
-        const auto started = std::chrono::steady_clock::now();
-        try {
-            step(id);
-        } catch (const std::exception &error) {
-            qCCritical(lcMarquee) << "marquee step failed, scrolling stops:" << error.what();
-        } catch (...) {
-            qCCritical(lcMarquee) << "marquee step failed, scrolling stops";
-        }
-        if (observer)
-            observer(started - deadline, std::chrono::steady_clock::now() - started);
-        timer.lock();
-    }
 }
 
 void TRealTimeMarquee::TimerTick()
@@ -969,7 +1129,7 @@ void TRealTimeMarquee::step(quint64 firedId)
     // The UI thread has not painted the last frame for a while (a server call on it): wait for it
     // rather than jump ahead when it comes back.
     if (const auto frame = CurrentFrame(); frame && m_visible.load()) {
-        if (!frame->painted.load() && m_clock() - frame->published > stallLimit) {
+        if (!frame->painted.load() && m_now() - frame->published > stallLimit) {
             lock.unlock();
             if (Active())
                 StartTimer();
@@ -984,9 +1144,11 @@ void TRealTimeMarquee::step(quint64 firedId)
         OldestOffset = NewestOffset = 0;
         ++LoopsStarted;
         fVisibleCount = 1;
+        ++m_layout;
     }
     OldestOffset += fStep;
     NewestOffset += fStep;
+    m_travel += fStep;
 
     const int oldestExtent = extentOf(OldestIndex);
     if (OldestOffset >= e + oldestExtent) {
@@ -1030,7 +1192,9 @@ void TRealTimeMarquee::step(quint64 firedId)
     const bool active = fActive;
     lock.unlock();
 
-    post(wrapped);
+    // A running pacer picks the frame up by itself; the UI thread is woken only when it must be.
+    if (wrapped || m_mouseInside.load() || !m_pacer->running())
+        post(wrapped);
     if (active)
         StartTimer();
 }
@@ -1157,7 +1321,12 @@ void TRealTimeMarquee::publishFrame()
     forEachInRun([&](TMarqueeItem *item, QPoint topLeft) {
         frame->items.push_back({ item->Bitmap(), topLeft, item->Links() });
     });
-    frame->published = m_clock();
+    frame->published = m_now();
+    frame->layout = m_layout;
+    frame->travel = m_travel;
+    frame->direction = fOrientation == TMarqueeOrientation::moVertical ? QPoint(0, -1)
+        : m_rightToLeft                                                ? QPoint(1, 0)
+                                                                       : QPoint(-1, 0);
     std::lock_guard lock(m_frameMutex);
     m_frame = std::move(frame);
 }
@@ -1177,7 +1346,7 @@ void TRealTimeMarquee::post(bool wrapped)
 void TRealTimeMarquee::deliverPosted()
 {
     m_postPending.store(false);
-    update();
+    m_pacer->request();
     if (m_mouseInside.load() && isEnabled())
         updateCursor(mapFromGlobal(QCursor::pos()));
     const QPointer<TRealTimeMarquee> alive(this);
@@ -1185,17 +1354,41 @@ void TRealTimeMarquee::deliverPosted()
         DoWrap();
 }
 
-void TRealTimeMarquee::paintEvent(QPaintEvent *)
+bool TRealTimeMarquee::showLatestFrame()
+{
+    const auto frame = CurrentFrame();
+    if (!frame || frame == m_shown)
+        return false;
+    const auto shown = std::exchange(m_shown, frame);
+    // Within one layout the screen's pixels only need moving by the distance travelled; the
+    // strip they uncover is painted from the new frame.
+    const qint64 moved = shown ? frame->travel - shown->travel : 0;
+    const int along = frame->direction.x() != 0 ? width() : height();
+    if (!shown || shown->layout != frame->layout || shown->size != frame->size
+        || shown->color != frame->color || frame->size != size() || moved <= 0 || moved >= along
+        || !isVisible()) {
+        update();
+        return true;
+    }
+    scroll(frame->direction.x() * int(moved), frame->direction.y() * int(moved));
+    return true;
+}
+
+void TRealTimeMarquee::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    const auto frame = CurrentFrame();
+    // A whole repaint shows the latest frame; a part (the strip a scroll uncovered, or an exposed
+    // piece) is painted from the frame the rest of the screen shows.
+    if (!m_shown || QRegion(rect()).subtracted(event->region()).isEmpty())
+        m_shown = CurrentFrame();
+    const auto frame = m_shown;
     if (!frame) {
         painter.fillRect(rect(), palette().color(QPalette::Window));
         return;
     }
     if (frame->size != size())
         painter.fillRect(rect(), frame->color);
-    frame->PaintTo(painter);
+    frame->PaintTo(painter, event->rect());
     frame->painted.store(true);
 }
 

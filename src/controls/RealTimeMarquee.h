@@ -4,15 +4,17 @@
 // paints) enter at one edge, cross the control and leave at the other, endlessly or for a set
 // number of loops.
 //
-// Threads. Each active marquee has one stepping thread on the steady clock. A step advances the
-// model under the control's re-entrant lock (Lock/Unlock), renders items needed for the first time
-// (so OnDrawItem, OnImage and the HTML renderer run on that thread, holding the lock: they must
-// never wait for the UI thread), and publishes an immutable frame: the item images with their
-// positions and links. The UI thread paints the latest frame and hit-tests links on it without
-// taking the lock. Items and properties may be changed from any thread (each change takes the
-// lock), except what a QWidget owns: font, palette, size, visibility are set on the UI thread.
-// The OnWrap, OnClick, OnMouseEnter, OnMouseLeave signals and the link handler run on the UI
-// thread.
+// Threads. All marquees of the process share one stepping thread on the steady clock (a step of
+// one delays the others, as one timer thread would). A step advances the model under the
+// control's re-entrant lock (Lock/Unlock), renders items needed for the first time (so
+// OnDrawItem, OnImage and the HTML renderer run on that thread, holding the lock: they must never
+// wait for the UI thread), and publishes an immutable frame: the item images with their positions
+// and links. The UI thread shows the latest frame at most once per screen refresh, all marquees
+// together: it scrolls the pixels already on screen by the distance travelled and paints only the
+// strip that uncovers, and hit-tests links on the frame without taking the lock. Items and
+// properties may be changed from any thread (each change takes the lock), except what a QWidget
+// owns: font, palette, size, visibility are set on the UI thread. The OnWrap, OnClick,
+// OnMouseEnter, OnMouseLeave signals and the link handler run on the UI thread.
 
 #include "controls/SimpleHTML.h"
 
@@ -28,17 +30,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
-#include <thread>
 #include <vector>
 
 class TRealTimeMarquee;
 class TMarqueeCollection;
 class TMarqueeItem;
+class MarqueeClock;
+class MarqueePacer;
 
 enum class TMarqueeStyle { msText, msHTML, msOwnerDraw };
 // The styles LoadFromStrings may give: msText or msHTML.
@@ -178,8 +180,14 @@ struct TMarqueeFrame {
     std::vector<Placed> items; // the visible run, newest first
     std::chrono::steady_clock::time_point published;
     mutable std::atomic<bool> painted { false };
+    // Two frames of one layout differ only by `travel`: the later one is the earlier moved by the
+    // difference in pixels along `direction` (the unit step of the items' movement).
+    quint64 layout = 0;
+    qint64 travel = 0;
+    QPoint direction;
 
-    void PaintTo(QPainter &painter) const;
+    // Paints the part of the frame inside `area`.
+    void PaintTo(QPainter &painter, const QRect &area) const;
     // The link at a point in client coordinates, newest item first; empty when none.
     QString LinkAt(QPoint point) const;
 };
@@ -228,6 +236,8 @@ public:
     int GapBetweenLoops() const;
     // The link under the mouse; UI thread.
     QString ActiveLink() const { return m_activeLink; }
+    // Opens a link as a click on it does: the keyboard's way to a link. UI thread.
+    void openLink(const QString &link) { DoLink(link); }
 
     // Handlers; OnDrawItem and OnImage run on the stepping thread.
     void setOnDrawItem(TMarqueeDrawItemEvent handler);
@@ -305,14 +315,20 @@ private Q_SLOTS:
     // UI thread: what steps and changes posted (repaint, wraps, cursor).
     void deliverPosted();
 
+public:
+    // UI thread, called by the pacer at a screen refresh: puts the latest frame on screen; false
+    // when it is already there.
+    bool showLatestFrame();
+
 private:
     using Guard = std::lock_guard<std::recursive_mutex>;
+
+    friend class MarqueeClock;
 
     void UpdateTimer();
     void StartTimer();
     void StopTimer();
     void step(quint64 firedId);
-    void threadLoop();
     void publishFrame();
     void post(bool wrapped);
     void updateCursor(QPoint position);
@@ -341,6 +357,8 @@ private:
     unsigned LoopsEnded = 0;
     int m_gapBetweenItems = 0;
     int m_gapBetweenLoops = 0;
+    quint64 m_layout = 0; // changes with anything but a step's travel
+    qint64 m_travel = 0; // pixels travelled by steps
     QSize m_clientSize;
     QFont m_font;
     QColor m_color;
@@ -348,15 +366,15 @@ private:
     bool m_rightToLeft = false;
     TMarqueeDrawItemEvent m_onDrawItem;
     TMarqueeImageEvent m_onImage;
-    Clock m_clock;
+    Clock m_now;
 
     std::atomic<unsigned> m_interval { 10 };
     std::atomic<unsigned> m_numLoops { 0 };
 
-    // The timer: guarded by m_timerMutex, taken after m_cs when both are needed.
+    // The timer: guarded by m_timerMutex, taken after m_cs when both are needed and after the
+    // shared clock's own mutex.
     const StepDriver m_driver;
     std::mutex m_timerMutex;
-    std::condition_variable m_timerWake;
     bool m_armed = false;
     quint64 m_timerId = 0;
     std::chrono::steady_clock::time_point m_deadline;
@@ -364,7 +382,8 @@ private:
     // Cuts the pauses of HTML items (DUR) short when the marquee goes away.
     std::stop_source m_stop;
     std::function<void(std::chrono::nanoseconds, std::chrono::nanoseconds)> m_stepObserver;
-    std::thread m_thread;
+    // The process's stepping thread, shared by every marquee that steps on its own.
+    std::shared_ptr<MarqueeClock> m_clock;
 
     // The latest frame: its own small mutex, so the UI thread never waits for a step.
     mutable std::mutex m_frameMutex;
@@ -378,6 +397,8 @@ private:
     std::atomic<bool> m_visible { false };
 
     // UI thread only.
+    std::shared_ptr<MarqueePacer> m_pacer;
+    std::shared_ptr<const TMarqueeFrame> m_shown; // what the screen shows
     TMarqueeLinkEvent m_onLink;
     QString m_activeLink;
     bool m_pressed = false;

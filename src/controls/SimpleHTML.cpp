@@ -434,25 +434,30 @@ TSimpleHTMLNode::TSimpleHTMLNode(TSimpleHTMLNode *parent, QString tagName)
 
 TSimpleHTMLNode::Kind TSimpleHTMLNode::kindOf(const QString &tagName)
 {
-    static const QHash<QString, Kind> kinds {
-        { u"FONT"_s, Kind::Font },
-        { u"B"_s, Kind::Bold },
-        { u"STRONG"_s, Kind::Bold },
-        { u"I"_s, Kind::Italic },
-        { u"U"_s, Kind::Underline },
-        { u"S"_s, Kind::StrikeOut },
-        { u"STRIKE"_s, Kind::StrikeOut },
-        { u"SUP"_s, Kind::Sup },
-        { u"SUB"_s, Kind::Sub },
-        { u"SMALL"_s, Kind::Small },
-        { u"BIG"_s, Kind::Big },
-        { u"A"_s, Kind::Link },
-        { u"IMG"_s, Kind::Picture },
-        { u"DUR"_s, Kind::Pause },
+    // A short table compared by length first: cheaper than hashing every node's name.
+    static constexpr std::pair<QStringView, Kind> kinds[] {
+        { u"B", Kind::Bold },
+        { u"I", Kind::Italic },
+        { u"U", Kind::Underline },
+        { u"S", Kind::StrikeOut },
+        { u"A", Kind::Link },
+        { u"FONT", Kind::Font },
+        { u"STRONG", Kind::Bold },
+        { u"STRIKE", Kind::StrikeOut },
+        { u"SUP", Kind::Sup },
+        { u"SUB", Kind::Sub },
+        { u"SMALL", Kind::Small },
+        { u"BIG", Kind::Big },
+        { u"IMG", Kind::Picture },
+        { u"DUR", Kind::Pause },
     };
     if (tagName.isEmpty())
         return Kind::Text;
-    return kinds.value(tagName, Kind::Other);
+    for (const auto &[name, kind] : kinds) {
+        if (name.size() == tagName.size() && name == tagName)
+            return kind;
+    }
+    return Kind::Other;
 }
 
 TSimpleHTMLNode::~TSimpleHTMLNode() = default;

@@ -29,6 +29,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QList>
 #include <QPainter>
@@ -58,11 +59,14 @@ class SimpleCanvas;
 struct ShapedText {
     QFont font;
     QString line; // the text as one line: controls shown as blanks
-    QRawFont rawFont;
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
+    // The glyphs with their positions, ready to draw (underline and strike-out included); empty
+    // when the line needs the full text drawing.
+    QGlyphRun run;
     int width = 0;
     bool rightToLeft = false;
+    // The canvas font entry this was shaped with, so that a canvas recognises its own font
+    // without comparing fonts; 0 when unknown.
+    quint64 fontKey = 0;
 };
 
 // Layout state carried down the tree in the canvas's text-flags word.
@@ -217,6 +221,10 @@ QColor HTMLToColor(const QString &value, const QColor &fallback);
 // The drawing state that the renderer saves and restores around every styled node.
 struct CanvasState {
     QFont font; // always pixel-sized: pixelSize = fontSize at 96 DPI
+    // The canvas's cache entry of `font` (unique per process), 0 until looked up or after the font
+    // changed: restoring a saved state then finds its font without comparing fonts. Filled in by
+    // the canvas's lookups, hence mutable.
+    mutable quint64 fontKey = 0;
     int fontSize = 10; // points, the renderer's own size
     QColor fontColor = Qt::black;
     QBrush brush { Qt::white, Qt::SolidPattern }; // solid: text is drawn on its colour
@@ -262,6 +270,10 @@ public:
     const ShapedText &shape(const QString &text, std::unique_ptr<ShapedText> &slot) const;
     QSize textExtent(const ShapedText &shaped) const;
     void drawText(const QRect &band, const ShapedText &shaped);
+    // The target is filled with `color` wherever nothing was drawn yet: text backgrounds of that
+    // colour need no fill (text cells never overlap).
+    void assumeFilled(const QColor &color) { m_filled = color; }
+
     // Stretches image into rect; a null image draws nothing.
     void stretchDraw(const QRect &rect, const QImage &image);
     bool drawing() const { return m_painter != nullptr; }
@@ -272,9 +284,13 @@ private:
         QFont font;
         QFontMetrics metrics;
         mutable std::optional<QRawFont> rawFont; // made on first use
+        quint64 key = 0;
+        int height = 0; // of the metrics, asked once per font rather than once per node
+        int ascent = 0;
     };
     const FontEntry &fontEntry() const;
     const QRawFont &rawFont() const;
+    void fontChanged();
     void preparePainter();
 
     // The few fonts of one text with their metrics, so that a node's style switching back and
@@ -284,6 +300,7 @@ private:
     std::unique_ptr<QPainter> m_painter;
     QRect m_deviceRect;
     QColor m_penColor; // what the painter holds, so that unchanged state costs nothing
+    std::optional<QColor> m_filled;
     QPainter::CompositionMode m_copyMode = QPainter::CompositionMode_SourceOver;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -154,7 +155,10 @@ SimpleCanvas::~SimpleCanvas()
 
 void SimpleCanvas::setState(const CanvasState &state)
 {
-    if (!(state.font == m_state.font))
+    // A state saved from this canvas names its font's entry; fonts are compared only otherwise.
+    const bool sameFont
+        = state.fontKey != 0 ? m_font && m_font->key == state.fontKey : state.font == m_state.font;
+    if (!sameFont)
         m_font = nullptr;
     m_state = state;
 }
@@ -170,7 +174,7 @@ void SimpleCanvas::setFont(const QFont &font)
         f.setPixelSize(std::max(1, mulDiv(points, kScreenDpi, kPointsPerInch)));
     }
     m_state.font = f;
-    m_font = nullptr;
+    fontChanged();
     m_state.fontSize
         = std::clamp(points, SimpleHTMLLimits::MinFontPoints, SimpleHTMLLimits::MaxFontPoints);
     if (points != m_state.fontSize)
@@ -182,13 +186,13 @@ void SimpleCanvas::setFontSize(int points)
     m_state.fontSize
         = std::clamp(points, SimpleHTMLLimits::MinFontPoints, SimpleHTMLLimits::MaxFontPoints);
     m_state.font.setPixelSize(mulDiv(m_state.fontSize, kScreenDpi, kPointsPerInch));
-    m_font = nullptr;
+    fontChanged();
 }
 
 void SimpleCanvas::setFontFace(const QString &family)
 {
     m_state.font.setFamilies({ family });
-    m_font = nullptr;
+    fontChanged();
 }
 
 void SimpleCanvas::setFontStyle(bool bold, bool italic, bool underline, bool strikeOut)
@@ -201,7 +205,13 @@ void SimpleCanvas::setFontStyle(bool bold, bool italic, bool underline, bool str
         m_state.font.setUnderline(true);
     if (strikeOut)
         m_state.font.setStrikeOut(true);
+    fontChanged();
+}
+
+void SimpleCanvas::fontChanged()
+{
     m_font = nullptr;
+    m_state.fontKey = 0;
 }
 
 const QFontMetrics &SimpleCanvas::metrics() const
@@ -213,17 +223,28 @@ const SimpleCanvas::FontEntry &SimpleCanvas::fontEntry() const
 {
     if (m_font)
         return *m_font;
-    for (const FontEntry &e : m_fonts) {
-        if (e.font == m_state.font) {
-            m_font = &e;
-            return e;
+    // By key for a state of this canvas, else (a new font, or a state made on another canvas)
+    // by comparing fonts.
+    const quint64 key = m_state.fontKey;
+    for (int byFont = key != 0 ? 0 : 1; byFont < 2; ++byFont) {
+        for (const FontEntry &e : m_fonts) {
+            if (byFont ? e.font == m_state.font : e.key == key) {
+                m_font = &e;
+                m_state.fontKey = e.key;
+                return e;
+            }
         }
     }
     // A hostile text can name any number of faces and sizes; a handful is all a ticker uses.
     if (m_fonts.size() >= 32)
         m_fonts.clear();
-    m_fonts.push_back(FontEntry { m_state.font, QFontMetrics(m_state.font), std::nullopt });
+    static std::atomic<quint64> lastKey { 0 };
+    QFontMetrics metrics(m_state.font);
+    const int height = metrics.height(), ascent = metrics.ascent();
+    m_fonts.push_back(
+        FontEntry { m_state.font, std::move(metrics), std::nullopt, ++lastKey, height, ascent });
     m_font = &m_fonts.back();
+    m_state.fontKey = m_font->key;
     return *m_font;
 }
 
@@ -238,16 +259,19 @@ const QRawFont &SimpleCanvas::rawFont() const
 const ShapedText &SimpleCanvas::shape(const QString &text, std::unique_ptr<ShapedText> &slot) const
 {
     const bool rtl = m_state.textFlags & SimpleTextFlags::RightToLeft;
-    if (slot && slot->font == m_state.font && slot->rightToLeft == rtl)
+    const quint64 key = fontEntry().key;
+    // Shaped on another canvas with the same font: take it over without shaping again.
+    if (slot && slot->fontKey != key && slot->font == m_state.font)
+        slot->fontKey = key;
+    if (slot && slot->rightToLeft == rtl && slot->fontKey == key)
         return *slot;
     // Built from the font directly: a default QFont would ask the application under a lock.
     auto shaped = std::make_unique<ShapedText>(ShapedText { .font = m_state.font,
         .line = singleLine(text),
-        .rawFont = {},
-        .glyphs = {},
-        .positions = {},
+        .run = {},
         .width = 0,
         .rightToLeft = rtl });
+    shaped->fontKey = key;
     // Right-to-left reading reorders even Latin text around its punctuation: full drawing then.
     if (!rtl && !shaped->line.isEmpty()
         && std::all_of(shaped->line.cbegin(), shaped->line.cend(), isPlainChar)) {
@@ -257,19 +281,23 @@ const ShapedText &SimpleCanvas::shape(const QString &text, std::unique_ptr<Shape
         if (glyphs.size() == shaped->line.size() && !glyphs.contains(0u)) {
             const QList<QPointF> advances
                 = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
-            shaped->positions.reserve(advances.size());
+            QList<QPointF> positions;
+            positions.reserve(advances.size());
             qreal x = 0;
             for (const QPointF &a : advances) {
-                shaped->positions.append(QPointF(x, 0));
+                positions.append(QPointF(x, 0));
                 x += a.x();
             }
-            shaped->rawFont = raw;
-            shaped->glyphs = std::move(glyphs);
+            shaped->run.setRawFont(raw);
+            shaped->run.setGlyphIndexes(glyphs);
+            shaped->run.setPositions(positions);
+            shaped->run.setUnderline(m_state.font.underline());
+            shaped->run.setStrikeOut(m_state.font.strikeOut());
             shaped->width
                 = static_cast<int>(std::min<qreal>(qRound(x), SimpleHTMLLimits::MaxExtent));
         }
     }
-    if (shaped->glyphs.isEmpty() && !shaped->line.isEmpty())
+    if (shaped->run.isEmpty() && !shaped->line.isEmpty())
         shaped->width
             = std::min(metrics().horizontalAdvance(shaped->line), SimpleHTMLLimits::MaxExtent);
     slot = std::move(shaped);
@@ -280,7 +308,7 @@ QSize SimpleCanvas::textExtent(const ShapedText &shaped) const
 {
     if (shaped.line.isEmpty())
         return { 0, 0 };
-    return { shaped.width, metrics().height() };
+    return { shaped.width, fontEntry().height };
 }
 
 QSize SimpleCanvas::textExtent(const QString &text) const
@@ -299,9 +327,9 @@ void SimpleCanvas::drawText(const QRect &rect, const ShapedText &shaped)
 {
     if (shaped.line.isEmpty())
         return;
-    const QFontMetrics &fm = metrics();
+    const FontEntry &font = fontEntry();
     const int w = shaped.width;
-    const int h = fm.height();
+    const int h = font.height;
     const Band band = toBand(rect);
     const quint32 flags = m_state.textFlags;
     const bool rtl = flags & SimpleTextFlags::RightToLeft;
@@ -312,21 +340,15 @@ void SimpleCanvas::drawText(const QRect &rect, const ShapedText &shaped)
     if (!m_painter || !cell.intersects(m_deviceRect))
         return;
     preparePainter();
-    if (m_state.brush.style() == Qt::SolidPattern)
+    if (m_state.brush.style() == Qt::SolidPattern && m_state.brush.color() != m_filled)
         m_painter->fillRect(cell, m_state.brush.color());
     if (m_penColor != m_state.fontColor) {
         m_penColor = m_state.fontColor;
         m_painter->setPen(m_penColor);
     }
-    const QPointF baseline(x, y + fm.ascent());
-    if (!shaped.glyphs.isEmpty()) {
-        QGlyphRun run;
-        run.setRawFont(shaped.rawFont);
-        run.setGlyphIndexes(shaped.glyphs);
-        run.setPositions(shaped.positions);
-        run.setUnderline(m_state.font.underline());
-        run.setStrikeOut(m_state.font.strikeOut());
-        m_painter->drawGlyphRun(baseline, run);
+    const QPointF baseline(x, y + font.ascent);
+    if (!shaped.run.isEmpty()) {
+        m_painter->drawGlyphRun(baseline, shaped.run);
         return;
     }
     m_painter->setFont(m_state.font);

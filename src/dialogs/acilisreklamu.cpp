@@ -1,5 +1,6 @@
 #include "dialogs/acilisreklamu.h"
 
+#include "dialogs/degeradlari.h"
 #include "platform/rpcconnection.h"
 #include "server/beklesinu.h"
 #include "server/sunucucagrisi.h"
@@ -100,11 +101,11 @@ void Tacilisreklam::yuklemeBitti(int n, const Yukleme &sonuc)
 
 void Tacilisreklam::sayacYaz()
 {
-    if (m_gosterilen == 0 && !m_yukleniyor) {
+    if (m_gosterilen == 0 && !m_yukleniyor)
         m_ui->Label2->clear();
-        return;
-    }
-    m_ui->Label2->setText(QString::number(m_sirasi) + u" / "_s + QString::number(m_adet));
+    else
+        m_ui->Label2->setText(QString::number(m_sirasi) + u" / "_s + QString::number(m_adet));
+    degerAdlariniYenile(*this);
 }
 
 void Tacilisreklam::Button1Click()

@@ -1,5 +1,6 @@
 #include "dialogs/ayrinti_faturau.h"
 
+#include "dialogs/degeradlari.h"
 #include "dialogs/listepenceresi.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
@@ -165,6 +166,7 @@ void Tayrinti_fatura::EnIyile()
     m_ui->_saticiadi->setText(yazi(u"SATICIADI"));
     m_ui->_evrakno->setText(yazi(u"EVRAKNO"));
     m_ui->_vadegun->setText(yazi(u"STOKHAR_VADE"));
+    degerAdlariniYenile(*this);
 
     ekranaGoreBoyutla(*this, 80, 150);
     // The floating-point columns already show as amounts ("#,###,##0.00"): DataSetModel.

@@ -1,5 +1,6 @@
 #include "dialogs/ayrinti_siparisu.h"
 
+#include "dialogs/degeradlari.h"
 #include "dialogs/listepenceresi.h"
 #include "dialogs/siparistoplami.h"
 #include "platform/datasetmodel.h"
@@ -127,6 +128,7 @@ void Tayrinti_siparis::SepetHesapla()
     m_ui->cxGrid2->endUpdate();
 
     dipGoster();
+    degerAdlariniYenile(*this);
 
     ekranaGoreBoyutla(*this, 100, 150);
 }

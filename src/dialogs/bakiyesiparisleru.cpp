@@ -2,6 +2,7 @@
 
 #include "dialogs/adetedit.h"
 #include "dialogs/bakiyedegistiru.h"
+#include "dialogs/degeradlari.h"
 #include "dialogs/fiyatdegistiru.h"
 #include "dialogs/siparistoplami.h"
 #include "platform/datasetmodel.h"
@@ -211,6 +212,7 @@ void Tbakiyesiparisler::CalculateTotals()
 void Tbakiyesiparisler::ShowOrderFooter()
 {
     siparisDibiniGoster(*m_ui, m_asagi);
+    degerAdlariniYenile(*this);
 }
 
 void Tbakiyesiparisler::LoadOrderFooter(TSiparisDipAyrinti &footer, qint32 siranosu)
@@ -307,6 +309,7 @@ void Tbakiyesiparisler::B2Click()
     dialog.elimizde()->setText(metin(row, u"ELDEKI"));
     if (bilgi.MusteriTipi() == 0)
         dialog.elimizde()->hide();
+    degerAdlariniYenile(dialog);
     if (dialog.exec() != Confirmed)
         return;
     ChangeBalance(*satir, dialog.adet()->value());

@@ -39,6 +39,7 @@ Tdosyaindir::Tdosyaindir(QWidget *owner, int _y, const QUrl &adres)
 {
     m_ui->setupUi(this);
     setWindowFlag(Qt::Tool);
+    setCentredOnScreen(true);
     m_ui->sLabel1->setFont(tahomaFont(27));
     m_ui->bilgi->setFont(tahomaFont(13, true));
     m_ui->sLabel1->setText(u"Tovrane B2B Programının\nYeni versiyonu indirilecektir\nLütfen "

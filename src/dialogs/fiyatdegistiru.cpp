@@ -1,5 +1,6 @@
 #include "dialogs/fiyatdegistiru.h"
 
+#include "dialogs/degeradlari.h"
 #include "platform/numberformat.h"
 #include "platform/widgets/currencyedit.h"
 #include "server/utils.h"
@@ -62,6 +63,7 @@ void Tfiyatdegistir::Recalculate()
     const double net = oran > 0 ? fiyat - fiyat * oran / 100 : fiyat;
     m_ui->LBLNET->setText(formatAmountTwoDigits(net));
     m_ui->LABELKDV->setText(formatAmountTwoDigits(net * kKdvCarpani));
+    degerAdlariniYenile(*this);
 }
 
 void Tfiyatdegistir::Button1Click()

@@ -1,8 +1,10 @@
 #include "dialogs/formdialog.h"
 
 #include "platform/widgets/buttonkeys.h"
+#include "platform/widgets/widgetseams.h"
 
 #include <QKeyEvent>
+#include <QShowEvent>
 
 void FormDialog::keyPressEvent(QKeyEvent *event)
 {
@@ -13,4 +15,12 @@ void FormDialog::keyPressEvent(QKeyEvent *event)
     if (pressFocusedButton(*this, *event))
         return;
     QDialog::keyPressEvent(event);
+}
+
+void FormDialog::showEvent(QShowEvent *event)
+{
+    // Placed before the window is mapped, with its laid-out size.
+    if (m_centredOnScreen && !event->spontaneous())
+        centreOnScreen(*this);
+    QDialog::showEvent(event);
 }

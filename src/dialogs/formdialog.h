@@ -17,6 +17,13 @@ public:
 
     void reject() override { done(Cancelled); }
 
+    // Opens in the middle of the screen rather than over its owner (which may not be shown yet).
+    void setCentredOnScreen(bool centred) { m_centredOnScreen = centred; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool m_centredOnScreen = false;
 };

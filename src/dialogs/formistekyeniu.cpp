@@ -12,6 +12,7 @@ Tformistekyeni::Tformistekyeni(QWidget *owner)
     , m_ui(std::make_unique<Ui::Tformistekyeni>())
 {
     m_ui->setupUi(this);
+    setCentredOnScreen(true);
     m_sitem = createWebView(this).release(); // the window owns it as its child
     m_sitem->setObjectName(u"sitem"_s);
     m_ui->formistekyeniLayout->insertWidget(0, m_sitem, 1);

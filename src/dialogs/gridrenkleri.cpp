@@ -22,4 +22,5 @@ void gridGorunumunuAyarla(GridView &grid, GridSatirDuzeni duzen)
                         "QHeaderView::section:vertical { background: %5; }"_s.arg(base.name(),
                             alternate.name(), gridRenkleri::secili.name(),
                             gridRenkleri::baslik.name(), gridRenkleri::gosterge.name()));
+    grid.setHeaderColours(gridRenkleri::baslik, Qt::white);
 }

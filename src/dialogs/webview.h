@@ -1,7 +1,8 @@
 #pragma once
 
 // The embedded web page of the windows that show a portal page. Made through a factory that tests
-// replace, so that no browser engine starts in the offscreen tests.
+// replace, so that no browser engine starts in the offscreen tests. The real view starts the
+// browser engine only when it is first shown; until then it keeps the address it was given.
 
 #include <QUrl>
 #include <QWidget>

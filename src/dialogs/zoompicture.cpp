@@ -1,5 +1,7 @@
 #include "dialogs/zoompicture.h"
 
+#include "platform/widgets/accessiblenames.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
@@ -13,6 +15,7 @@ ZoomPicture::ZoomPicture(QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    exposeAsPicture(*this);
     m_zoom->setObjectName(u"zoomTrackBar"_s);
     m_zoom->setAccessibleName(u"Yakınlaştırma"_s);
     m_zoom->setRange(10, 300);

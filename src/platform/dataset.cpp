@@ -1,8 +1,12 @@
 #include "platform/dataset.h"
 
+#include "platform/datasetcolumn.h"
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -133,11 +137,29 @@ QVariant coerceToField(FieldType type, const QVariant &value)
     fail("unknown column type");
 }
 
+namespace {
+
+constexpr int kStoredType[] = { QMetaType::Int, QMetaType::LongLong, QMetaType::Double,
+    QMetaType::Bool, QMetaType::QString, QMetaType::QDateTime, QMetaType::QByteArray };
+
+} // namespace
+
 class DataSet::Data : public QSharedData {
 public:
     QList<Field> fields;
     DataSetKind kind = DataSetKind::Table;
-    QList<QVariant> cells; // row-major, rowCount * columnCount
+    qsizetype rows = 0;
+    // Shared on its own, so that a change of the kind alone copies no cells.
+    QList<DataSetColumn> columns;
+
+    void setFields(QList<Field> f)
+    {
+        fields = std::move(f);
+        columns.clear();
+        columns.reserve(fields.size());
+        for (const Field &field : std::as_const(fields))
+            columns.append(DataSetColumn(field.type));
+    }
 };
 
 DataSet::DataSet()
@@ -148,7 +170,7 @@ DataSet::DataSet()
 DataSet::DataSet(QList<Field> fields, DataSetKind kind)
     : d(new Data)
 {
-    d->fields = std::move(fields);
+    d->setFields(std::move(fields));
     d->kind = kind;
 }
 
@@ -181,8 +203,7 @@ int DataSet::columnCount() const
 
 int DataSet::rowCount() const
 {
-    const int columns = columnCount();
-    return columns == 0 ? 0 : static_cast<int>(d->cells.size() / columns);
+    return static_cast<int>(d->rows);
 }
 
 int DataSet::columnIndex(QStringView name) const
@@ -218,7 +239,7 @@ QVariant DataSet::value(int row, int column) const
 {
     if (row < 0 || column < 0 || column >= columnCount() || row >= rowCount())
         return {};
-    return d->cells.at(static_cast<qsizetype>(row) * columnCount() + column);
+    return d->columns.at(column).value(row);
 }
 
 QVariant DataSet::value(int row, QStringView columnName) const
@@ -235,7 +256,9 @@ double DataSet::number(int row, QStringView columnName) const
 
 bool DataSet::isNull(int row, int column) const
 {
-    return !value(row, column).isValid();
+    if (row < 0 || column < 0 || column >= columnCount() || row >= rowCount())
+        return true;
+    return d->columns.at(column).isNull(row);
 }
 
 void DataSet::appendRow(const QVariantList &values)
@@ -243,19 +266,23 @@ void DataSet::appendRow(const QVariantList &values)
     const int columns = columnCount();
     if (values.size() != columns)
         fail("row has another number of values than the data set has columns");
+    if (columns == 0)
+        return;
     QVariantList converted;
     converted.reserve(columns);
     for (int c = 0; c < columns; ++c)
         converted.append(coerceToField(d->fields[c].type, values[c]));
-    d->cells.append(converted);
+    for (int c = 0; c < columns; ++c)
+        d->columns[c].append(converted[c]);
+    ++d->rows;
 }
 
 void DataSet::setValue(int row, int column, const QVariant &value)
 {
     if (row < 0 || column < 0 || column >= columnCount() || row >= rowCount())
         fail("no such cell");
-    QVariant converted = coerceToField(d->fields[column].type, value);
-    d->cells[static_cast<qsizetype>(row) * columnCount() + column] = std::move(converted);
+    const QVariant converted = coerceToField(d->fields[column].type, value);
+    d->columns[column].set(row, converted);
 }
 
 void DataSet::appendRows(QList<QVariant> &&cells)
@@ -263,45 +290,90 @@ void DataSet::appendRows(QList<QVariant> &&cells)
     const int columns = columnCount();
     if (columns == 0 ? !cells.isEmpty() : cells.size() % columns != 0)
         fail("cells do not make whole rows");
-    static constexpr int kStored[] = { QMetaType::Int, QMetaType::LongLong, QMetaType::Double,
-        QMetaType::Bool, QMetaType::QString, QMetaType::QDateTime, QMetaType::QByteArray };
     for (qsizetype i = 0; i < cells.size(); ++i) {
         const QVariant &cell = cells.at(i);
-        if (cell.isValid() && cell.typeId() != kStored[int(d->fields[i % columns].type)])
+        if (cell.isValid() && cell.typeId() != kStoredType[int(d->fields[i % columns].type)])
             fail("a cell does not hold its column's type");
     }
-    if (d->cells.isEmpty())
-        d->cells = std::move(cells);
-    else
-        d->cells.append(cells);
+    if (cells.isEmpty())
+        return;
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        d->columns[i % columns].append(cells.at(i));
+    d->rows += cells.size() / columns;
 }
 
 void DataSet::removeRow(int row)
 {
     if (row < 0 || row >= rowCount())
         fail("no such row");
-    const int columns = columnCount();
-    d->cells.remove(static_cast<qsizetype>(row) * columns, columns);
+    for (DataSetColumn &column : d->columns)
+        column.remove(row);
+    --d->rows;
 }
 
 void DataSet::clearRows()
 {
-    d->cells.clear();
+    for (DataSetColumn &column : d->columns)
+        column.clear();
+    d->rows = 0;
 }
 
 void DataSet::reserveRows(int rows)
 {
-    if (rows > 0)
-        d->cells.reserve(static_cast<qsizetype>(rows) * columnCount());
+    if (rows <= 0)
+        return;
+    for (DataSetColumn &column : d->columns)
+        column.reserve(rows, 0);
 }
 
 bool DataSet::sharesRowsWith(const DataSet &other) const
 {
     return d.constData() == other.d.constData()
-        || (!d->cells.isEmpty() && d->cells.constData() == other.d->cells.constData());
+        || (!d->columns.isEmpty() && d->columns.constData() == other.d->columns.constData());
 }
 
 bool operator==(const DataSet &a, const DataSet &b)
 {
-    return a.d->kind == b.d->kind && a.d->fields == b.d->fields && a.d->cells == b.d->cells;
+    if (a.d->kind != b.d->kind || a.d->fields != b.d->fields || a.d->rows != b.d->rows)
+        return false;
+    for (qsizetype c = 0; c < a.d->columns.size(); ++c) {
+        const DataSetColumn &x = a.d->columns.at(c);
+        const DataSetColumn &y = b.d->columns.at(c);
+        for (qsizetype r = 0; r < a.d->rows; ++r) {
+            if (!x.sameCell(r, y, r))
+                return false;
+        }
+    }
+    return true;
+}
+
+DataSetBuilder::DataSetBuilder(QList<Field> fields, DataSetKind kind)
+    : m_set(std::move(fields), kind)
+    , m_columns(m_set.d->columns.data())
+{
+}
+
+void DataSetBuilder::reserve(qsizetype rows, qsizetype textBytes)
+{
+    for (DataSetColumn &column : m_set.d->columns)
+        column.reserve(rows, textBytes);
+}
+
+void DataSetBuilder::reserveTexts(qsizetype rowsSoFar, qsizetype totalRows, qsizetype maxBytes)
+{
+    for (DataSetColumn &column : m_set.d->columns)
+        column.reserveTexts(rowsSoFar, totalRows, maxBytes);
+}
+
+DataSet DataSetBuilder::result()
+{
+    auto &columns = m_set.d->columns;
+    const qsizetype rows = columns.isEmpty() ? 0 : columns.constFirst().size();
+    for (DataSetColumn &column : columns) {
+        if (column.size() != rows)
+            fail("columns of unequal length");
+        column.trim();
+    }
+    m_set.d->rows = rows;
+    return std::move(m_set);
 }

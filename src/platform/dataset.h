@@ -33,6 +33,11 @@ enum class DataSetKind : quint8 { Table, DataPacket };
 // QDateTime, QByteArray) or is null (an invalid QVariant). Lookups of rows, columns or names that
 // do not exist answer null rather than failing, because server rows may lack a column a window
 // names.
+//
+// Storage is column-wise: numbers and Booleans in plain arrays, texts as UTF-8 in one byte pool per
+// column, a null flag per cell. A QVariant is made only when a cell is read, so a search of tens of
+// thousands of rows costs a few large blocks instead of a heap object per cell, and freeing it is
+// cheap wherever it happens.
 class DataSet {
 public:
     DataSet();
@@ -86,8 +91,36 @@ public:
     friend bool operator==(const DataSet &, const DataSet &);
 
 private:
+    friend class DataSetBuilder;
+    friend class DataSetColumn;
     class Data;
     QSharedDataPointer<Data> d;
+};
+
+class DataSetColumn;
+
+// Fills a data set cell by cell in row-major order, each value already of its column's type and
+// each text already checked as UTF-8, without a QVariant per cell: the path of the wire decoder.
+// The caller appends exactly one value to every column for each row; result() checks that.
+class DataSetBuilder {
+public:
+    DataSetBuilder(QList<Field> fields, DataSetKind kind);
+    // Sizes the columns for `rows` rows; a hint, never a limit.
+    void reserve(qsizetype rows, qsizetype textBytes);
+    // Sizes each text column's pool for `totalRows` rows from what its first `rowsSoFar` hold,
+    // none beyond `maxBytes`.
+    void reserveTexts(qsizetype rowsSoFar, qsizetype totalRows, qsizetype maxBytes);
+
+    // The column to append the next row's cell to (platform/datasetcolumn.h has its appends).
+    inline DataSetColumn &column(int column);
+
+    // The data set; throws std::invalid_argument when the columns received unequal numbers of
+    // cells.
+    DataSet result();
+
+private:
+    DataSet m_set;
+    DataSetColumn *m_columns; // the set's own columns, detached once at construction
 };
 
 // Converts a value to the representation a column of `type` stores. Null stays null. Throws

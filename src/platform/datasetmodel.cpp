@@ -2,7 +2,10 @@
 
 #include "platform/numberformat.h"
 
+#include <QThreadPool>
+
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -11,11 +14,31 @@ DataSetModel::DataSetModel(QObject *parent)
 {
 }
 
+namespace {
+
+// Below this many cells freeing costs less than handing the rows to another thread.
+constexpr qsizetype kReleaseElsewhereCells = 50000;
+
+// Drops a data set's reference on a pool thread when it is large, so that replacing a big search
+// result does not pay for freeing the old one on the UI thread. When another copy still shares the
+// rows, the pool thread merely drops a reference; the rows are immutable while shared.
+void release(DataSet &&rows)
+{
+    if (qsizetype(rows.rowCount()) * rows.columnCount() < kReleaseElsewhereCells) {
+        rows = DataSet();
+        return;
+    }
+    QThreadPool::globalInstance()->start([held = std::move(rows)]() mutable { held = DataSet(); });
+}
+
+} // namespace
+
 void DataSetModel::setDataSet(DataSet data)
 {
     beginResetModel();
-    m_data = std::move(data);
+    DataSet previous = std::exchange(m_data, std::move(data));
     endResetModel();
+    release(std::move(previous));
 }
 
 void DataSetModel::clear()

@@ -1,6 +1,8 @@
 #include "platform/rpccodec.h"
 
+#include "platform/datasetcolumn.h"
 #include "platform/rpcerrors.h"
+#include "platform/rpctexts.h"
 
 #include <QAbstractSocket>
 #include <QCborStreamReader>
@@ -8,7 +10,11 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <QVarLengthArray>
+
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -223,9 +229,12 @@ void writeValue(CborWriter &w, const RpcValue &v)
 // ---------------------------------------------------------------------------------------------
 // Decoding: a streaming reader straight into values, so a large table is read once.
 
-class Decoder {
+// The general reader: Qt's stream reader, which takes every form the protocol allows (indefinite
+// lengths, chunked strings, tags to be refused). Requests go through it, and replies in a form
+// the direct reader below leaves to it.
+class StreamDecoder {
 public:
-    explicit Decoder(QByteArrayView payload)
+    explicit StreamDecoder(QByteArrayView payload)
         : m_reader(payload.data(), payload.size())
         , m_size(payload.size())
     {
@@ -433,7 +442,419 @@ public:
     QByteArray m_utf8;
 };
 
-RpcKind readKind(Decoder &d)
+// The direct reader: a bounds-checked walk over the payload's bytes for the form our writers
+// produce (definite lengths, no tags), without Qt's per-item bookkeeping. Data sets go straight
+// into their columns. Anything else the protocol allows is handed back to the stream reader by
+// throwing NeedsStreamReader before a value is returned, so both readers accept the same messages.
+class DirectDecoder {
+public:
+    struct NeedsStreamReader { };
+
+    explicit DirectDecoder(QByteArrayView payload)
+        : m_begin(reinterpret_cast<const uchar *>(payload.data()))
+        , m_p(m_begin)
+        , m_end(m_begin + payload.size())
+    {
+    }
+
+    qsizetype enter(bool map, const char *what, int depth)
+    {
+        if (depth > kMaxDepth)
+            fail("nested too deeply");
+        const Head h = head();
+        if (h.major != (map ? 5 : 4))
+            fail(std::string(what) + (map ? " is not a map" : " is not an array"));
+        if (h.arg > quint64(remaining()) || h.arg > quint64(std::numeric_limits<int>::max()))
+            fail(std::string(what) + " claims more elements than the frame holds");
+        take(h);
+        push(map ? h.arg * 2 : h.arg);
+        return qsizetype(h.arg);
+    }
+
+    bool hasNext() const { return m_left[m_depth] > 0; }
+
+    void leave(bool /*top*/ = false)
+    {
+        if (hasNext())
+            fail("a container has more elements than expected");
+        --m_depth;
+    }
+
+    void skip() { skipItem(kMaxDepth); }
+
+    Q_ALWAYS_INLINE bool isNull() { return peekByte() == 0xf6; }
+
+    void readNull()
+    {
+        if (!isNull())
+            fail("expected null");
+        take(head());
+    }
+
+    Q_ALWAYS_INLINE QByteArrayView utf8(const char *what)
+    {
+        const Head h = head();
+        if (h.major != 3)
+            fail(std::string(what) + " is not a text");
+        return string(h, what, true);
+    }
+
+    QString text(const char *what) { return QString::fromUtf8(utf8(what)); }
+
+    QByteArray bytes(const char *what)
+    {
+        const Head h = head();
+        if (h.major != 2)
+            fail(std::string(what) + " is not a byte string");
+        return string(h, what, false).toByteArray();
+    }
+
+    qint64 integer(const char *what, qint64 min, qint64 max)
+    {
+        const Head h = head();
+        qint64 value = 0;
+        if (h.major == 0) {
+            if (h.arg > static_cast<quint64>(max))
+                fail(std::string(what) + " is out of range");
+            value = static_cast<qint64>(h.arg);
+        } else if (h.major == 1) {
+            if (h.arg > static_cast<quint64>(std::numeric_limits<qint64>::max()))
+                fail(std::string(what) + " is out of range");
+            value = -static_cast<qint64>(h.arg) - 1;
+        } else {
+            fail(std::string(what) + " is not an integer");
+        }
+        if (value < min || value > max)
+            fail(std::string(what) + " is out of range");
+        take(h);
+        return value;
+    }
+
+    quint64 unsignedInteger(const char *what)
+    {
+        const Head h = head();
+        if (h.major != 0)
+            fail(std::string(what) + " is not an unsigned integer");
+        take(h);
+        return h.arg;
+    }
+
+    double real(const char *what)
+    {
+        const Head h = head();
+        double value = 0;
+        if (h.major == 7 && h.info == 27)
+            value = std::bit_cast<double>(h.arg);
+        else if (h.major == 7 && h.info == 26)
+            value = double(std::bit_cast<float>(quint32(h.arg)));
+        else if (h.major == 7 && h.info == 25)
+            value = float16(quint16(h.arg));
+        else
+            fail(std::string(what) + " is not a floating-point number");
+        take(h);
+        return value;
+    }
+
+    bool boolean(const char *what)
+    {
+        const Head h = head();
+        if (h.major != 7 || (h.info != 20 && h.info != 21))
+            fail(std::string(what) + " is not a Boolean");
+        take(h);
+        return h.info == 21;
+    }
+
+    void finish()
+    {
+        if (m_p != m_end)
+            fail("trailing bytes after the message");
+    }
+
+    qint64 remaining() const { return m_end - m_p; }
+
+    // The rows of a data set, each an array of one cell per column, into `out`.
+    void readRows(const QList<Field> &fields, DataSetBuilder &out, int depth)
+    {
+        const int columns = static_cast<int>(fields.size());
+        const qsizetype rowCount = enter(false, "the rows", depth);
+        QVarLengthArray<FieldType, 64> types;
+        qsizetype texts = 0;
+        for (const Field &f : fields) {
+            types.append(f.type);
+            texts += f.type == FieldType::Text ? 1 : 0;
+        }
+        // A row takes at least a byte for itself and one per cell, which bounds what a lying
+        // count can make us reserve. The text pools are sized once a sample of rows shows how
+        // long their texts run, and never beyond the bytes left.
+        const qsizetype plausibleRows = std::min<qint64>(rowCount, remaining() / (columns + 1));
+        out.reserve(plausibleRows, 0);
+        constexpr qsizetype kSample = 64;
+        for (qsizetype r = 0; r < rowCount; ++r) {
+            if (r == kSample && texts > 0)
+                out.reserveTexts(kSample, plausibleRows, remaining());
+            if (enter(false, "a row", depth + 1) != columns)
+                fail("a row has another number of cells than the data set has columns");
+            for (int c = 0; c < columns; ++c)
+                readCell(types[c], out, c);
+            leave();
+        }
+        leave();
+    }
+
+private:
+    struct Head {
+        int major = 0;
+        int info = 0;
+        quint64 arg = 0;
+        int size = 0; // bytes of the head itself
+    };
+
+    // IEEE 754 half precision, as RFC 8949 decodes it.
+    static double float16(quint16 bits)
+    {
+        const int exponent = (bits >> 10) & 0x1f;
+        const int mantissa = bits & 0x3ff;
+        double value = 0;
+        if (exponent == 0)
+            value = std::ldexp(mantissa, -24);
+        else if (exponent != 31)
+            value = std::ldexp(mantissa + 1024, exponent - 25);
+        else
+            value = mantissa == 0 ? std::numeric_limits<double>::infinity()
+                                  : std::numeric_limits<double>::quiet_NaN();
+        return (bits & 0x8000) ? -value : value;
+    }
+
+    Q_ALWAYS_INLINE uchar peekByte()
+    {
+        if (m_p >= m_end)
+            fail("not valid CBOR (unexpected end of data)");
+        return *m_p;
+    }
+
+    // The head of the next item, checked against the bytes left and the element count of the
+    // container it is in; nothing is consumed.
+    Q_ALWAYS_INLINE Head head()
+    {
+        if (m_left[m_depth] == 0)
+            fail("a container has fewer elements than it announced");
+        const uchar first = peekByte();
+        Head h;
+        h.major = first >> 5;
+        h.info = first & 0x1f;
+        if (h.major == 6)
+            throw NeedsStreamReader(); // tags: the stream reader refuses them with its own words
+        if (h.info < 24) {
+            h.arg = quint64(h.info);
+            h.size = 1;
+            return h;
+        }
+        const qint64 left = remaining();
+        switch (h.info) {
+        case 24:
+            if (left < 2)
+                break;
+            h.arg = m_p[1];
+            h.size = 2;
+            if (h.major == 7 && h.arg < 32)
+                fail("not valid CBOR (illegal simple value)");
+            return h;
+        case 25:
+            if (left < 3)
+                break;
+            h.arg = qFromBigEndian<quint16>(m_p + 1);
+            h.size = 3;
+            return h;
+        case 26:
+            if (left < 5)
+                break;
+            h.arg = qFromBigEndian<quint32>(m_p + 1);
+            h.size = 5;
+            return h;
+        case 27:
+            if (left < 9)
+                break;
+            h.arg = qFromBigEndian<quint64>(m_p + 1);
+            h.size = 9;
+            return h;
+        case 31:
+            if (h.major == 2 || h.major == 3 || h.major == 4 || h.major == 5)
+                throw NeedsStreamReader(); // indefinite length
+            fail("not valid CBOR (unexpected break or reserved value)");
+        default:
+            fail("not valid CBOR (reserved additional information)");
+        }
+        fail("not valid CBOR (unexpected end of data)");
+    }
+
+    Q_ALWAYS_INLINE void take(const Head &h)
+    {
+        m_p += h.size;
+        --m_left[m_depth];
+    }
+
+    void push(quint64 count)
+    {
+        if (m_depth + 1 >= kStack)
+            fail("nested too deeply");
+        m_left[++m_depth] = count;
+    }
+
+    Q_ALWAYS_INLINE QByteArrayView string(const Head &h, const char *what, bool utf8)
+    {
+        if (h.arg > quint64(remaining() - h.size))
+            fail(std::string(what) + " claims more bytes than the frame holds");
+        const QByteArrayView view(reinterpret_cast<const char *>(m_p + h.size), qsizetype(h.arg));
+        if (utf8 && !isValidUtf8(view))
+            fail(std::string(what) + " is not valid UTF-8");
+        take(h);
+        m_p += h.arg;
+        return view;
+    }
+
+    // Most texts are ASCII: eight bytes at a time, then Qt's full check from the first other byte.
+    Q_ALWAYS_INLINE static bool isValidUtf8(QByteArrayView view)
+    {
+        const char *p = view.data();
+        const char *end = p + view.size();
+        for (; end - p >= 8; p += 8) {
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+        }
+        for (; p < end; ++p) {
+            if (uchar(*p) >= 0x80)
+                return QByteArrayView(p, end - p).isValidUtf8();
+        }
+        return true;
+    }
+
+    void readCell(FieldType type, DataSetBuilder &out, int c)
+    {
+        if (isNull()) {
+            readNull();
+            out.column(c).appendNull();
+            return;
+        }
+        switch (type) {
+        case FieldType::Integer:
+            out.column(c).appendInteger(static_cast<qint32>(integer("an integer cell",
+                std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
+            return;
+        case FieldType::Int64:
+            out.column(c).appendInt64(integer("an int64 cell", std::numeric_limits<qint64>::min(),
+                std::numeric_limits<qint64>::max()));
+            return;
+        case FieldType::Float:
+            out.column(c).appendFloat(real("a float cell"));
+            return;
+        case FieldType::Boolean:
+            out.column(c).appendBoolean(boolean("a boolean cell"));
+            return;
+        case FieldType::Text:
+            out.column(c).appendText(utf8("a text cell"));
+            return;
+        case FieldType::DateTime: {
+            const QDateTime value = QDateTime::fromString(text("a date-time cell"), kDateFormat);
+            if (!value.isValid())
+                fail("a date-time cell is not an ISO 8601 date and time");
+            out.column(c).appendDateTime(value);
+            return;
+        }
+        case FieldType::Bytes:
+            out.column(c).appendBytes(bytes("a bytes cell"));
+            return;
+        }
+        fail("unknown column type");
+    }
+
+    // Steps over one item of any kind; as the stream reader does, texts are checked and nesting
+    // is limited relative to where the skip starts.
+    void skipItem(int maxRecursion)
+    {
+        if (maxRecursion < 0)
+            fail("not valid CBOR (nesting too deep)");
+        const Head h = head();
+        switch (h.major) {
+        case 2:
+        case 3:
+            string(h, "a skipped value", h.major == 3);
+            return;
+        case 4:
+        case 5: {
+            if (h.arg > quint64(remaining()))
+                fail("a skipped container claims more elements than the frame holds");
+            take(h);
+            push(h.major == 5 ? h.arg * 2 : h.arg);
+            while (hasNext())
+                skipItem(maxRecursion - 1);
+            --m_depth;
+            return;
+        }
+        default:
+            take(h);
+        }
+    }
+
+    // Containers open at once: the message's own nesting limit plus what a skip may add below it.
+    static constexpr int kStack = 2 * kMaxDepth + 4;
+
+    const uchar *m_begin;
+    const uchar *m_p;
+    const uchar *m_end;
+    // Items still to come in each open container; level 0 holds the one top-level item.
+    std::array<quint64, kStack> m_left { 1 };
+    int m_depth = 0;
+};
+
+// A data set's map up to its rows: the columns, then the key of the rows.
+template <class D> QList<Field> readColumns(D &d, int depth)
+{
+    d.enter(true, "a data set", depth);
+    if (!d.hasNext() || d.utf8("a data set key") != "columns")
+        fail("a data set does not start with its columns");
+    QList<Field> fields;
+    d.enter(false, "the columns", depth + 1);
+    while (d.hasNext()) {
+        d.enter(false, "a column", depth + 2);
+        Field f;
+        if (!d.hasNext())
+            fail("a column has no name");
+        f.name = d.text("a column name");
+        if (!d.hasNext())
+            fail("a column has no type");
+        const QString typeName = d.text("a column type");
+        const auto type = fieldTypeFromName(typeName);
+        if (!type)
+            fail("unknown column type \"" + typeName.toStdString() + "\"");
+        f.type = *type;
+        if (!d.hasNext())
+            fail("a column has no size");
+        f.size = static_cast<int>(d.integer("a column size", 0, std::numeric_limits<int>::max()));
+        d.leave();
+        fields.append(std::move(f));
+    }
+    d.leave();
+    if (!d.hasNext() || d.utf8("a data set key") != "rows")
+        fail("a data set has no rows after its columns");
+    return fields;
+}
+
+DataSet readDataSet(DirectDecoder &d, DataSetKind kind, int depth)
+{
+    const QList<Field> fields = readColumns(d, depth);
+    DataSetBuilder rows(fields, kind);
+    d.readRows(fields, rows, depth + 1);
+    d.leave();
+    try {
+        return rows.result();
+    } catch (const std::invalid_argument &e) {
+        fail(e.what());
+    }
+}
+
+template <class D> RpcKind readKind(D &d)
 {
     const QByteArrayView name = d.utf8("a value's kind");
     for (int k = 0; k <= int(RpcKind::Out); ++k) {
@@ -443,7 +864,7 @@ RpcKind readKind(Decoder &d)
     fail("unknown kind \"" + name.toByteArray().toStdString() + "\"");
 }
 
-QVariant readCell(Decoder &d, FieldType type)
+QVariant readCell(StreamDecoder &d, FieldType type)
 {
     if (d.isNull()) {
         d.readNull();
@@ -475,35 +896,9 @@ QVariant readCell(Decoder &d, FieldType type)
     fail("unknown column type");
 }
 
-DataSet readDataSet(Decoder &d, DataSetKind kind, int depth)
+DataSet readDataSet(StreamDecoder &d, DataSetKind kind, int depth)
 {
-    d.enter(true, "a data set", depth);
-    if (!d.hasNext() || d.utf8("a data set key") != "columns")
-        fail("a data set does not start with its columns");
-    QList<Field> fields;
-    d.enter(false, "the columns", depth + 1);
-    while (d.hasNext()) {
-        d.enter(false, "a column", depth + 2);
-        Field f;
-        if (!d.hasNext())
-            fail("a column has no name");
-        f.name = d.text("a column name");
-        if (!d.hasNext())
-            fail("a column has no type");
-        const QString typeName = d.text("a column type");
-        const auto type = fieldTypeFromName(typeName);
-        if (!type)
-            fail("unknown column type \"" + typeName.toStdString() + "\"");
-        f.type = *type;
-        if (!d.hasNext())
-            fail("a column has no size");
-        f.size = static_cast<int>(d.integer("a column size", 0, std::numeric_limits<int>::max()));
-        d.leave();
-        fields.append(std::move(f));
-    }
-    d.leave();
-    if (!d.hasNext() || d.utf8("a data set key") != "rows")
-        fail("a data set has no rows after its columns");
+    const QList<Field> fields = readColumns(d, depth);
 
     DataSet rows(fields, kind);
     const int columns = static_cast<int>(fields.size());
@@ -533,7 +928,7 @@ DataSet readDataSet(Decoder &d, DataSetKind kind, int depth)
     return rows;
 }
 
-RpcValue readValue(Decoder &d, const char *what, int depth, bool allowOut)
+template <class D> RpcValue readValue(D &d, const char *what, int depth, bool allowOut)
 {
     d.enter(false, what, depth);
     if (!d.hasNext())
@@ -602,7 +997,7 @@ RpcValue readValue(Decoder &d, const char *what, int depth, bool allowOut)
 
 // Walks the top-level map, handing each known key to `onKey`; unknown keys are skipped so that a
 // newer peer may add members. A known key given twice is refused.
-template <class OnKey> void readTopMap(Decoder &d, OnKey &&onKey)
+template <class D, class OnKey> void readTopMap(D &d, OnKey &&onKey)
 {
     d.enter(true, "the message", 0);
     quint32 seen = 0;
@@ -649,13 +1044,50 @@ private:
     Handle m_handle;
 };
 
-Decoder makeDecoder(QByteArrayView payload)
+void checkPayload(QByteArrayView payload)
 {
     if (payload.isEmpty())
         fail("empty message");
     if (payload.size() > kFrameCap)
         fail("message over the frame cap");
-    return Decoder(payload);
+}
+
+template <class D> Reply readReply(D &d)
+{
+    Reply reply;
+    bool hasId = false, hasResult = false, hasOuts = false;
+    readTopMap(d, Keys({ "id", "error", "outs", "result" }, [&](int key) {
+        switch (key) {
+        case 0:
+            reply.id = d.unsignedInteger("the reply id");
+            hasId = true;
+            break;
+        case 1:
+            reply.error = d.text("the error");
+            break;
+        case 2:
+            d.enter(true, "the out values", 1);
+            while (d.hasNext()) {
+                const auto ordinal = static_cast<int>(d.integer("an out ordinal", 0, 65535));
+                if (reply.outs.contains(ordinal))
+                    fail("an out value is given twice");
+                if (!d.hasNext())
+                    fail("an out ordinal has no value");
+                reply.outs.insert(ordinal, readValue(d, "an out value", 2, false));
+            }
+            d.leave();
+            hasOuts = true;
+            break;
+        default:
+            reply.result = readValue(d, "the result", 1, false);
+            hasResult = true;
+        }
+    }));
+    if (!hasId)
+        fail("a reply lacks its id");
+    if (reply.error ? (hasResult || hasOuts) : !(hasResult && hasOuts))
+        fail("a reply must hold either an error or its out values and result");
+    return reply;
 }
 
 } // namespace
@@ -680,7 +1112,8 @@ QByteArray encodeRequest(const Request &request)
 
 Request decodeRequest(QByteArrayView payload)
 {
-    Decoder d = makeDecoder(payload);
+    checkPayload(payload);
+    StreamDecoder d(payload);
     Request request;
     bool hasId = false, hasCommand = false, hasParams = false;
     readTopMap(d, Keys({ "id", "command", "params" }, [&](int key) {
@@ -743,41 +1176,20 @@ QByteArray encodeReply(const Reply &reply)
 
 Reply decodeReply(QByteArrayView payload)
 {
-    Decoder d = makeDecoder(payload);
-    Reply reply;
-    bool hasId = false, hasResult = false, hasOuts = false;
-    readTopMap(d, Keys({ "id", "error", "outs", "result" }, [&](int key) {
-        switch (key) {
-        case 0:
-            reply.id = d.unsignedInteger("the reply id");
-            hasId = true;
-            break;
-        case 1:
-            reply.error = d.text("the error");
-            break;
-        case 2:
-            d.enter(true, "the out values", 1);
-            while (d.hasNext()) {
-                const auto ordinal = static_cast<int>(d.integer("an out ordinal", 0, 65535));
-                if (reply.outs.contains(ordinal))
-                    fail("an out value is given twice");
-                if (!d.hasNext())
-                    fail("an out ordinal has no value");
-                reply.outs.insert(ordinal, readValue(d, "an out value", 2, false));
-            }
-            d.leave();
-            hasOuts = true;
-            break;
-        default:
-            reply.result = readValue(d, "the result", 1, false);
-            hasResult = true;
-        }
-    }));
-    if (!hasId)
-        fail("a reply lacks its id");
-    if (reply.error ? (hasResult || hasOuts) : !(hasResult && hasOuts))
-        fail("a reply must hold either an error or its out values and result");
-    return reply;
+    checkPayload(payload);
+    try {
+        DirectDecoder d(payload);
+        return readReply(d);
+    } catch (const DirectDecoder::NeedsStreamReader &) {
+        return decodeReplyWithStreamReader(payload);
+    }
+}
+
+Reply decodeReplyWithStreamReader(QByteArrayView payload)
+{
+    checkPayload(payload);
+    StreamDecoder d(payload);
+    return readReply(d);
 }
 
 QByteArray frame(const QByteArray &payload)
@@ -805,16 +1217,13 @@ void readExactly(
             const bool stillConnected
                 = socket && socket->state() == QAbstractSocket::ConnectedState;
             if (stillConnected) {
-                throw ConnectionError("no answer within the read timeout of "
-                    + std::to_string(timeout.count()) + " ms");
+                throw ConnectionError(noAnswerText(timeout));
             }
-            throw ConnectionError(inFrame || done > 0
-                    ? "connection closed in the middle of a message"
-                    : "connection closed by the peer");
+            throw ConnectionError(closedText(inFrame || done > 0));
         }
         const qint64 got = device.read(into + done, size - done);
         if (got < 0)
-            throw ConnectionError("reading from the connection failed");
+            throw ConnectionError(readFailedText());
         done += got;
     }
 }
@@ -848,12 +1257,12 @@ void writeFrame(QIODevice &device, const QByteArray &framed, std::chrono::millis
     while (done < framed.size()) {
         const qint64 wrote = device.write(framed.constData() + done, framed.size() - done);
         if (wrote < 0)
-            throw ConnectionError("writing to the connection failed");
+            throw ConnectionError(writeFailedText());
         done += wrote;
     }
     while (device.bytesToWrite() > 0) {
         if (!device.waitForBytesWritten(int(timeout.count())))
-            throw ConnectionError("the message could not be sent within the timeout");
+            throw ConnectionError(notSentText(timeout));
     }
 }
 

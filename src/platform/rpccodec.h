@@ -45,6 +45,10 @@ QByteArray encodeRequest(const Request &request);
 Request decodeRequest(QByteArrayView payload);
 QByteArray encodeReply(const Reply &reply);
 Reply decodeReply(QByteArrayView payload);
+// decodeReply through Qt's general stream reader alone, which decodeReply falls back to for forms
+// its direct reader leaves out (indefinite lengths, tags). Both accept and refuse the same
+// messages with the same values; tests and the fuzz target hold them to that.
+Reply decodeReplyWithStreamReader(QByteArrayView payload);
 
 // The payload with its 4-byte length in front. Throws ProtocolError when it exceeds the cap.
 QByteArray frame(const QByteArray &payload);

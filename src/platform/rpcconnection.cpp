@@ -1,11 +1,98 @@
 #include "platform/rpcconnection.h"
 
 #include "platform/rpcerrors.h"
+#include "platform/rpctexts.h"
+#include "platform/seams.h"
 
+#include <QEventLoop>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+#include <QtEndian>
 
+#include <functional>
 #include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// On the UI thread a wait for the server spins a local event loop, so that the windows keep
+// painting (the widget layer holds the user's input off meanwhile); elsewhere it blocks.
+enum class Waited { Done, TimedOut, Ended };
+
+// Waits until `done` holds, checked again whenever the socket makes progress. `timeout` bounds the
+// time without progress. Ended: the socket failed or was closed before `done` held.
+Waited waitInEventLoop(
+    QTcpSocket &socket, std::chrono::milliseconds timeout, const std::function<bool()> &done)
+{
+    if (done())
+        return Waited::Done;
+    if (socket.state() == QAbstractSocket::UnconnectedState)
+        return Waited::Ended;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    Waited result = Waited::TimedOut;
+    const auto progress = [&] {
+        if (done()) {
+            result = Waited::Done;
+            loop.quit();
+        } else {
+            timer.start(timeout);
+        }
+    };
+    const auto ended = [&] {
+        result = done() ? Waited::Done : Waited::Ended;
+        loop.quit();
+    };
+    QObject::connect(&socket, &QIODevice::readyRead, &loop, progress);
+    QObject::connect(&socket, &QIODevice::bytesWritten, &loop, progress);
+    QObject::connect(&socket, &QAbstractSocket::connected, &loop, progress);
+    QObject::connect(&socket, &QAbstractSocket::disconnected, &loop, ended);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, ended);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(timeout);
+    loop.exec();
+    return result;
+}
+
+// True once a whole frame is buffered, or once its header shows a length the codec refuses (the
+// codec then reads it and says why).
+bool frameBuffered(QTcpSocket &socket)
+{
+    if (socket.bytesAvailable() < rpc::kFrameHeaderSize)
+        return false;
+    char header[rpc::kFrameHeaderSize];
+    if (socket.peek(header, sizeof header) != qint64(sizeof header))
+        return false;
+    const qint64 length = qFromBigEndian<quint32>(header);
+    if (length == 0 || length > rpc::kFrameCap)
+        return true;
+    return socket.bytesAvailable() >= rpc::kFrameHeaderSize + length;
+}
+
+QString connectFailureReason(
+    const QTcpSocket &socket, bool timedOut, std::chrono::milliseconds connectTimeout)
+{
+    if (timedOut || socket.error() == QAbstractSocket::SocketTimeoutError)
+        return u"%1 saniye içinde cevap yok"_s.arg(rpc::secondsText(connectTimeout));
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return u"bağlantı reddedildi"_s;
+    case QAbstractSocket::HostNotFoundError:
+        return u"sunucu adı bulunamadı"_s;
+    case QAbstractSocket::NetworkError:
+        return u"ağa ulaşılamıyor"_s;
+    case QAbstractSocket::RemoteHostClosedError:
+        return u"sunucu bağlantıyı kapattı"_s;
+    default:
+        return socket.errorString();
+    }
+}
+
+} // namespace
 
 RpcConnection::RpcConnection() = default;
 
@@ -31,19 +118,29 @@ void RpcConnection::open()
         return;
     bool ok = false;
     const uint port = m_port.trimmed().toUInt(&ok);
-    if (!ok || port == 0 || port > 65535)
-        throw ConnectionError("invalid port \"" + m_port.toStdString() + "\"");
+    if (!ok || port == 0 || port > 65535) {
+        throw ConnectionError(
+            rpc::cannotConnectText({}, {}, u"geçersiz port \"%1\""_s.arg(m_port)));
+    }
     if (m_host.trimmed().isEmpty())
-        throw ConnectionError("no server host is set");
+        throw ConnectionError(rpc::cannotConnectText({}, {}, u"sunucu adresi girilmemiş"_s));
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(m_host.trimmed(), static_cast<quint16>(port));
-    if (!socket->waitForConnected(int(m_connectTimeout.count()))) {
-        const std::string why = socket->error() == QAbstractSocket::SocketTimeoutError
-            ? "no connection within " + std::to_string(m_connectTimeout.count()) + " ms"
-            : socket->errorString().toStdString();
+    bool connected = false;
+    bool timedOut = false;
+    if (seams::isUiThread()) {
+        const seams::ServerWaitScope waiting;
+        const Waited waited = waitInEventLoop(*socket, m_connectTimeout,
+            [&socket] { return socket->state() == QAbstractSocket::ConnectedState; });
+        connected = waited == Waited::Done;
+        timedOut = waited == Waited::TimedOut;
+    } else {
+        connected = socket->waitForConnected(int(m_connectTimeout.count()));
+    }
+    if (!connected) {
+        const QString why = connectFailureReason(*socket, timedOut, m_connectTimeout);
         socket->abort();
-        throw ConnectionError(
-            "cannot connect to " + m_host.toStdString() + ":" + m_port.toStdString() + ": " + why);
+        throw ConnectionError(rpc::cannotConnectText(m_host.trimmed(), m_port.trimmed(), why));
     }
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket = std::move(socket);
@@ -54,6 +151,12 @@ void RpcConnection::close()
     if (!m_socket)
         return;
     checkThread();
+    if (m_inCall) {
+        // Reached from a handler that ran during the UI thread's wait: the waiting call still
+        // owns the socket and closes it itself if the exchange fails.
+        qWarning("RpcConnection: close while a call waits for its reply is ignored");
+        return;
+    }
     m_socket->abort();
     m_socket.reset();
 }
@@ -73,6 +176,27 @@ std::unique_ptr<RpcConnection> RpcConnection::clone() const
     return copy;
 }
 
+void RpcConnection::exchangeInEventLoop(const QByteArray &framed)
+{
+    QTcpSocket &socket = *m_socket;
+    if (socket.write(framed) != framed.size())
+        throw ConnectionError(rpc::writeFailedText());
+    switch (
+        waitInEventLoop(socket, m_readTimeout, [&socket] { return socket.bytesToWrite() == 0; })) {
+    case Waited::Done:
+        break;
+    case Waited::TimedOut:
+        throw ConnectionError(rpc::notSentText(m_readTimeout));
+    case Waited::Ended:
+        throw ConnectionError(rpc::writeFailedText());
+    }
+    // The reply is gathered here; the codec then reads it whole, or finds the socket closed and
+    // says so in its own words.
+    if (waitInEventLoop(socket, m_readTimeout, [&socket] { return frameBuffered(socket); })
+        == Waited::TimedOut)
+        throw ConnectionError(rpc::noAnswerText(m_readTimeout));
+}
+
 void RpcConnection::closeAndRethrow()
 {
     close();
@@ -85,7 +209,11 @@ RpcConnection::Result RpcConnection::call(
     checkThread();
     if (!isOpen()) {
         close();
-        throw ConnectionError("the connection is not open");
+        throw ConnectionError(rpc::notOpenText());
+    }
+    if (m_inCall) {
+        // A handler reached during a wait of the UI thread must not talk over the same socket.
+        throw std::logic_error("RpcConnection called again while it waits for a reply");
     }
     rpc::Request request;
     request.id = m_nextId++;
@@ -94,7 +222,15 @@ RpcConnection::Result RpcConnection::call(
 
     rpc::Reply reply;
     try {
-        rpc::writeFrame(*m_socket, rpc::frame(rpc::encodeRequest(request)), m_readTimeout);
+        const QByteArray framed = rpc::frame(rpc::encodeRequest(request));
+        if (seams::isUiThread()) {
+            m_inCall = true;
+            const auto leave = qScopeGuard([this] { m_inCall = false; });
+            const seams::ServerWaitScope waiting;
+            exchangeInEventLoop(framed);
+        } else {
+            rpc::writeFrame(*m_socket, framed, m_readTimeout);
+        }
         reply = rpc::decodeReply(rpc::readFrame(*m_socket, m_readTimeout));
     } catch (const RpcError &) {
         closeAndRethrow();

@@ -2,7 +2,9 @@
 
 // The client end of the remote-method wire: one TCP connection to the application server.
 //
-// Blocking: every call waits for its reply, bounded by the connect and read timeouts. A connection
+// Every call waits for its reply, bounded by the connect and read timeouts. On the UI thread the
+// wait spins a local event loop under a seams::ServerWaitScope, so the windows keep painting while
+// the user's input is held off; on other threads it blocks. A connection
 // belongs to the thread that made it (calls from another thread throw std::logic_error); background
 // work takes a clone(). After any transport or protocol failure the connection is closed, so a late
 // reply to a failed call is never read as the answer to the next one; the caller may open it again.
@@ -61,6 +63,9 @@ public:
 
 private:
     void checkThread();
+    // The UI thread's send and wait for the reply: returns once a whole frame is buffered or the
+    // socket has ended. Throws ConnectionError on a timeout.
+    void exchangeInEventLoop(const QByteArray &framed);
     // Called inside a catch block: closes, then rethrows the exception being handled.
     [[noreturn]] void closeAndRethrow();
 
@@ -71,4 +76,5 @@ private:
     std::unique_ptr<QTcpSocket> m_socket;
     QThread *m_thread = nullptr; // the owning thread, fixed at the first open
     quint64 m_nextId = 1;
+    bool m_inCall = false; // inside a UI-thread wait for a reply
 };

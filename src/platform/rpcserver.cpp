@@ -2,177 +2,406 @@
 
 #include "platform/rpcerrors.h"
 
+#include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+#include <QtEndian>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// How often blocked threads look at the stop flag.
-constexpr int kPollMs = 50;
+using Clock = std::chrono::steady_clock;
 
-class Acceptor : public QTcpServer {
-public:
-    explicit Acceptor(std::function<void(qintptr)> onConnection)
-        : m_onConnection(std::move(onConnection))
-    {
-    }
+// Descriptors kept free for the database, the log and the portal when the connection cap is
+// fitted to the open-files limit.
+constexpr int kReservedDescriptors = 64;
+// How much a connection's socket reads ahead of the request being assembled.
+constexpr qint64 kSocketBuffer = 16 * 1024;
+// After the process ran out of descriptors, accepting resumes after this pause.
+constexpr int kAcceptPauseMs = 100;
 
-protected:
-    void incomingConnection(qintptr descriptor) override { m_onConnection(descriptor); }
+int openFilesLimit()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1 << 20;
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
 
-private:
-    std::function<void(qintptr)> m_onConnection;
+// What a worker hands back to the I/O thread for one request.
+struct Outcome {
+    QByteArray bytes; // the framed reply, or the part of it to send
+    bool closeBefore = false; // close without writing anything
+    bool closeAfter = false; // close once the bytes are written
 };
 
 } // namespace
 
-struct RpcServer::Worker {
-    std::unique_ptr<QThread> thread;
-    std::atomic<bool> done { false };
-};
+// The I/O side: lives on its own thread with an event loop, owns the listening socket and every
+// connection. Only that thread touches them.
+class Hub : public QObject {
+public:
+    struct Connection {
+        QTcpSocket *socket = nullptr;
+        quint64 id = 0;
+        QByteArray buffer; // bytes read and not yet used
+        enum class State { Idle, Reading, Busy, Writing } state = State::Idle;
+        Clock::time_point deadline;
+        bool closeAfterWrite = false;
+        qint64 reserved = 0; // the length of the request admitted and being read
+        qint64 payload = 0; // bytes of the request a worker has
+        qint64 held = 0; // what this connection counts against the memory budget
+    };
 
-RpcServer::RpcServer(RpcDispatcher &dispatcher)
-    : m_dispatcher(dispatcher)
-{
-}
+    using Submit = std::function<void(quint64 connectionId, QByteArray payload)>;
 
-RpcServer::~RpcServer()
-{
-    close();
-}
-
-bool RpcServer::listen(const QHostAddress &address, quint16 port)
-{
-    if (m_acceptor) {
-        m_error = u"already listening"_s;
-        return false;
+    Hub(std::atomic<int> &count, std::atomic<quint64> &refused, std::atomic<qint64> &peak,
+        std::atomic<quint64> &nextId, int cap, Submit submit,
+        std::function<RpcServerLimits()> timeouts)
+        : m_count(count)
+        , m_refused(refused)
+        , m_peak(peak)
+        , m_nextId(nextId)
+        , m_cap(cap)
+        , m_submit(std::move(submit))
+        , m_timeouts(std::move(timeouts))
+    {
+        m_listener.setMaxPendingConnections(1024);
+        // A burst of connections must not overflow the kernel's queue, or a normal client's
+        // connect waits for a retransmission.
+        m_listener.setListenBacklogSize(4096);
+        QObject::connect(
+            &m_listener, &QTcpServer::newConnection, this, [this] { takeConnections(); });
+        QObject::connect(&m_listener, &QTcpServer::acceptError, this,
+            [this](QAbstractSocket::SocketError) { pauseAccepting(); });
+        QObject::connect(&m_sweep, &QTimer::timeout, this, [this] { sweep(); });
     }
-    m_stopping = false;
-    std::promise<std::pair<quint16, QString>> bound;
-    auto result = bound.get_future();
-    // The listening socket lives on its own thread, which polls for connections and the stop flag,
-    // so a client on the thread that started the server can block without starving it.
-    m_acceptor.reset(QThread::create([this, address, port, &bound] {
-        Acceptor acceptor([this](qintptr descriptor) { accept(descriptor); });
-        if (!acceptor.listen(address, port)) {
-            bound.set_value({ 0, acceptor.errorString() });
+
+    ~Hub() override
+    {
+        m_listener.close();
+        m_sweep.stop();
+        // A socket deleted while connected reports its disconnection: cut it from this hub first,
+        // or the report would come back into the map being emptied.
+        auto open = std::move(m_byId);
+        m_byId.clear();
+        for (auto &entry : open) {
+            entry.second.socket->disconnect(this);
+            delete entry.second.socket;
+        }
+        m_count = 0;
+    }
+
+    bool listen(const QHostAddress &address, quint16 port)
+    {
+        if (!m_listener.listen(address, port))
+            return false;
+        m_sweep.start(sweepInterval());
+        return true;
+    }
+    quint16 port() const { return m_listener.serverPort(); }
+    QString errorString() const { return m_listener.errorString(); }
+
+    // A worker's result for a connection (which may have closed meanwhile).
+    void finish(quint64 id, const Outcome &outcome)
+    {
+        const auto it = m_byId.find(id);
+        if (it == m_byId.end())
+            return;
+        Connection &c = it->second;
+        c.payload = 0;
+        if (outcome.closeBefore) {
+            drop(id);
             return;
         }
-        bound.set_value({ acceptor.serverPort(), QString() });
-        while (!m_stopping.load())
-            acceptor.waitForNewConnection(kPollMs);
-        acceptor.close();
-    }));
-    m_acceptor->start();
-    const auto [boundPort, error] = result.get();
-    if (boundPort == 0) {
-        m_acceptor->wait();
-        m_acceptor.reset();
-        m_error = error;
-        return false;
-    }
-    m_port = boundPort;
-    m_error.clear();
-    return true;
-}
-
-void RpcServer::close()
-{
-    m_stopping = true;
-    if (m_acceptor) {
-        m_acceptor->wait();
-        m_acceptor.reset();
-    }
-    std::vector<std::unique_ptr<Worker>> workers;
-    {
-        std::lock_guard lock(m_workersMutex);
-        workers.swap(m_workers);
-    }
-    for (const auto &w : workers)
-        w->thread->wait();
-}
-
-void RpcServer::reapFinished()
-{
-    std::lock_guard lock(m_workersMutex);
-    for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if ((*it)->done.load()) {
-            (*it)->thread->wait();
-            it = m_workers.erase(it);
-        } else {
-            ++it;
+        c.state = Connection::State::Writing;
+        c.closeAfterWrite = outcome.closeAfter;
+        c.deadline = Clock::now() + m_timeouts().writeTimeout;
+        if (c.socket->write(outcome.bytes) != outcome.bytes.size()) {
+            drop(id);
+            return;
         }
+        account(c);
+        if (c.socket->bytesToWrite() == 0)
+            written(id);
     }
-}
 
-void RpcServer::accept(qintptr descriptor)
-{
-    reapFinished();
-    auto worker = std::make_unique<Worker>();
-    Worker *w = worker.get();
-    const quint64 id = m_nextConnectionId++;
-    worker->thread.reset(QThread::create([this, descriptor, id, w] {
-        serve(descriptor, id);
-        w->done = true;
-    }));
-    // Counted before the thread starts so that a test sees the connection as soon as it is made.
-    ++m_connections;
-    std::lock_guard lock(m_workersMutex);
-    worker->thread->start();
-    m_workers.push_back(std::move(worker));
-}
+private:
+    int sweepInterval() const
+    {
+        const RpcServerLimits t = m_timeouts();
+        const auto shortest = std::min({ t.idleTimeout, t.frameDeadline, t.writeTimeout });
+        return static_cast<int>(std::clamp<qint64>(shortest.count() / 4, 10, 1000));
+    }
 
-void RpcServer::serve(qintptr descriptor, quint64 connectionId)
-{
-    QTcpSocket socket;
-    if (socket.setSocketDescriptor(descriptor)) {
-        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        while (!m_stopping.load()) {
-            if (socket.bytesAvailable() <= 0 && !socket.waitForReadyRead(kPollMs)) {
-                if (socket.state() != QAbstractSocket::ConnectedState)
-                    break;
+    void takeConnections()
+    {
+        while (m_listener.hasPendingConnections()) {
+            QTcpSocket *socket = m_listener.nextPendingConnection();
+            if (!socket)
+                break;
+            if (static_cast<int>(m_byId.size()) >= m_cap) {
+                ++m_refused;
+                socket->abort();
+                delete socket;
                 continue;
             }
-            rpc::Request request;
-            try {
-                request = rpc::decodeRequest(rpc::readFrame(socket, m_readTimeout.load()));
-            } catch (const RpcError &) {
-                break; // nothing sensible can be answered to a request we cannot read
-            }
-            if (!answer(socket, request, connectionId))
-                break;
+            socket->setParent(nullptr);
+            socket->setReadBufferSize(kSocketBuffer);
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            const quint64 id = m_nextId++;
+            Connection &c = m_byId[id];
+            c.socket = socket;
+            c.id = id;
+            c.deadline = Clock::now() + m_timeouts().idleTimeout;
+            ++m_count;
+            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, id] { input(id); });
+            QObject::connect(
+                socket, &QTcpSocket::bytesWritten, this, [this, id](qint64) { progress(id); });
+            QObject::connect(socket, &QTcpSocket::disconnected, this, [this, id] { drop(id); });
+            QObject::connect(socket, &QTcpSocket::errorOccurred, this,
+                [this, id](QAbstractSocket::SocketError) { drop(id); });
+            if (socket->bytesAvailable() > 0)
+                input(id);
         }
-        socket.abort();
     }
-    --m_connections;
-}
 
-bool RpcServer::answer(QTcpSocket &socket, const rpc::Request &request, quint64 connectionId)
+    void pauseAccepting()
+    {
+        if (m_paused)
+            return;
+        m_paused = true;
+        m_listener.pauseAccepting();
+        QTimer::singleShot(kAcceptPauseMs, this, [this] { resumeAccepting(); });
+    }
+
+    void resumeAccepting()
+    {
+        if (!m_paused)
+            return;
+        m_paused = false;
+        m_listener.resumeAccepting();
+    }
+
+    void input(quint64 id)
+    {
+        const auto it = m_byId.find(id);
+        if (it == m_byId.end())
+            return;
+        Connection &c = it->second;
+        // One request at a time: what a client sends ahead waits until its reply is out.
+        if (c.state == Connection::State::Busy || c.state == Connection::State::Writing)
+            return;
+        // Until a request is admitted only its header is read; an admitted request is read whole.
+        if (c.reserved > 0)
+            c.buffer += c.socket->readAll();
+        else if (c.buffer.size() < rpc::kFrameHeaderSize)
+            c.buffer += c.socket->read(rpc::kFrameHeaderSize - c.buffer.size());
+        account(c);
+        if (c.buffer.isEmpty())
+            return;
+        if (c.state == Connection::State::Idle) {
+            // The deadline covers the whole request from its first byte, not each piece.
+            c.state = Connection::State::Reading;
+            c.deadline = Clock::now() + m_timeouts().frameDeadline;
+        }
+        if (c.buffer.size() < rpc::kFrameHeaderSize)
+            return;
+        const quint32 length = qFromBigEndian<quint32>(c.buffer.constData());
+        if (length == 0 || length > std::min(rpc::kFrameCap, m_timeouts().maxRequest)) {
+            drop(id);
+            return;
+        }
+        if (c.reserved == 0) {
+            // A request is admitted when its whole length fits the memory budget (or nothing
+            // else is held); otherwise it waits, its bytes in the kernel and the peer's sending
+            // stalled, until replies drain or connections go. Admitted requests always complete,
+            // so waiting ones cannot hold the budget among themselves.
+            if (m_held > 0 && m_held + qint64(length) > m_timeouts().memoryBudget) {
+                m_starved = true;
+                return;
+            }
+            c.reserved = length;
+            account(c);
+            c.buffer += c.socket->readAll();
+        }
+        if (c.buffer.size() < rpc::kFrameHeaderSize + qint64(length))
+            return;
+        QByteArray payload = c.buffer.mid(rpc::kFrameHeaderSize, length);
+        c.buffer.remove(0, rpc::kFrameHeaderSize + length);
+        c.reserved = 0;
+        c.state = Connection::State::Busy;
+        c.deadline = Clock::time_point::max();
+        c.payload = payload.size();
+        account(c);
+        m_submit(id, std::move(payload));
+    }
+
+    void progress(quint64 id)
+    {
+        const auto it = m_byId.find(id);
+        if (it == m_byId.end() || it->second.state != Connection::State::Writing)
+            return;
+        it->second.deadline = Clock::now() + m_timeouts().writeTimeout;
+        account(it->second);
+        if (it->second.socket->bytesToWrite() == 0)
+            written(id);
+    }
+
+    void written(quint64 id)
+    {
+        Connection &c = m_byId.at(id);
+        if (c.closeAfterWrite) {
+            drop(id);
+            return;
+        }
+        c.state = Connection::State::Idle;
+        c.deadline = Clock::now() + m_timeouts().idleTimeout;
+        account(c);
+        if (!c.buffer.isEmpty() || c.socket->bytesAvailable() > 0)
+            input(id);
+    }
+
+    void drop(quint64 id)
+    {
+        const auto it = m_byId.find(id);
+        if (it == m_byId.end())
+            return;
+        QTcpSocket *socket = it->second.socket;
+        m_held -= it->second.held;
+        m_byId.erase(it);
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+        --m_count;
+        // A descriptor came free: accepting may go on at once.
+        resumeAccepting();
+        resumeStarved();
+    }
+
+    // Recounts what a connection holds: the request being read (its whole length once admitted),
+    // the request a worker has, and the reply bytes not yet taken by the client.
+    void account(Connection &c)
+    {
+        const qint64 now = std::max(c.buffer.size(), c.reserved + rpc::kFrameHeaderSize) + c.payload
+            + (c.state == Connection::State::Writing ? c.socket->bytesToWrite() : 0);
+        const bool freed = now < c.held;
+        m_held += now - c.held;
+        c.held = now;
+        if (m_held > m_peak.load())
+            m_peak = m_held;
+        // Only memory coming free can let a waiting request in; retrying on anything else would
+        // spin while requests wait.
+        if (freed)
+            resumeStarved();
+    }
+
+    // Once memory is back under the budget, the connections that were left waiting go on.
+    void resumeStarved()
+    {
+        if (!m_starved || m_held >= m_timeouts().memoryBudget || m_resumeQueued)
+            return;
+        m_resumeQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_resumeQueued = false;
+            m_starved = false;
+            std::vector<quint64> waiting;
+            for (const auto &[id, c] : m_byId) {
+                if ((c.state == Connection::State::Idle || c.state == Connection::State::Reading)
+                    && (!c.buffer.isEmpty() || c.socket->bytesAvailable() > 0))
+                    waiting.push_back(id);
+            }
+            for (quint64 id : waiting)
+                input(id);
+        });
+    }
+
+    void sweep()
+    {
+        const auto now = Clock::now();
+        std::vector<quint64> late;
+        for (const auto &[id, c] : m_byId) {
+            if (c.deadline < now)
+                late.push_back(id);
+        }
+        for (quint64 id : late)
+            drop(id);
+        const int interval = sweepInterval();
+        if (m_sweep.interval() != interval)
+            m_sweep.setInterval(interval);
+    }
+
+    QTcpServer m_listener;
+    QTimer m_sweep;
+    std::unordered_map<quint64, Connection> m_byId;
+    std::atomic<int> &m_count;
+    std::atomic<quint64> &m_refused;
+    std::atomic<qint64> &m_peak;
+    std::atomic<quint64> &m_nextId;
+    int m_cap;
+    bool m_paused = false;
+    qint64 m_held = 0; // bytes all connections hold (see account())
+    bool m_starved = false; // a request waits for memory
+    bool m_resumeQueued = false;
+    Submit m_submit;
+    std::function<RpcServerLimits()> m_timeouts;
+};
+
+struct RpcServer::Engine {
+    std::unique_ptr<QThread> io;
+    Hub *hub = nullptr; // lives on `io`, deleted there
+    QEventLoop *loop = nullptr; // the event loop of `io`
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::pair<quint64, QByteArray>> jobs;
+    bool stopping = false;
+    std::vector<std::thread> workers;
+};
+
+namespace {
+
+Outcome answer(RpcDispatcher &dispatcher, quint64 connectionId, const QByteArray &payload)
 {
+    rpc::Request request;
+    try {
+        request = rpc::decodeRequest(payload);
+    } catch (const RpcError &) {
+        return { {}, true, false }; // nothing sensible can be answered to a request we cannot read
+    }
     RpcCall call;
     call.command = request.command;
     if (request.command.startsWith(rpc::kCommandPrefix))
         call.method = request.command.mid(rpc::kCommandPrefix.size());
-    call.params = request.params;
+    call.params = std::move(request.params);
     call.connectionId = connectionId;
 
     rpc::Reply reply;
     reply.id = request.id;
     RpcAnswer answer;
     try {
-        answer = m_dispatcher.dispatch(call);
+        answer = dispatcher.dispatch(call);
     } catch (const std::exception &e) {
         reply.error = QString::fromUtf8(e.what());
     } catch (...) {
         reply.error = u"internal server error"_s;
     }
     if (answer.drop == RpcAnswer::Drop::BeforeReply)
-        return false;
+        return { {}, true, false };
     if (!reply.error) {
         reply.result = std::move(answer.result);
         reply.outs = std::move(answer.outs);
@@ -190,23 +419,187 @@ bool RpcServer::answer(QTcpSocket &socket, const rpc::Request &request, quint64 
             }
         }
     }
-    QByteArray framed;
+    Outcome outcome;
     try {
-        framed = rpc::frame(rpc::encodeReply(reply));
+        QByteArray encoded = rpc::encodeReply(reply);
+        // The result is the map's last member: the bytes of its placeholder ["none", null] give
+        // way to the packed value.
+        static const QByteArray none("\x82\x64none\xf6", 7);
+        if (!reply.error && !answer.packedResult.isEmpty() && encoded.endsWith(none)) {
+            encoded.chop(none.size());
+            encoded += answer.packedResult;
+        }
+        outcome.bytes = rpc::frame(encoded);
     } catch (const RpcError &e) {
         rpc::Reply refusal;
         refusal.id = request.id;
         refusal.error = u"the reply cannot be sent: "_s + QString::fromUtf8(e.what());
-        framed = rpc::frame(rpc::encodeReply(refusal));
+        outcome.bytes = rpc::frame(rpc::encodeReply(refusal));
     }
-    try {
-        if (answer.drop == RpcAnswer::Drop::MidReply) {
-            rpc::writeFrame(socket, framed.left(framed.size() / 2), m_readTimeout.load());
-            return false;
-        }
-        rpc::writeFrame(socket, framed, m_readTimeout.load());
-    } catch (const RpcError &) {
+    if (answer.drop == RpcAnswer::Drop::MidReply) {
+        outcome.bytes.truncate(outcome.bytes.size() / 2);
+        outcome.closeAfter = true;
+    }
+    return outcome;
+}
+
+} // namespace
+
+RpcServer::RpcServer(RpcDispatcher &dispatcher, const RpcServerLimits &limits)
+    : m_dispatcher(dispatcher)
+{
+    setLimits(limits);
+}
+
+RpcServer::~RpcServer()
+{
+    close();
+}
+
+void RpcServer::setLimits(const RpcServerLimits &limits)
+{
+    m_maxConnections = std::max(1, limits.maxConnections);
+    m_workers = std::max(0, limits.workers);
+    m_idleTimeout = limits.idleTimeout;
+    m_frameDeadline = limits.frameDeadline;
+    m_writeTimeout = limits.writeTimeout;
+    m_maxRequest = std::max<qint64>(1, limits.maxRequest);
+    m_memoryBudget = std::max<qint64>(1, limits.memoryBudget);
+}
+
+RpcServerLimits RpcServer::limits() const
+{
+    RpcServerLimits l;
+    l.maxConnections = m_maxConnections.load();
+    l.workers = m_workers.load();
+    l.idleTimeout = m_idleTimeout.load();
+    l.frameDeadline = m_frameDeadline.load();
+    l.writeTimeout = m_writeTimeout.load();
+    l.maxRequest = m_maxRequest.load();
+    l.memoryBudget = m_memoryBudget.load();
+    return l;
+}
+
+void RpcServer::setReadTimeout(std::chrono::milliseconds timeout)
+{
+    m_frameDeadline = timeout;
+    m_writeTimeout = timeout;
+}
+
+int RpcServer::connectionCap() const
+{
+    return std::max(1, std::min(m_maxConnections.load(), openFilesLimit() - kReservedDescriptors));
+}
+
+int RpcServer::raiseOpenFilesLimit()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return openFilesLimit();
+}
+
+bool RpcServer::isListening() const
+{
+    return m_engine != nullptr;
+}
+
+bool RpcServer::listen(const QHostAddress &address, quint16 port)
+{
+    if (m_engine) {
+        m_error = u"already listening"_s;
         return false;
     }
+    raiseOpenFilesLimit();
+    auto engine = std::make_unique<Engine>();
+    Engine *e = engine.get();
+    const auto submit = [e](quint64 id, QByteArray payload) {
+        {
+            std::lock_guard lock(e->mutex);
+            e->jobs.emplace_back(id, std::move(payload));
+        }
+        e->wake.notify_one();
+    };
+    const int cap = connectionCap();
+    std::promise<std::pair<quint16, QString>> bound;
+    auto result = bound.get_future();
+    engine->io.reset(QThread::create([this, e, address, port, cap, submit, &bound] {
+        auto hub = std::make_unique<Hub>(m_connections, m_refused, m_peakHeld, m_nextConnectionId,
+            cap, submit, [this] { return limits(); });
+        if (!hub->listen(address, port)) {
+            bound.set_value({ 0, hub->errorString() });
+            return;
+        }
+        QEventLoop loop;
+        e->hub = hub.get();
+        e->loop = &loop;
+        bound.set_value({ hub->port(), QString() });
+        loop.exec();
+        e->hub = nullptr;
+        e->loop = nullptr;
+    }));
+    engine->io->start();
+    const auto [boundPort, error] = result.get();
+    if (boundPort == 0) {
+        engine->io->wait();
+        m_error = error;
+        return false;
+    }
+
+    int workers = m_workers.load();
+    if (workers <= 0)
+        workers = std::max(8, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+    for (int i = 0; i < workers; ++i) {
+        engine->workers.emplace_back([this, e] {
+            for (;;) {
+                std::pair<quint64, QByteArray> job;
+                {
+                    std::unique_lock lock(e->mutex);
+                    e->wake.wait(lock, [e] { return e->stopping || !e->jobs.empty(); });
+                    if (e->stopping)
+                        return;
+                    job = std::move(e->jobs.front());
+                    e->jobs.pop_front();
+                }
+                Outcome outcome = answer(m_dispatcher, job.first, job.second);
+                std::lock_guard lock(e->mutex);
+                if (e->stopping || !e->hub)
+                    return;
+                Hub *hub = e->hub;
+                QMetaObject::invokeMethod(
+                    hub,
+                    [hub, id = job.first, outcome = std::move(outcome)] {
+                        hub->finish(id, outcome);
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+    }
+    m_engine = std::move(engine);
+    m_port = boundPort;
+    m_error.clear();
     return true;
+}
+
+void RpcServer::close()
+{
+    if (!m_engine)
+        return;
+    {
+        std::lock_guard lock(m_engine->mutex);
+        m_engine->stopping = true;
+        m_engine->jobs.clear();
+    }
+    m_engine->wake.notify_all();
+    // A running dispatch finishes first; its reply is not sent.
+    for (std::thread &t : m_engine->workers)
+        t.join();
+    QEventLoop *loop = m_engine->loop;
+    QMetaObject::invokeMethod(
+        m_engine->hub, [loop] { loop->quit(); }, Qt::QueuedConnection);
+    m_engine->io->wait();
+    m_engine.reset();
+    m_connections = 0;
 }

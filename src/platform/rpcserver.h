@@ -1,11 +1,17 @@
 #pragma once
 
 // The server end of the remote-method wire: listens on TCP, reads requests, hands each to a
-// dispatcher and writes its answer. Used by the sample application server and by tests.
+// dispatcher and writes its answer. Used by the sample application server, tests and benchmarks;
+// the client does not link it.
 //
-// Each accepted connection runs on its own thread and serves one request at a time, so the
-// dispatcher is called concurrently from several threads (one per connection) and must be safe for
-// that. A request the server cannot decode closes that connection without an answer.
+// One I/O thread owns every socket and assembles frames without blocking; a fixed pool of workers
+// decodes the requests, runs the dispatcher and encodes the replies, so the dispatcher is called
+// concurrently from several threads and must be safe for that. Nothing a peer does can exhaust
+// the server: connections above the cap are closed as soon as they are accepted, an idle
+// connection is closed after the idle timeout, a request must arrive whole within the frame
+// deadline (a trickle of bytes does not keep it alive), and when the process runs out of file
+// descriptors accepting pauses for a moment instead of spinning. A request the server cannot
+// decode closes that connection without an answer.
 
 #include "platform/rpccodec.h"
 
@@ -15,10 +21,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
-#include <vector>
-
-class QThread;
 
 // One decoded request as the dispatcher sees it.
 struct RpcCall {
@@ -35,6 +37,9 @@ struct RpcCall {
 struct RpcAnswer {
     QMap<int, RpcValue> outs;
     RpcValue result; // kind None for a method without a result
+    // Instead of `result`: the result value already encoded (the CBOR array of kind and
+    // encoding), for large rows packed straight from their source. Sent as it is.
+    QByteArray packedResult;
 
     // Instead of answering: close the connection before the reply, or after half of its bytes.
     enum class Drop { No, BeforeReply, MidReply };
@@ -49,47 +54,78 @@ public:
     virtual RpcAnswer dispatch(const RpcCall &call) = 0;
 };
 
+struct RpcServerLimits {
+    // Connections served at once; more are accepted and closed at once. The server also keeps
+    // below the process's open-files limit.
+    int maxConnections = 10000;
+    // Calls run at once; 0 takes twice the number of cores, at least 8.
+    int workers = 0;
+    // A connection that sends nothing for this long between requests is closed.
+    std::chrono::milliseconds idleTimeout { 120000 };
+    // Once the first byte of a request has arrived, the whole request must be there within this.
+    std::chrono::milliseconds frameDeadline { 30000 };
+    // The longest wait for the client to take the next bytes of a reply.
+    std::chrono::milliseconds writeTimeout { 30000 };
+    // The largest request payload taken; a longer one closes the connection from the frame's
+    // header alone. The client's largest requests take a few kilobytes.
+    qint64 maxRequest = 1024 * 1024;
+    // The most bytes all connections together may hold in requests being read or run and in
+    // replies not yet taken; above it no further request is read until replies drain.
+    qint64 memoryBudget = 256 * 1024 * 1024;
+};
+
 class RpcServer {
 public:
     // The dispatcher must outlive the server (or its close()).
-    explicit RpcServer(RpcDispatcher &dispatcher);
+    explicit RpcServer(RpcDispatcher &dispatcher, const RpcServerLimits &limits = {});
     ~RpcServer();
     RpcServer(const RpcServer &) = delete;
     RpcServer &operator=(const RpcServer &) = delete;
 
     // Starts listening; port 0 takes an ephemeral port (see port()). False with errorString() set
-    // when the address cannot be bound.
+    // when the address cannot be bound. Raises the open-files limit first.
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 port() const { return m_port; }
     QString errorString() const { return m_error; }
-    bool isListening() const { return m_acceptor != nullptr; }
+    bool isListening() const;
 
-    // Stops accepting, closes every connection and waits for their threads, including a dispatch
+    // Stops accepting, closes every connection and waits for the workers, including a dispatch
     // that is still running. Safe to call more than once.
     void close();
 
-    // Connections open at this moment.
+    // Connections open at this moment, and those closed at once because the cap was reached.
     int connectionCount() const { return m_connections.load(); }
+    quint64 refusedCount() const { return m_refused.load(); }
+    // The most bytes the connections held at once (requests and unsent replies, see
+    // RpcServerLimits::memoryBudget).
+    qint64 peakHeldBytes() const { return m_peakHeld.load(); }
+    // The cap in force: the configured one, lowered to fit the open-files limit.
+    int connectionCap() const;
 
-    // The longest wait for the rest of a request once its first byte has arrived, and for a reply
-    // to be taken by the client. An idle connection between requests has no limit.
-    void setReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
+    // Limits take effect at the next listen(), except the timeouts, which apply at once.
+    void setLimits(const RpcServerLimits &limits);
+    RpcServerLimits limits() const;
+    // The frame deadline and the write timeout together (the "read timeout" of a request).
+    void setReadTimeout(std::chrono::milliseconds timeout);
+
+    // Raises the soft open-files limit to the hard one; the number of descriptors then allowed.
+    static int raiseOpenFilesLimit();
 
 private:
-    struct Worker;
-    void accept(qintptr descriptor);
-    void serve(qintptr descriptor, quint64 connectionId);
-    bool answer(class QTcpSocket &socket, const rpc::Request &request, quint64 connectionId);
-    void reapFinished();
-
+    struct Engine;
     RpcDispatcher &m_dispatcher;
+    std::unique_ptr<Engine> m_engine;
     quint16 m_port = 0;
     QString m_error;
-    std::unique_ptr<QThread> m_acceptor;
-    std::atomic<bool> m_stopping { false };
     std::atomic<int> m_connections { 0 };
+    std::atomic<quint64> m_refused { 0 };
+    std::atomic<qint64> m_peakHeld { 0 };
     std::atomic<quint64> m_nextConnectionId { 1 };
-    std::atomic<std::chrono::milliseconds> m_readTimeout { std::chrono::milliseconds(30000) };
-    std::mutex m_workersMutex;
-    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::atomic<int> m_maxConnections { 10000 };
+    std::atomic<int> m_workers { 0 };
+    std::atomic<qint64> m_maxRequest { 1024 * 1024 };
+    std::atomic<qint64> m_memoryBudget { 256 * 1024 * 1024 };
+    std::atomic<std::chrono::milliseconds> m_idleTimeout { std::chrono::milliseconds(120000) };
+    std::atomic<std::chrono::milliseconds> m_frameDeadline { std::chrono::milliseconds(30000) };
+    std::atomic<std::chrono::milliseconds> m_writeTimeout { std::chrono::milliseconds(30000) };
 };

@@ -1,9 +1,12 @@
 #include "platform/seams.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <thread>
 
@@ -35,7 +38,16 @@ Seams makeDefaults()
         }
         return QString();
     };
-    s.retryPause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+    s.retryPause = [](std::chrono::milliseconds pause) {
+        if (!isUiThread()) {
+            std::this_thread::sleep_for(pause);
+            return;
+        }
+        const ServerWaitScope waiting;
+        QEventLoop loop;
+        QTimer::singleShot(pause, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
     s.now = [] { return QDateTime::currentDateTime(); };
     return s;
 }
@@ -58,6 +70,27 @@ MessageButton showMessageBox(const MessageRequest &request)
         app, [&answer, &request] { answer = current().messageBox(request); },
         Qt::BlockingQueuedConnection);
     return answer;
+}
+
+bool isUiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread()
+        && QAbstractEventDispatcher::instance() != nullptr;
+}
+
+ServerWaitScope::ServerWaitScope()
+{
+    if (isUiThread() && current().serverWait) {
+        m_hook = current().serverWait;
+        m_hook(true);
+    }
+}
+
+ServerWaitScope::~ServerWaitScope()
+{
+    if (m_hook)
+        m_hook(false);
 }
 
 ScopedSeams::ScopedSeams()

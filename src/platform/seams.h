@@ -80,8 +80,12 @@ struct Seams {
     std::function<QString()> browserPath;
     // Width of the primary screen in pixels.
     std::function<int()> screenWidth;
-    // The pause between connection attempts.
+    // The pause between connection attempts. The default keeps the UI thread's windows painting.
     std::function<void(std::chrono::milliseconds)> retryPause;
+    // The UI thread waits for the server in a local event loop: called with true when such a wait
+    // begins and with false when it ends (waits nest; each true is paired with one false). The
+    // widget layer holds the user's input off and shows the busy sign meanwhile. May be unset.
+    std::function<void(bool waiting)> serverWait;
     // Wall clock, for what is stamped with a date.
     std::function<QDateTime()> now;
     // Root under which /sys and /etc are read for the machine identity ("/" in production).
@@ -95,6 +99,23 @@ Seams &current();
 // worker through a blocking queued call, the worker waiting until the box is answered. The UI
 // thread must not be waiting on that worker.
 MessageButton showMessageBox(const MessageRequest &request);
+
+// True on the thread of the application object while it has an event loop to spin: a wait for the
+// server there runs a local event loop (under a ServerWaitScope) instead of blocking the thread.
+bool isUiThread();
+
+// Reports a wait of the UI thread to current().serverWait for its lifetime; on any other thread it
+// does nothing. Wraps each server exchange and the pause between connection attempts.
+class ServerWaitScope {
+public:
+    ServerWaitScope();
+    ~ServerWaitScope();
+    ServerWaitScope(const ServerWaitScope &) = delete;
+    ServerWaitScope &operator=(const ServerWaitScope &) = delete;
+
+private:
+    std::function<void(bool)> m_hook; // the hook that heard the begin hears the end
+};
 
 // Replaces the whole set for its lifetime (tests), restoring the previous set afterwards.
 class ScopedSeams {

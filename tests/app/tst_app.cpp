@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -64,6 +65,13 @@ void typeAndLogin(Tgirisform &form, const QString &name, const QString &password
     QTest::keyClicks(child<QLineEdit>(&form, "adi"), name);
     QTest::keyClicks(child<QLineEdit>(&form, "sifre"), password);
     QTest::mouseClick(child<QPushButton>(&form, "Button1"), Qt::LeftButton);
+}
+
+// The window stands in the middle of the screen, whatever its owner.
+bool centredOnScreen(const QWidget *window)
+{
+    const QPoint screen = window->screen()->availableGeometry().center();
+    return (window->frameGeometry().center() - screen).manhattanLength() <= 4;
 }
 
 const QString wrongLogin = u"Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !"_s;
@@ -279,20 +287,29 @@ void TestApp::loginOldVersionDownloadsInstaller()
     RpcConnection bagc;
     bagc.setPort(QString::number(env.rpcPort()));
     TSonucBilgisi bilgi;
-    Tgirisform form;
+    // Owned by the main window, which is not shown yet and stands elsewhere.
+    QWidget main;
+    main.setGeometry(0, 0, 200, 100);
+    Tgirisform form(&main);
     form.bagim = &bagc;
     form.Bilgim = &bilgi;
     form.show();
+    QVERIFY(centredOnScreen(&form));
 
     QString message;
-    whenShown<Tdosyaindir>([&message](Tdosyaindir *indir) {
+    bool downloadCentred = false;
+    whenShown<Tdosyaindir>([&message, &downloadCentred](Tdosyaindir *indir) {
         message = indir->findChild<QLabel *>(u"sLabel1"_s)->text();
+        downloadCentred = centredOnScreen(indir);
     });
     // A wrong password: the download comes before any check of name and password.
     typeAndLogin(form, u"BAYI"_s, u"yanlis"_s);
 
-    QTRY_COMPARE(env.endedWith, QList<int> { 0 });
+    // The login, the download and the launch run through several event-loop turns: on a loaded
+    // machine (the sanitizer suite beside this one) they take longer than QTRY's default.
+    QTRY_COMPARE_WITH_TIMEOUT(env.endedWith, QList<int> { 0 }, 30000);
     QCOMPARE(message.split(u'\n').last(), u"Version: 2-1"_s);
+    QVERIFY(downloadCentred);
     const QString installer = env.home() + u"/Downloads/TovraneSetup.exe"_s;
     QCOMPARE(env.launches, (QList<QStringList> { { installer, u"/silent"_s } }));
     QFile file(installer);
@@ -315,14 +332,17 @@ void TestApp::loginUnregisteredMachine()
     form.show();
 
     QString caption;
-    whenShown<Tformistekyeni>([&caption](Tformistekyeni *page) {
+    bool pageCentred = false;
+    whenShown<Tformistekyeni>([&caption, &pageCentred](Tformistekyeni *page) {
         caption = page->windowTitle();
+        pageCentred = centredOnScreen(page);
         QTest::mouseClick(page->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
     });
     typeAndLogin(form, u"BAYI"_s, u"1234"_s);
 
     QTRY_COMPARE(env.endedWith, QList<int> { 0 });
     QCOMPARE(caption, u"Tovrane B2B İstek Formu"_s);
+    QVERIFY(pageCentred);
     QCOMPARE(FakeWebView::loaded().size(), 1);
     const QUrl page = FakeWebView::loaded().first();
     QCOMPARE(page.path(), u"/formmailgonder.aspx"_s);
@@ -410,7 +430,7 @@ void TestApp::loginEnterChecksEmptyFields()
     QTest::keyClicks(adi, u"  "_s);
     QTest::keyClick(adi, Qt::Key_Return);
     QCOMPARE(env.answers.texts(), QStringList { u"Lütfen kullanıcı adını giriniz !"_s });
-    QCOMPARE(env.answers.requests().last().caption, u"Warning"_s);
+    QCOMPARE(env.answers.requests().last().caption, u"Uyarı"_s);
 
     adi->setText(u"BAYI"_s);
     QTest::keyClick(adi, Qt::Key_Return);

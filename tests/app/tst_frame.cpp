@@ -8,14 +8,14 @@
 #include "platform/widgets/gridview.h"
 #include "support/messageboxanswers.h"
 #include "support/testserver.h"
+#include "support/whenmodal.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,6 +32,7 @@ private Q_SLOTS:
     void windowGoesWhilePagesLoad();
     void menuOpensItsWindow_data();
     void menuOpensItsWindow();
+    void smallestWindowOverlapsNothing();
 
 private:
     TForm1 &form() { return *m_form; }
@@ -91,9 +92,7 @@ void TestFrame::accountChangeDropsRunningBasketLoad()
 
     // The customer selection: list every account and take account 2.
     bool chosen = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *seccari = qobject_cast<Tseccari *>(QApplication::activeModalWidget());
-        QVERIFY(seccari != nullptr);
+    whenModal<Tseccari>([&](Tseccari *seccari) {
         auto *edit = seccari->findChild<QLineEdit *>(u"NEdit1"_s);
         QTest::keyClick(edit, Qt::Key_Return);
         const DataSet &cariler = seccari->CARILER();
@@ -200,6 +199,43 @@ void TestFrame::menuOpensItsWindow()
     QCOMPARE(opened, window);
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(m_boxes->count(), 0);
+}
+
+// The window does not shrink below the size at which its header and page tabs still fit.
+void TestFrame::smallestWindowOverlapsNothing()
+{
+    login(u"BAYI"_s);
+    form().resize(600, 400);
+    QTRY_COMPARE(form().size(), TForm1::kEnKucukBoyut);
+    const auto rectOf = [this](const char *name) {
+        const auto *widget = m_form->findChild<QWidget *>(QLatin1StringView(name));
+        return widget != nullptr && widget->isVisible()
+            ? QRect(widget->mapTo(m_form.get(), QPoint(0, 0)), widget->size())
+            : QRect();
+    };
+    // Header: logo, the user's labels, the banner and the menu button side by side.
+    const QList<QRect> header
+        = { rectOf("Image1"), rectOf("GridPanel1"), rectOf("RxGIFAnimator1"), rectOf("Button3") };
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        QVERIFY(!header.at(i).isEmpty());
+        QVERIFY(form().rect().contains(header.at(i)));
+        for (qsizetype j = i + 1; j < header.size(); ++j)
+            QVERIFY2(!header.at(i).intersects(header.at(j)), qPrintable(u"%1 %2"_s.arg(i).arg(j)));
+    }
+    // Every page tab is in view, above the page.
+    PageControl *tabs = pages();
+    const auto lastTabBottom = [&] {
+        int bottom = 0;
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect tab = tabs->tabRect(i).translated(tabs->mapTo(m_form.get(), QPoint(0, 0)));
+            if (!form().rect().contains(tab))
+                return INT_MAX;
+            bottom = std::max(bottom, tab.bottom());
+        }
+        return bottom;
+    };
+    QTRY_VERIFY2(lastTabBottom() < rectOf("sstoklistesi").top(),
+        qPrintable(u"%1 %2"_s.arg(lastTabBottom()).arg(rectOf("sstoklistesi").top())));
 }
 
 QTEST_MAIN(TestFrame)

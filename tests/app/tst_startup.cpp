@@ -19,6 +19,7 @@
 #include "support/messageboxanswers.h"
 #include "support/scriptedserver.h"
 #include "support/testserver.h"
+#include "support/whenmodal.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -491,9 +492,7 @@ void TestStartup::tabCountsOfPreviousAccountDropped()
     form().baslangicIsiniBaslat();
     QTRY_VERIFY(calledMethods().contains(u"BalonGetir"_s));
 
-    QTimer::singleShot(0, this, [&] {
-        auto *seccari = qobject_cast<Tseccari *>(QApplication::activeModalWidget());
-        QVERIFY(seccari != nullptr);
+    whenModal<Tseccari>([&](Tseccari *seccari) {
         QTest::keyClick(seccari->findChild<QLineEdit *>(u"NEdit1"_s), Qt::Key_Return);
         const DataSet &cariler = seccari->CARILER();
         for (int row = 0; row < cariler.rowCount(); ++row) {

@@ -102,6 +102,10 @@ void TestColorTabs::drawn_data()
         << u"99999999999=Sepet"_s << QTabBar::RoundedNorth << false << false;
     QTest::newRow("top, long title")
         << u"7="_s + u"Kampanya "_s.repeated(17) << QTabBar::RoundedNorth << false << true;
+    QTest::newRow("top, title as wide as the tab")
+        << u"125=Stok Listesi"_s << QTabBar::RoundedNorth << false << true;
+    QTest::newRow("top, a word as wide as the room beside the badge")
+        << u"391=Kampanyalı Stoklar"_s << QTabBar::RoundedNorth << false << true;
     QTest::newRow("left, count") << u"3=Sepet"_s << QTabBar::RoundedWest << false << false;
     QTest::newRow("right, count") << u"3=Sepet"_s << QTabBar::RoundedEast << true << false;
 }
@@ -127,6 +131,7 @@ void TestColorTabs::drawn()
         return;
     }
     if (badge) {
+        QVERIFY2(!red.intersects(text), "the title never runs under the badge");
         // Top right corner of the text rectangle, 2 pixels in from its right and top edges.
         const int top = tabRect.top() + (selected ? -3 : 0);
         QVERIFY2(red.right() <= tabRect.right() - 2 && red.right() >= tabRect.right() - 8,
@@ -134,7 +139,10 @@ void TestColorTabs::drawn()
         QVERIFY2(red.top() >= top + 2 && red.top() <= top + 10,
             qPrintable(u"badge top edge %1"_s.arg(red.top())));
     }
-    if (caption.size() < 20)
+    if (caption == u"125=Stok Listesi"_s || caption == u"391=Kampanyalı Stoklar"_s) {
+        QVERIFY2(text.right() < red.left(), "a wide title keeps to the left of the badge");
+        QVERIFY2(text.left() > tabRect.left(), "and is not cut on the left");
+    } else if (caption.size() < 20)
         QVERIFY2(qAbs(text.center().x() - tabRect.center().x()) <= 2, "the title is centred");
     else
         QVERIFY2(text.height() > testFont(13).pixelSize() * 2, "a long title wraps");

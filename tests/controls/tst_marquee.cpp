@@ -3,8 +3,10 @@
 #include "platform/seams.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -128,6 +130,8 @@ private Q_SLOTS:
     void gaps();
     void scrolls_data();
     void scrolls();
+    void screenKeepsScrolledPixels_data();
+    void screenKeepsScrolledPixels();
     void loopsEndAndWrapsAreCounted();
     void wrapsSurviveMergedRepaints();
     void stepSettings();
@@ -224,6 +228,83 @@ void TestMarquee::scrolls()
         QVERIFY2(actual == expected, qPrintable(u"after %1 steps"_s.arg(n)));
     }
     QVERIFY(f.marquee->LoopCount() >= 2);
+}
+
+// A marquee that records the areas it was asked to paint.
+class PaintLog : public TRealTimeMarquee {
+public:
+    using TRealTimeMarquee::TRealTimeMarquee;
+    QList<QRect> painted;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        painted.append(event->rect());
+        TRealTimeMarquee::paintEvent(event);
+    }
+};
+
+void TestMarquee::screenKeepsScrolledPixels_data()
+{
+    scrolls_data();
+}
+
+// On screen the marquee moves the pixels it showed and paints only the strip they uncover, once
+// per refresh however many steps were taken; what the screen shows must equal a whole repaint.
+void TestMarquee::screenKeepsScrolledPixels()
+{
+    QFETCH(TMarqueeOrientation, orientation);
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(int, step);
+    QFETCH(int, items);
+
+    const bool vertical = orientation == TMarqueeOrientation::moVertical;
+    PaintLog marquee(nullptr, TRealTimeMarquee::StepDriver::Manual);
+    marquee.setFont(testFont(16));
+    marquee.setColor(Qt::white);
+    marquee.setLayoutDirection(direction);
+    marquee.setOrientation(orientation);
+    marquee.setOnDrawItem([](TRealTimeMarquee *, TMarqueeItem *item, QImage &bitmap) {
+        const Block &block = blocks[item->Tag()];
+        bitmap = QImage(block.side, block.side, QImage::Format_RGB32);
+        bitmap.fill(block.color);
+    });
+    marquee.resize(vertical ? QSize(40, 100) : QSize(100, 40));
+    marquee.setSpacing(30);
+    marquee.setLoopSpacing(50);
+    marquee.setStep(step);
+    for (int tag = 0; tag < items; ++tag) {
+        TMarqueeItem *item = marquee.Items()->Add();
+        item->setTag(tag);
+        item->setStyle(TMarqueeStyle::msOwnerDraw);
+    }
+    marquee.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&marquee));
+    marquee.setActive(true);
+
+    int strips = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int steps = 1 + round % 4;
+        for (int n = 0; n < steps; ++n)
+            marquee.TimerTick();
+        marquee.painted.clear();
+        QDeadlineTimer patience(5000);
+        while (!marquee.CurrentFrame()->painted.load() && !patience.hasExpired())
+            QTest::qWait(1);
+        QVERIFY(marquee.CurrentFrame()->painted.load());
+        const QRect whole = marquee.rect();
+        for (const QRect &area : std::as_const(marquee.painted)) {
+            if (area != whole) {
+                QCOMPARE(vertical ? area.height() : area.width(), steps * step);
+                ++strips;
+            }
+        }
+        const QImage screen = marquee.screen()->grabWindow(marquee.winId()).toImage();
+        const QImage full = marquee.grab().toImage();
+        QCOMPARE(screen.convertToFormat(QImage::Format_RGB32),
+            full.convertToFormat(QImage::Format_RGB32));
+    }
+    QVERIFY(strips > 25);
 }
 
 void TestMarquee::loopsEndAndWrapsAreCounted()

@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void amountFormat();
     void modelDisplay();
     void modelChangesUnderTester();
+    void replacingLargeRowsKeepsSharedCopies();
 };
 
 void TestDataSet::initTestCase()
@@ -226,6 +228,26 @@ void TestDataSet::modelChangesUnderTester()
     QCOMPARE(model.columnCount(), 1);
     model.clear();
     QCOMPARE(model.columnCount(), 0);
+}
+
+void TestDataSet::replacingLargeRowsKeepsSharedCopies()
+{
+    // Large enough to be freed on a pool thread when the model lets go of it.
+    DataSet big({ { u"NO"_s, FieldType::Integer }, { u"ADI"_s, FieldType::Text } });
+    for (int r = 0; r < 40000; ++r)
+        big.appendRow({ r, u"KALEM %1"_s.arg(r) });
+    DataSetModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setDataSet(big);
+    DataSet kept = model.dataSet();
+    big = DataSet();
+    model.setDataSet(stockRows());
+    model.setDataSet(DataSet(kept)); // the model's copy goes, ours stays
+    model.clear();
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(kept.rowCount(), 40000);
+    QCOMPARE(kept.value(39999, 1).toString(), u"KALEM 39999"_s);
+    QCOMPARE(model.rowCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)

@@ -154,6 +154,9 @@ private Q_SLOTS:
     void widthsByWeight_data();
     void widthsByWeight();
     void fitOnGrid();
+    void amountsAreNeverCut_data();
+    void amountsAreNeverCut();
+    void sortArrowShowsOnADarkHeader();
     void declaredInFewLines();
     void statusColumn_data();
     void statusColumn();
@@ -173,6 +176,7 @@ private Q_SLOTS:
     void tickFollowsSource();
     void picturesAndCustomCells();
     void exportReadBack();
+    void oneDateFormPerColumnAndExactTotals();
     void exportFailures_data();
     void exportFailures();
     void saveThroughSeams();
@@ -230,6 +234,73 @@ void TestGrid::fitOnGrid()
     }
     grid.fitColumnsByWeight(1330);
     QVERIFY(grid.columnWidth(u"TARIH") > 0);
+}
+
+void TestGrid::amountsAreNeverCut_data()
+{
+    QTest::addColumn<int>("gridWidth");
+    QTest::addColumn<double>("largest");
+    QTest::newRow("a small window") << 400 << 1234.5;
+    QTest::newRow("a large amount") << 1000 << 15045789.12;
+    QTest::newRow("a large negative amount") << 1000 << -38588123.45;
+}
+
+// The weights give the widths, but an amount column narrower than its widest amount or its footer
+// total is widened to it; other columns keep their share.
+void TestGrid::amountsAreNeverCut()
+{
+    QFETCH(int, gridWidth);
+    QFETCH(double, largest);
+    Fixture f;
+    DataSet rows = stockRows();
+    rows.appendRow({ 6, u"B6"_s, u"KAPUT"_s, u"FORD"_s, 1, largest, largest, day(6), 0 });
+    f.source.setDataSet(rows);
+    f.grid.fitColumnsByWeight(gridWidth);
+    const int unit = (gridWidth - 30) / 12;
+    QCOMPARE(f.grid.columnWidth(u"ADI"), 3 * unit);
+    const QFontMetrics cells(f.grid.view()->font());
+    for (const char16_t *field : { u"FIYAT", u"MIKTAR" }) {
+        const int width = f.grid.columnWidth(field);
+        QVERIFY(width >= unit);
+        for (const QString &text : f.column(field))
+            QVERIFY2(cells.horizontalAdvance(text) + 8 <= width, qPrintable(text));
+        const QString total = f.grid.footerText(field);
+        QVERIFY2(cells.horizontalAdvance(total) + 8 <= width, qPrintable(total));
+    }
+}
+
+// Ascending puts the arrow up, in the captions' colour, beside the filter button.
+void TestGrid::sortArrowShowsOnADarkHeader()
+{
+    Fixture f;
+    f.grid.setHeaderColours(QColor(61, 65, 74), Qt::white);
+    f.grid.fitColumnsByWeight(1000);
+    f.show();
+    QHeaderView *header = f.grid.view()->horizontalHeader();
+    const int column = f.grid.columnOf(u"MARKA");
+    const auto arrowRows = [&] {
+        const QImage image = header->grab().toImage();
+        const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+        // Per row of the arrow's box, how many light pixels it has.
+        QList<int> counts;
+        for (int y = header->height() / 2 - 5; y <= header->height() / 2 + 5; ++y) {
+            int light = 0;
+            for (int x = right - 14 - 4 - 2 - 10; x < right - 14 - 4 - 1; ++x)
+                light += qGray(image.pixel(x, y)) > 180 ? 1 : 0;
+            if (light > 0)
+                counts.append(light);
+        }
+        return counts;
+    };
+    QVERIFY(arrowRows().isEmpty());
+    f.grid.sortBy(u"MARKA", Qt::AscendingOrder);
+    QList<int> up = arrowRows();
+    QVERIFY(up.size() >= 3);
+    QVERIFY2(up.first() < up.last(), "the ascending arrow points up");
+    f.grid.sortBy(u"MARKA", Qt::DescendingOrder);
+    const QList<int> down = arrowRows();
+    QVERIFY(down.size() >= 3);
+    QVERIFY2(down.first() > down.last(), "the descending arrow points down");
 }
 
 void TestGrid::declaredInFewLines()
@@ -743,6 +814,45 @@ void TestGrid::exportReadBack()
     QCOMPARE(cell(9, 2).at(1).toDouble(), 5.0);
     QVERIFY(qAbs(cell(9, 4).at(1).toDouble() - 461.1225) < 1e-9);
     QCOMPARE(cell(9, 5).at(1).toDouble(), 15.0);
+}
+
+// "Sipariş Tarihi" with and without times, and a total whose binary sum carries noise.
+void TestGrid::oneDateFormPerColumnAndExactTotals()
+{
+    DataSet rows({ { u"VERILISTARIHI"_s, FieldType::DateTime }, { u"GUN"_s, FieldType::DateTime },
+        { u"NETTUTAR"_s, FieldType::Float } });
+    const QDateTime midnight(QDate(2026, 12, 1), QTime(0, 0));
+    const QDateTime afternoon(QDate(2026, 12, 2), QTime(14, 30, 5));
+    rows.appendRow({ midnight, midnight, 0.1 });
+    rows.appendRow({ afternoon, midnight, 0.2 });
+    DataSetModel source;
+    source.setDataSet(rows);
+    GridView grid;
+    grid.setColumns({ { u"VERILISTARIHI"_s, u"Sipariş Tarihi"_s }, { u"GUN"_s, u"Gün"_s },
+        GridColumn(u"NETTUTAR"_s, u"Net Tutar"_s).total(SummaryKind::Sum) });
+    grid.setFooterVisible(true);
+    grid.setDataSetModel(&source);
+    const GridModel *model = grid.model();
+    QCOMPARE(model->index(0, 0).data().toString(), u"01.12.2026 00:00:00"_s);
+    QCOMPARE(model->index(1, 0).data().toString(), u"02.12.2026 14:30:05"_s);
+    QCOMPARE(model->index(1, 1).data().toString(), u"01.12.2026"_s);
+
+    if (python().isEmpty())
+        QSKIP("python3 with openpyxl is needed to read the workbook back");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"sepet.xlsx"_s);
+    QCOMPARE(ExcelExport::write(grid, file), QString());
+    const QJsonArray back = readBack(file);
+    QCOMPARE(back.size(), 1 + 2 + 1);
+    const auto cell
+        = [&back](int row, int column) { return back.at(row).toArray().at(column).toArray(); };
+    for (int row : { 1, 2 }) {
+        QCOMPARE(cell(row, 0).at(2).toString(), u"dd.mm.yyyy hh:mm:ss"_s);
+        QCOMPARE(cell(row, 1).at(2).toString(), u"dd.mm.yyyy"_s);
+    }
+    // 0.1 + 0.2 is 0.30000000000000004 in binary; the footer cell holds the amount shown.
+    QCOMPARE(cell(3, 2).at(1).toDouble(), 0.3);
+    QVERIFY(cell(3, 2).at(1).toDouble() == 0.3);
 }
 
 void TestGrid::exportFailures_data()

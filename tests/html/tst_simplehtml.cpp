@@ -563,6 +563,18 @@ void TestSimpleHTML::drawsTextOnTheBrushColour()
     const QImage clear = render(doc, { 120, 40 }, 0, false);
     QCOMPARE(countPixels(clear, qRgb(255, 255, 0), clear.rect()), 0);
     QVERIFY(countPixels(clear, qRgb(255, 0, 0), cell) > 20);
+
+    // On an image known to be white, white backgrounds are left out: the picture is the same.
+    TSimpleHTML mixed(u"a<font bgcolor=#FFFF00>b<font bgcolor=white>c</font>d</font>e"_s);
+    QImage known = blankImage(120, 40);
+    {
+        SimpleCanvas canvas(known);
+        canvas.assumeFilled(Qt::white);
+        canvas.setFont(testFont());
+        canvas.setBrush(QBrush(Qt::white));
+        mixed.Draw(canvas, known.rect());
+    }
+    QCOMPARE(known, render(mixed, { 120, 40 }, 0, true));
 }
 
 void TestSimpleHTML::verticalPlacement_data()

@@ -19,6 +19,7 @@
 #include "sampleserver.h"
 #include "sampleservice.h"
 #include "server/baglantiu.h"
+#include "support/accessibilitytree.h"
 #include "support/messageboxanswers.h"
 #include "support/testserver.h"
 
@@ -45,16 +46,9 @@
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace accessibilitytree;
 
 namespace {
-
-// Makes a window the active one: offscreen by Qt's word, on a display without a window manager
-// (Xvfb) through the display's input focus.
-void activate(QWidget *window)
-{
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-}
 
 QAccessibleInterface *accessible(QObject *object)
 {
@@ -195,83 +189,6 @@ QStringList childNames(QAccessibleInterface *iface)
     for (int i = 0; i < iface->childCount(); ++i)
         names.append(iface->child(i)->text(QAccessible::Name));
     return names;
-}
-
-// What a reader says a control is called: its name, or for a list box (whose name on Linux is
-// its current text) the label it is related to, as Qt's AT-SPI bridge reports it.
-QString spokenName(QAccessibleInterface *iface)
-{
-    if (iface->role() == QAccessible::ComboBox) {
-        const auto labels = iface->relations(QAccessible::Label);
-        return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
-    }
-    return iface->text(QAccessible::Name);
-}
-
-// The controls of a window that a screen reader would meet without a name: every shown field,
-// button, picture and label (grid cells are left out: an empty value is empty).
-QStringList namelessControls(QWidget *window)
-{
-    static const QList<QAccessible::Role> named = { QAccessible::StaticText, QAccessible::Graphic,
-        QAccessible::EditableText, QAccessible::Button, QAccessible::ButtonMenu,
-        QAccessible::ButtonDropDown, QAccessible::CheckBox, QAccessible::RadioButton,
-        QAccessible::ComboBox, QAccessible::SpinBox, QAccessible::PageTabList, QAccessible::PageTab,
-        QAccessible::Table, QAccessible::Window, QAccessible::Dialog };
-    QStringList nameless;
-    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *iface) {
-        if (!iface || iface->state().invisible)
-            return;
-        if (named.contains(iface->role()) && spokenName(iface).trimmed().isEmpty()) {
-            QObject *object = iface->object();
-            nameless.append((object ? object->objectName() : u"?"_s) + u" ("_s
-                + QString::number(iface->role(), 16) + u')');
-        }
-        if (iface->role() == QAccessible::Table)
-            return;
-        for (int i = 0; i < iface->childCount(); ++i)
-            walk(iface->child(i));
-    };
-    walk(accessible(window));
-    return nameless;
-}
-
-struct Expected {
-    const char *object;
-    QString name;
-    QAccessible::Role role;
-};
-
-// Compares each widget's accessible name and role with the table; returns the differences.
-QStringList differences(QWidget *window, const QList<Expected> &table)
-{
-    QStringList result;
-    for (const Expected &row : table) {
-        QObject *object = QLatin1StringView(row.object) == window->objectName()
-            ? window
-            : window->findChild<QObject *>(QLatin1StringView(row.object));
-        if (auto *grid = qobject_cast<GridView *>(object))
-            object = grid->view();
-        QAccessibleInterface *iface = object ? accessible(object) : nullptr;
-        if (!iface) {
-            result.append(QLatin1StringView(row.object) + u": missing"_s);
-            continue;
-        }
-        if (spokenName(iface) != row.name || iface->role() != row.role)
-            result.append(QLatin1StringView(row.object) + u": \""_s + spokenName(iface) + u"\" "_s
-                + QString::number(iface->role(), 16));
-    }
-    return result;
-}
-
-// The focused widget's object name (the table inside a grid by its grid's name).
-QString focusName()
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus)
-        return u"(none)"_s;
-    if (auto *grid = qobject_cast<GridView *>(focus->parentWidget()))
-        return grid->objectName();
-    return focus->objectName();
 }
 
 // Presses Tab until `target` has the focus, at most `limit` times; returns the names passed.

@@ -430,18 +430,18 @@ void TestLists::campaignResizeWhileLoadingChangesNoWidth()
     m_pages->setCurrentWidget(m_idle);
     m_pages->setCurrentWidget(m_kampanya);
     QVERIFY(!cxkampanyali->isEnabled());
-    m_host->resize(1042, 800);
-    QTRY_COMPARE(cxkampanyali->width(), 1042);
+    m_host->resize(1242, 800);
+    QTRY_COMPARE(cxkampanyali->width(), 1242);
     QCOMPARE(cxkampanyali->columnWidth(u"ADI"), before);
     QTRY_VERIFY(cxkampanyali->isEnabled());
     QCOMPARE(cxkampanyali->columnWidth(u"ADI"), before); // the load itself fits nothing
 
-    m_host->resize(1043, 800);
-    QTRY_COMPARE(cxkampanyali->width(), 1043);
+    m_host->resize(1243, 800);
+    QTRY_COMPARE(cxkampanyali->width(), 1243);
     int weights = 0;
     for (const GridColumn &column : cxkampanyali->columns())
         weights += column.visible ? column.weight : 0;
-    QCOMPARE(cxkampanyali->columnWidth(u"ADI"), 3 * ((1043 - 30) / weights));
+    QCOMPARE(cxkampanyali->columnWidth(u"ADI"), 3 * ((1243 - 30) / weights));
 }
 
 void TestLists::loadFailures()

@@ -35,7 +35,6 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -210,6 +209,9 @@ private Q_SLOTS:
     void f4TakesVatOutOnlyOfAWritablePrice();
     void discountRowShowsAboveOnePercent_data();
     void discountRowShowsAboveOnePercent();
+    void discountRatesStayWithinAHundred();
+    void refusalKeepsTheDialogOpen_data();
+    void refusalKeepsTheDialogOpen();
     void filledFromAListRow_data();
     void filledFromAListRow();
     void basketLineKeepsItsRates();
@@ -276,30 +278,132 @@ void TestOrder::amounts()
 void TestOrder::quantitySentIsTheOnePriced_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("miktar");
-    QTest::newRow("a quantity") << u"25"_s << 25;
-    QTest::newRow("the largest") << u"10000"_s << 10000;
-    QTest::newRow("beyond the largest stops at the last digit that fits") << u"99999"_s << 9999;
-    QTest::newRow("nothing typed keeps the last quantity") << QString() << 3;
-    QTest::newRow("zero keeps the last quantity") << u"0"_s << 3;
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("a quantity") << u"25"_s << true;
+    QTest::newRow("the largest") << u"10000"_s << true;
+    QTest::newRow("one beyond the largest") << u"10001"_s << false;
+    QTest::newRow("five digits") << u"20000"_s << false;
+    QTest::newRow("nothing typed") << QString() << false;
+    QTest::newRow("zero") << u"0"_s << false;
 }
 
+// What the box shows, what the amounts use and what is sent are one number; a quantity that may
+// not be sent is refused with a message and the dialog stays open.
 void TestOrder::quantitySentIsTheOnePriced()
 {
     QFETCH(QString, typed);
-    QFETCH(int, miktar);
+    QFETCH(bool, sent);
+    MessageBoxAnswers answers;
     const auto form = Tstokayarinti::Ac(nullptr, 1);
     form->kdvoran = 20;
     form->birimfiyat()->setValue(10);
     form->adet()->setValue(3);
+    int sends = 0;
+    form->setOnay([&] {
+        ++sends;
+        return true;
+    });
+    QString shown;
+    double total = -1;
+    int miktar = -1;
+    bool stayedOpen = false;
     whenModal<Tstokayarinti>([&](Tstokayarinti *dialog) {
         typeInto(dialog->adet(), typed);
+        shown = dialog->adet()->text();
+        total = dialog->geneltutar()->value();
+        miktar = dialog->Miktar();
+        QTest::keyClick(dialog->adet(), Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+    });
+    const int result = form->exec();
+    const int number = typed.toInt();
+    QCOMPARE(shown, typed);
+    QCOMPARE(total, Round2(12.0 * number));
+    QCOMPARE(miktar, number);
+    if (sent) {
+        QCOMPARE(result, int(Tstokayarinti::Confirmed));
+        QCOMPARE(sends, 1);
+        QCOMPARE(answers.count(), 0);
+    } else {
+        QVERIFY(stayedOpen);
+        QCOMPARE(sends, 0);
+        QCOMPARE(
+            answers.texts(), QStringList { u"Lütfen 1 ile 10000 arasında bir adet giriniz !"_s });
+    }
+}
+
+// A rate above 100 would make the amounts and the price the server computes negative.
+void TestOrder::discountRatesStayWithinAHundred()
+{
+    MessageBoxAnswers answers;
+    const DataSet liste = StockRows().add(1, u"B1"_s, 100).add(2, u"B2"_s, 100, 0, { 120 }).rows;
+    const auto typed = Tstokayarinti::Ac(nullptr, 1);
+    stokDialogunuDoldur(*typed, liste, 0, StokKaynagi::StokListesi, true);
+    typed->show();
+    typeInto(typed->edindirimler()[0], u"150"_s);
+    QCOMPARE(typed->edindirimler()[0]->text(), u"15"_s);
+    QCOMPARE(typed->IndirimOranlari()[0], 15.0);
+    typeInto(typed->edindirimler()[1], u"100"_s);
+    QCOMPARE(typed->IndirimOranlari()[1], 100.0);
+    QCOMPARE(typed->geneltutar()->value(), 0.0);
+
+    // A rate the list itself brings above 100 is refused at confirmation; nothing is sent.
+    const auto listed = Tstokayarinti::Ac(nullptr, 2);
+    stokDialogunuDoldur(*listed, liste, 1, StokKaynagi::StokListesi, true);
+    int sends = 0;
+    listed->setOnay([&] {
+        ++sends;
+        return true;
+    });
+    listed->show();
+    QTest::keyClick(listed->adet(), Qt::Key_Return);
+    QVERIFY(listed->isVisible());
+    QCOMPARE(sends, 0);
+    QCOMPARE(answers.texts(), QStringList { u"İskonto oranları 0 ile 100 arasında olmalıdır !"_s });
+}
+
+void TestOrder::refusalKeepsTheDialogOpen_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::newRow("add") << false;
+    QTest::newRow("change") << true;
+}
+
+// A server that does not take the line says so, and the dialog stays for another try.
+void TestOrder::refusalKeepsTheDialogOpen()
+{
+    QFETCH(bool, change);
+    TestServer server(40, false);
+    QVERIFY(server.isListening());
+    MessageBoxAnswers answers;
+    QList<int> cevaplar { 0, 1 };
+    int sends = 0;
+    bool openAfterRefusal = false;
+    whenModal<Tstokayarinti>([&](Tstokayarinti *dialog) {
+        QTest::keyClick(dialog->adet(), Qt::Key_Return);
+        openAfterRefusal = dialog->isVisible();
         QTest::keyClick(dialog->adet(), Qt::Key_Return);
     });
-    QCOMPARE(form->exec(), int(Tstokayarinti::Confirmed));
-    QCOMPARE(form->Miktar(), miktar);
-    QCOMPARE(form->adet()->text(), QString::number(miktar));
-    QCOMPARE(form->geneltutar()->value(), Round2(12.0 * miktar));
+    const auto session = sessionOver(server, userOfType(3));
+    if (change) {
+        DataSet sepet = table({ u"SIRANO"_s, u"STOKNO"_s, u"BARKOD"_s, u"STOKADI"_s }, {});
+        sepet.appendRow({ 41, u"7"_s, u"B7"_s, u"YAĞ FİLTRESİ"_s });
+        SepetSatirDegistir(nullptr, *session, sepet, 0, [&](int, int, double) {
+            ++sends;
+            return SepetCevabi(cevaplar.takeFirst());
+        });
+    } else {
+        listedenSepeteEkle(nullptr, *session, StockRows().add(7, u"B7"_s, 10).rows, 0,
+            StokKaynagi::StokListesi, [&](const StokSecimi &) {
+                ++sends;
+                return SepetCevabi(cevaplar.takeFirst());
+            });
+    }
+    QVERIFY(openAfterRefusal);
+    QCOMPARE(sends, 2);
+    QCOMPARE(answers.texts(),
+        QStringList { (change ? u"Sepet satırı değiştirilemedi !"_s : u"Ürün sepete eklenemedi !"_s)
+            + u" (sunucunun cevabı: 0)"_s });
 }
 
 void TestOrder::f4TakesVatOutOnlyOfAWritablePrice_data()
@@ -453,6 +557,7 @@ void TestOrder::basketLineKeepsItsRates()
             sirano = s;
             miktar = m;
             fiyat = f;
+            return SepetCevabi(1);
         });
     QCOMPARE(sirano, 41);
     QCOMPARE(miktar, 6);
@@ -474,7 +579,10 @@ void TestOrder::clickedRowIsTheOneAdded()
     });
     std::optional<StokSecimi> secim;
     listedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 1,
-        StokKaynagi::StokListesi, [&](const StokSecimi &s) { secim = s; });
+        StokKaynagi::StokListesi, [&](const StokSecimi &s) {
+            secim = s;
+            return SepetCevabi(1);
+        });
     QCOMPARE(shownBarcode, u"SECOND"_s);
     QVERIFY(secim);
     QCOMPARE(secim->birimfiyat, 20.0);
@@ -486,10 +594,16 @@ void TestOrder::clickedRowIsTheOneAdded()
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"ParcaliTus2"_s), Qt::LeftButton);
     });
     listedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 0,
-        StokKaynagi::StokListesi, [&](const StokSecimi &s) { secim = s; });
+        StokKaynagi::StokListesi, [&](const StokSecimi &s) {
+            secim = s;
+            return SepetCevabi(1);
+        });
     QVERIFY(!secim);
     listedenSepeteEkle(nullptr, *sessionOver(server, userOfType(3)), liste, 2,
-        StokKaynagi::StokListesi, [&](const StokSecimi &s) { secim = s; });
+        StokKaynagi::StokListesi, [&](const StokSecimi &s) {
+            secim = s;
+            return SepetCevabi(1);
+        });
     QVERIFY(!secim);
     QCOMPARE(answers.count(), 0);
 }
@@ -671,17 +785,17 @@ void TestOrder::orderRoad()
     }
     QCOMPARE(rows.size(), 2);
     const auto sepeteEkle = [&](const DataSet &liste, int row) {
-        return [&, row](const StokSecimi &s) {
-            QVERIFY(BaglantiAc(*road.bagc, 1));
+        return [&, row](const StokSecimi &s) -> SepetCevabi {
+            if (!BaglantiAc(*road.bagc, 1))
+                return std::nullopt;
             TServerMethods1Client proxy(*road.bagc);
-            QCOMPARE(
-                proxy.SepetEkle2(road.login, carino, liste.value(row, u"STOK_STOKNO").toInt(),
-                    liste.value(row, u"BARKOD").toString(), liste.value(row, u"ADI").toString(),
-                    s.miktar, liste.value(row, u"KDV").toInt(), s.birimfiyat, s.indirimler[0],
-                    road.login.Sirano(), liste.value(row, u"K").toInt(), s.indirimler[1],
-                    s.indirimler[2], s.indirimler[3]),
-                1);
+            const int cevap = proxy.SepetEkle2(road.login, carino,
+                liste.value(row, u"STOK_STOKNO").toInt(), liste.value(row, u"BARKOD").toString(),
+                liste.value(row, u"ADI").toString(), s.miktar, liste.value(row, u"KDV").toInt(),
+                s.birimfiyat, s.indirimler[0], road.login.Sirano(), liste.value(row, u"K").toInt(),
+                s.indirimler[1], s.indirimler[2], s.indirimler[3]);
             road.bagc->close();
+            return cevap;
         };
     };
     const QList<int> quantities { 3, 2 };
@@ -796,14 +910,12 @@ void TestOrder::sendFailures()
             [&] { reloaded = true; }, &gonder);
     };
 
-    if (failure == u"server error"_s) {
+    if (failure == u"server error"_s)
         QVERIFY_THROWS_EXCEPTION(ServerError, send());
-    } else if (failure == u"reply lost"_s) {
-        QVERIFY_THROWS_EXCEPTION(ConnectionError, send());
-    } else {
+    else
         QVERIFY(!send());
-    }
-    QVERIFY(!reloaded);
+    // A lost answer may hide a stored order: the basket is shown as the server holds it.
+    QCOMPARE(reloaded, failure == u"reply lost"_s);
     QVERIFY(gonder.isEnabled());
     if (failure == u"nothing ticked"_s) {
         QCOMPARE(answers.texts(), QStringList { u"Gönderilecek Parça Yok "_s });
@@ -822,6 +934,11 @@ void TestOrder::sendFailures()
     if (failure == u"server refuses"_s) {
         QCOMPARE(answers.texts(), QStringList { u"Sipariş Göndermede Hata"_s });
         QCOMPARE(answers.requests().value(0).icon, seams::MessageIcon::Error);
+    } else if (failure == u"reply lost"_s) {
+        QCOMPARE(answers.texts(),
+            QStringList {
+                u"Siparişin cevabı alınamadı, sipariş kaydedilmiş olabilir. Tekrar "
+                u"göndermeden önce \"Önceki Siparişler\" sayfasından kontrol ediniz !"_s });
     } else {
         QCOMPARE(answers.count(), 0);
     }

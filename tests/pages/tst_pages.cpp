@@ -10,19 +10,26 @@
 #include "platform/numberformat.h"
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
+#include "platform/widgets/serverwait.h"
+#include "platform/widgets/widgetseams.h"
 #include "support/messageboxanswers.h"
 #include "support/testserver.h"
+#include "support/whenmodal.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSemaphore>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -81,6 +88,14 @@ private Q_SLOTS:
     void exportWritesWorkbook();
     void totals_data();
     void totals();
+
+    void sendToAStalledServerKeepsPainting();
+    void loadingPageShowsItsOwnEmptyGrid();
+    void filteredListCountsItsRowsOnTheTab();
+    void stockRowMenuOpensOnRightClick();
+    void basketFitsByTheNarrowerOfScreenAndWindow_data();
+    void basketFitsByTheNarrowerOfScreenAndWindow();
+    void basketAmountsFitWithoutAResize();
 
     void accountChangeDropsRunningBasketLoad();
     void loaderDropsStaleResults();
@@ -302,7 +317,17 @@ void TestPages::priceLayoutByWindowWidth()
     QCOMPARE(grid->isColumnVisible(u"KAMPFIYAT"), campaignPrice);
     QCOMPARE(grid->rowHeight(), wide ? 60 : 100);
     if (!wide) {
-        QCOMPARE(grid->columnWidth(u"FiyatBilgisi"), 150);
+        // 150 pixels, or wider where a price line would not fit.
+        const int cellWidth = grid->columnWidth(u"FiyatBilgisi");
+        QVERIFY(cellWidth >= 150);
+        const QFontMetrics metrics(grid->view()->font());
+        const DataSet &rows = m_stok->stok();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            for (const char16_t *field : { u"LISTEFIYAT1", u"NETFIYAT", u"KDVDAHIL" }) {
+                const QString line = u"KDV li Fiyat: "_s + formatAmount(rows.number(row, field));
+                QVERIFY2(metrics.horizontalAdvance(line) + 20 <= cellWidth, qPrintable(line));
+            }
+        }
     } else {
         // Weight rule: KDVDAHIL weighs 3, BARKOD 2.
         QCOMPARE(grid->columnWidth(u"KDVDAHIL") * 2, grid->columnWidth(u"BARKOD") * 3);
@@ -375,12 +400,7 @@ void TestPages::doubleClickOnSecTogglesTickOnServer()
 
     // Any other cell opens the change dialog, never the tick; the dialog is cancelled here.
     bool changeDialogShown = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<Tstokayarinti *>(QApplication::activeModalWidget());
-        changeDialogShown = dialog != nullptr;
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
+    whenModal<Tstokayarinti>([&](Tstokayarinti *) { changeDialogShown = true; });
     const QRect other = cellRect(grid, 0, u"STOKADI"_s);
     doubleClick(grid, other);
     QVERIFY(changeDialogShown);
@@ -495,12 +515,14 @@ void TestPages::deleteAll()
 
 void TestPages::addAndChangeLine()
 {
-    login(u"BAYI"_s);
+    // Only staff set prices: a representative acting for BAYI's account 1.
+    login(u"TEMSILCI"_s);
+    m_session->sbilgi().setCARINO(1);
     m_server->service().SepetHepsiniSil(m_session->sbilgi());
     search(u"FREN"_s);
     const DataSet &stok = m_stok->stok();
     QVERIFY(stok.rowCount() > 0);
-    QCOMPARE(m_sepet->SepeteEkle(stok, 0, 3, 250.0, 5, 0, 0, 0), 1);
+    QCOMPARE(m_sepet->SepeteEkle(stok, 0, 3, 250.0, 5, 0, 0, 0), SepetCevabi(1));
     QCOMPARE(m_sepet->sepet().rowCount(), 1);
     QCOMPARE(caption("ssepet"), u"1=Sepet"_s);
     const DataSet added = m_server->service().SepetVer2(m_session->sbilgi().CARINO());
@@ -510,13 +532,14 @@ void TestPages::addAndChangeLine()
     QCOMPARE(added.value(0, u"INDIRIMORANI1").toDouble(), 5.0);
 
     const int sirano = added.value(0, u"SIRANO").toInt();
-    QCOMPARE(m_sepet->SepetSatiriGuncelle(sirano, 7, 240.0), 1);
+    QCOMPARE(m_sepet->SepetSatiriGuncelle(sirano, 7, 240.0), SepetCevabi(1));
     const DataSet changed = m_server->service().SepetVer2(m_session->sbilgi().CARINO());
     QCOMPARE(changed.value(0, u"MIKTAR").toDouble(), 7.0);
     QCOMPARE(changed.value(0, u"BIRIMFIYAT").toDouble(), 240.0);
     QCOMPARE(changed.value(0, u"INDIRIMORANI1").toDouble(), 5.0); // the line's own rate kept
     QCOMPARE(m_sepet->sepet().value(0, u"MIKTAR").toDouble(), 7.0);
-    QCOMPARE(m_sepet->SepetSatiriGuncelle(-5, 1, 1.0), 0); // no such line: nothing sent
+    QCOMPARE(
+        m_sepet->SepetSatiriGuncelle(-5, 1, 1.0), SepetCevabi(0)); // no such line: nothing sent
     QVERIFY(m_boxes->texts().isEmpty());
 }
 
@@ -566,6 +589,191 @@ void TestPages::totals()
 }
 
 // ---- Stale loads ------------------------------------------------------------------------------
+
+// "Gönder" against a server that accepts and never answers: the window keeps painting with the
+// busy sign, a second click goes nowhere, and the failure is told in Turkish once.
+void TestPages::sendToAStalledServerKeepsPainting()
+{
+    login(u"BAYI"_s);
+    threeLineBasket();
+    showBasket();
+    QTcpServer stalled;
+    QVERIFY(stalled.listen(QHostAddress::LocalHost));
+    m_session->bagc().setPort(QString::number(stalled.serverPort()));
+    m_session->bagc().setReadTimeout(std::chrono::milliseconds(1000));
+    seams::current().serverWait = &serverWaitChanged; // the boxes' seams put it back
+    setMainWindow(m_host.get());
+    const auto forget = qScopeGuard([] { setMainWindow(nullptr); });
+
+    auto *gonder = m_sepet->findChild<QPushButton *>(u"Button1"_s);
+    int paints = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        m_host->repaint();
+        ++paints;
+    });
+    ticker.start(20);
+    bool signShown = false;
+    QTimer::singleShot(600, this, [&] {
+        signShown = serverWaitSign() != nullptr && serverWaitSign()->isVisible();
+        QTest::mouseClick(gonder, Qt::LeftButton);
+    });
+    QTest::mouseClick(gonder, Qt::LeftButton);
+    QVERIFY(signShown);
+    QVERIFY2(paints >= 20, qPrintable(QString::number(paints)));
+    QCOMPARE(m_boxes->texts(), QStringList { u"Sunucu 1 saniye içinde cevap vermedi"_s });
+    QCOMPARE(serverWaitSign(), nullptr);
+    QVERIFY(gonder->isEnabled());
+}
+
+// While the basket loads, its grid is painted empty with its own headers, not left with what the
+// stock list drew there.
+void TestPages::loadingPageShowsItsOwnEmptyGrid()
+{
+    login(u"BAYI"_s);
+    search(u"FREN"_s);
+    QVERIFY(m_stok->stok().rowCount() > 0);
+    InjectedFault slow;
+    slow.kind = InjectedFault::Kind::Delay;
+    slow.delay = std::chrono::milliseconds(800);
+    slow.times = 1;
+    m_server->dispatcher().setFault(u"SepetVer2"_s, slow);
+    m_pages->setCurrentWidget(m_sepet);
+    GridView *grid = m_sepet->grid();
+    QVERIFY(!grid->isAttached());
+    QVERIFY(grid->updatesEnabled());
+    QCOMPARE(grid->rowCount(), 0);
+    QTest::qWait(100);
+    const QRect area(grid->mapTo(m_host.get(), QPoint(0, 0)), grid->size());
+    const QImage onScreen
+        = m_host->screen()
+              ->grabWindow(m_host->winId(), area.x(), area.y(), area.width(), area.height())
+              .toImage()
+              .convertToFormat(QImage::Format_RGB32);
+    const QImage own = grid->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(onScreen.size(), own.size());
+    // The rows' area, below the header and the busy sign the page shows in its corner.
+    const QRect rows(0, own.height() / 4, own.width(), own.height() / 2);
+    QVERIFY(onScreen.copy(rows) == own.copy(rows));
+    QTRY_VERIFY(grid->isAttached());
+}
+
+void TestPages::basketFitsByTheNarrowerOfScreenAndWindow_data()
+{
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("byWeight");
+    QTest::newRow("wide screen, wide window") << 1920 << 1300 << true;
+    QTest::newRow("wide screen, small window") << 1920 << 1100 << false;
+    QTest::newRow("small screen") << 1152 << 1300 << false;
+}
+
+// A window smaller than a wide screen is laid out for its own width; no amount is cut either way.
+void TestPages::basketFitsByTheNarrowerOfScreenAndWindow()
+{
+    QFETCH(int, screen);
+    QFETCH(int, window);
+    QFETCH(bool, byWeight);
+    seams::current().screenWidth = [screen] { return screen; };
+    login(u"BAYI"_s);
+    threeLineBasket();
+    showBasket();
+    m_host->resize(window, 800);
+    QTRY_COMPARE(m_host->width(), window);
+    GridView *grid = m_sepet->grid();
+    // STOKADI weighs 3, BARKOD 2.
+    const bool weighted = grid->columnWidth(u"STOKADI") * 2 == grid->columnWidth(u"BARKOD") * 3;
+    QCOMPARE(weighted, byWeight);
+    const QFontMetrics metrics(grid->view()->font());
+    const DataSet &rows = m_sepet->sepet();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        for (const char16_t *field : { u"NETTUTAR", u"TUTAR", u"BIRIMFIYAT", u"VERGITUTARI" }) {
+            const QString text = formatAmount(rows.number(row, field));
+            QVERIFY2(
+                metrics.horizontalAdvance(text) + 8 <= grid->columnWidth(field), qPrintable(text));
+        }
+    }
+    const QString total = grid->footerText(u"NETTUTAR");
+    QVERIFY2(
+        metrics.horizontalAdvance(total) + 8 <= grid->columnWidth(u"NETTUTAR"), qPrintable(total));
+}
+
+// The columns are fitted to the rows at hand when the window takes its size; rows that arrive
+// later with wider amounts are fitted too, with no resize to set it off.
+void TestPages::basketAmountsFitWithoutAResize()
+{
+    seams::current().screenWidth = [] { return 1920; };
+    login(u"BAYI"_s);
+    SampleService &service = m_server->service();
+    const TSonucBilgisi &bilgi = m_session->sbilgi();
+    service.SepetHepsiniSil(bilgi);
+    showBasket();
+    m_host->resize(1300, 800);
+    QTRY_COMPARE(m_host->width(), 1300);
+
+    service.SepetEkle2(
+        bilgi, bilgi.CARINO(), 1, {}, {}, 9000, 20, 98765.43, 0, bilgi.Sirano(), 0, 0, 0, 0);
+    m_pages->setCurrentWidget(m_stok);
+    showBasket();
+    GridView *grid = m_sepet->grid();
+    const QFontMetrics metrics(grid->view()->font());
+    const DataSet &rows = m_sepet->sepet();
+    QCOMPARE(rows.rowCount(), 1);
+    for (const char16_t *field : { u"NETTUTAR", u"TUTAR", u"BIRIMFIYAT", u"VERGITUTARI" }) {
+        const QString text = formatAmount(rows.number(0, field));
+        QVERIFY2(metrics.horizontalAdvance(text) + 8 <= grid->columnWidth(field), qPrintable(text));
+    }
+}
+
+// The tab counts what the list shows: the rows that pass the header's filter.
+void TestPages::filteredListCountsItsRowsOnTheTab()
+{
+    login(u"BAYI"_s);
+    search(u"FREN"_s);
+    const DataSet &rows = m_stok->stok();
+    QCOMPARE(caption("sstoklistesi"), QString::number(rows.rowCount()) + u"=Stok Listesi"_s);
+    GridView *grid = m_stok->grid();
+    QListWidget *list = grid->showFilterList(grid->columnOf(u"MARKA"));
+    QVERIFY(list);
+    QListWidgetItem *valeo = list->findItems(u"VALEO"_s, Qt::MatchExactly).value(0);
+    QVERIFY(valeo);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(valeo).center());
+    int passing = 0;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        passing += rows.value(row, u"MARKA").toString() == u"VALEO"_s ? 1 : 0;
+    QVERIFY(passing > 0 && passing < rows.rowCount());
+    QCOMPARE(grid->rowCount(), passing);
+    QCOMPARE(caption("sstoklistesi"), QString::number(passing) + u"=Stok Listesi"_s);
+
+    grid->clearFilter();
+    QCOMPARE(caption("sstoklistesi"), QString::number(rows.rowCount()) + u"=Stok Listesi"_s);
+}
+
+// The stock list's row menu as the user reaches it: a context-menu event on the grid's rows.
+void TestPages::stockRowMenuOpensOnRightClick()
+{
+    login(u"BAYI"_s);
+    search(u"FREN"_s);
+    GridView *grid = m_stok->grid();
+    QWidget *rows = grid->view()->viewport();
+    const QPoint at = cellRect(grid, 2, u"ADI"_s).center();
+    QTest::mouseClick(rows, Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+    QApplication::sendEvent(rows, &event);
+    auto *menu = host().findChild<QMenu *>(u"popstok"_s);
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QStringList items;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            items.append(action->text());
+    }
+    QCOMPARE(items,
+        (QStringList { u"Sepete Ekle"_s, u"Sipariş Bakiyeleriniz"_s, u"Siparişleri Göster"_s,
+            u"Stok Hareketleri"_s }));
+    QCOMPARE(grid->currentDataRow(), 2);
+    menu->close();
+}
 
 void TestPages::accountChangeDropsRunningBasketLoad()
 {

@@ -1,6 +1,8 @@
 #include "platform/rpcconnection.h"
 #include "platform/rpcerrors.h"
 #include "platform/rpcserver.h"
+#include "platform/rpctexts.h"
+#include "platform/seams.h"
 #include "support/scriptedserver.h"
 
 #include <QBuffer>
@@ -12,10 +14,12 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include <functional>
 #include <future>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -95,6 +99,40 @@ private:
     quint16 m_port = 0;
 };
 
+// Both readers of a reply on the same bytes: the direct one (with its fallback) and Qt's stream
+// reader alone.
+std::pair<DataSet, DataSet> dataSetsBothWays(const QByteArray &payload)
+{
+    return { rpc::decodeReply(payload).result.toDataSet(),
+        rpc::decodeReplyWithStreamReader(payload).result.toDataSet() };
+}
+
+// Raw CBOR written in hexadecimal (blanks ignored), for inputs no encoder would produce.
+QByteArray hex(const char *digits)
+{
+    return QByteArray::fromHex(QByteArray(digits));
+}
+
+// A short CBOR text string.
+QByteArray txt(QByteArrayView utf8)
+{
+    return char(0x60 + utf8.size()) + utf8.toByteArray();
+}
+
+// A reply whose result is a data packet given as raw CBOR bytes.
+QByteArray packetReply(const QByteArray &dataSet)
+{
+    return hex("a3") + txt("id") + hex("01") + txt("outs") + hex("a0") + txt("result") + hex("82")
+        + txt("datapacket") + dataSet;
+}
+
+// A data set of one column "A" of the given type name with the given raw rows array.
+QByteArray oneColumn(QByteArrayView type, const QByteArray &rows)
+{
+    return hex("a2") + txt("columns") + hex("81 83") + txt("A") + txt(type) + hex("00")
+        + txt("rows") + rows;
+}
+
 } // namespace
 
 class TestRpc : public QObject {
@@ -118,6 +156,15 @@ private Q_SLOTS:
     void outPlaceholdersAreFilled();
     void outValuesAreChecked_data();
     void outValuesAreChecked();
+    void transportFailuresSpeakTurkish_data();
+    void transportFailuresSpeakTurkish();
+    void uiThreadWaitKeepsEventsFlowing();
+    void timeoutsInSeconds_data();
+    void timeoutsInSeconds();
+    void dataSetsReadAlikeBothWays_data();
+    void dataSetsReadAlikeBothWays();
+    void malformedDataSetsAreRefused_data();
+    void malformedDataSetsAreRefused();
 };
 
 void TestRpc::requestRoundTripsEveryParameterKind()
@@ -480,6 +527,265 @@ void TestRpc::outValuesAreChecked()
         c->call(u"TServerMethods1.ResimVer5"_s,
             { RpcValue::integer(1), RpcValue::out(RpcKind::Int64) }, RpcKind::Stream));
     QVERIFY(!c->isOpen());
+}
+
+void TestRpc::transportFailuresSpeakTurkish_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("onWorker");
+    QTest::addColumn<QString>("text"); // %1: the port of the peer
+
+    const QList<std::pair<const char *, QString>> failures = {
+        { "refused", u"Sunucuya bağlanılamadı (127.0.0.1:%1, bağlantı reddedildi)"_s },
+        { "bad port", u"Sunucuya bağlanılamadı (geçersiz port \"90x\")"_s },
+        { "no host", u"Sunucuya bağlanılamadı (sunucu adresi girilmemiş)"_s },
+        { "never answers", u"Sunucu 0,3 saniye içinde cevap vermedi"_s },
+        { "closed without a reply", u"Sunucu bağlantıyı kapattı"_s },
+        { "closed mid-reply", u"Bağlantı bir mesajın ortasında kesildi"_s },
+    };
+    for (const auto &[failure, text] : failures) {
+        for (const bool onWorker : { false, true }) {
+            QTest::addRow("%s, %s", failure, onWorker ? "worker" : "UI thread")
+                << QString::fromLatin1(failure) << onWorker << text;
+        }
+    }
+}
+
+// The retry routine shows these texts to the user as they are, on the UI thread (which waits in
+// an event loop) and on a worker (which blocks) alike.
+void TestRpc::transportFailuresSpeakTurkish()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, onWorker);
+    QFETCH(QString, text);
+
+    std::unique_ptr<RawPeer> peer;
+    if (failure == u"never answers"_s || failure == u"closed without a reply"_s) {
+        peer = std::make_unique<RawPeer>(
+            [](quint64) { return QByteArray(); }, failure != u"never answers"_s);
+    } else if (failure == u"closed mid-reply"_s) {
+        peer = std::make_unique<RawPeer>(
+            [](quint64 id) {
+                return replyWith(id, QCborArray { u"integer"_s, 7 }).left(9);
+            },
+            true);
+    }
+    quint16 port = peer ? peer->port() : 0;
+    if (failure == u"refused"_s) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    RpcConnection c;
+    c.setHost(failure == u"no host"_s ? QString() : u"127.0.0.1"_s);
+    if (failure == u"bad port"_s)
+        c.setPort(u"90x"_s);
+    else if (port != 0)
+        c.setPort(QString::number(port));
+    c.setReadTimeout(std::chrono::milliseconds(300));
+
+    QString error;
+    const auto attempt = [&] {
+        try {
+            c.open();
+            c.call(u"TServerMethods1.SepetSayisi"_s, {}, RpcKind::Integer);
+        } catch (const ConnectionError &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    };
+    if (onWorker) {
+        std::unique_ptr<QThread> worker(QThread::create(attempt));
+        worker->start();
+        QVERIFY(worker->wait(10000));
+    } else {
+        attempt();
+    }
+    QCOMPARE(error, text.arg(port));
+}
+
+// On the UI thread a call that waits for the server lets the event loop run (timers fire, windows
+// paint) and reports the wait to the seam, begin and end paired.
+void TestRpc::uiThreadWaitKeepsEventsFlowing()
+{
+    RawPeer stalled([](quint64) { return QByteArray(); }, false);
+    seams::ScopedSeams scoped;
+    QList<bool> waits;
+    int depth = 0;
+    int deepest = 0;
+    scoped->serverWait = [&](bool waiting) {
+        waits.append(waiting);
+        depth += waiting ? 1 : -1;
+        deepest = std::max(deepest, depth);
+    };
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
+    ticker.start();
+
+    RpcConnection c;
+    c.setHost(u"127.0.0.1"_s);
+    c.setPort(QString::number(stalled.port()));
+    c.setReadTimeout(std::chrono::milliseconds(400));
+    c.open();
+    QCOMPARE(waits, (QList<bool> { true, false }));
+    QVERIFY_THROWS_EXCEPTION(
+        ConnectionError, c.call(u"TServerMethods1.SepetSayisi"_s, {}, RpcKind::Integer));
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QCOMPARE(waits, (QList<bool> { true, false, true, false }));
+    QCOMPARE(deepest, 1);
+    QVERIFY(!c.isOpen());
+
+    // A worker blocks as before and tells the seam nothing.
+    waits.clear();
+    std::unique_ptr<QThread> worker(QThread::create([&stalled] {
+        RpcConnection w;
+        w.setHost(u"127.0.0.1"_s);
+        w.setPort(QString::number(stalled.port()));
+        w.open();
+    }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QVERIFY(waits.isEmpty());
+}
+
+void TestRpc::timeoutsInSeconds_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("default") << 30000 << u"30"_s;
+    QTest::newRow("half") << 500 << u"0,5"_s;
+    QTest::newRow("fraction") << 1250 << u"1,25"_s;
+    QTest::newRow("zero") << 0 << u"0"_s;
+}
+
+void TestRpc::timeoutsInSeconds()
+{
+    QFETCH(int, ms);
+    QFETCH(QString, text);
+    QCOMPARE(rpc::secondsText(std::chrono::milliseconds(ms)), text);
+}
+
+void TestRpc::dataSetsReadAlikeBothWays_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+
+    const QList<Field> fields = { { u"SAYI"_s, FieldType::Integer },
+        { u"BÜYÜK"_s, FieldType::Int64 }, { u"FİYAT"_s, FieldType::Float },
+        { u"SEÇ"_s, FieldType::Boolean }, { u"ADI"_s, FieldType::Text, 40 },
+        { u"TARİH"_s, FieldType::DateTime }, { u"RESİM"_s, FieldType::Bytes } };
+    DataSet rows(fields, DataSetKind::DataPacket);
+    rows.appendRow({ std::numeric_limits<qint32>::min(), std::numeric_limits<qlonglong>::min(),
+        -0.5, true, u"ÖN FREN BALATASI ığüşöç İ"_s,
+        QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 250)), QByteArray("\xff\xd8", 2) });
+    rows.appendRow(
+        { QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant() });
+    rows.appendRow({ std::numeric_limits<qint32>::max(), std::numeric_limits<qlonglong>::max(),
+        1e300, false, u""_s, QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QByteArray("") });
+    rows.appendRow({ 0, 0, 12345.678, false, u"ASCII ONLY, LONGER THAN EIGHT BYTES"_s, QVariant(),
+        QByteArray(300, 'x') });
+    rows.appendRow({ -1, -1, 0.0, true, u"𝔘 emoji ⚙ and \u0000 nul"_s, QVariant(), QVariant() });
+    rpc::Reply reply;
+    reply.id = 9;
+    reply.result = RpcValue::dataPacket(rows);
+    const QByteArray ours = rpc::encodeReply(reply);
+    QTest::newRow("every column kind") << ours;
+
+    // Another encoder's choices: floats in their shortest form (half and single precision) and
+    // indefinite-length containers and chunked strings, which only the stream reader takes.
+    QCborValue tree = QCborValue::fromCbor(ours);
+    QTest::newRow("short floats") << tree.toCbor(QCborValue::UseFloat16);
+    QByteArray indefinite = ours;
+    // The top-level map made indefinite: the direct reader hands the message over whole.
+    indefinite[0] = char(0xbf);
+    indefinite.append(char(0xff));
+    QTest::newRow("indefinite lengths") << indefinite;
+    QTest::newRow("chunked text") << packetReply(
+        oneColumn("text", hex("82 81 7f 62 c3 96 61 61 ff 81 60")));
+
+    DataSet empty(fields);
+    reply.result = RpcValue::table(empty);
+    QTest::newRow("no rows") << rpc::encodeReply(reply);
+    reply.result = RpcValue::table(DataSet());
+    QTest::newRow("no columns") << rpc::encodeReply(reply);
+}
+
+void TestRpc::dataSetsReadAlikeBothWays()
+{
+    QFETCH(QByteArray, payload);
+    const auto [direct, stream] = dataSetsBothWays(payload);
+    QCOMPARE(direct.fields(), stream.fields());
+    QCOMPARE(direct.kind(), stream.kind());
+    QCOMPARE(direct.rowCount(), stream.rowCount());
+    for (int r = 0; r < direct.rowCount(); ++r) {
+        for (int c = 0; c < direct.columnCount(); ++c) {
+            const QVariant a = direct.value(r, c), b = stream.value(r, c);
+            QCOMPARE(a.typeId(), b.typeId());
+            QCOMPARE(a, b);
+        }
+    }
+    QVERIFY(direct == stream);
+}
+
+void TestRpc::malformedDataSetsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+
+    const QByteArray columns = hex("a2") + txt("columns");
+    const QByteArray twoColumns = columns + hex("82 83") + txt("A") + txt("integer") + hex("00 83")
+        + txt("B") + txt("text") + hex("00") + txt("rows");
+    QTest::newRow("a row short of a cell") << packetReply(twoColumns + hex("81 81 01"));
+    QTest::newRow("a row with a cell too many") << packetReply(twoColumns + hex("81 83 01 60 02"));
+    QTest::newRow("a row that is no array") << packetReply(twoColumns + hex("81 a0"));
+    QTest::newRow("rows claiming more than the frame")
+        << packetReply(twoColumns + hex("9a 7f ff ff ff 82 01 60"));
+    QTest::newRow("cut inside a row") << packetReply(twoColumns + hex("82 82 01 60 82 01"));
+    QTest::newRow("rows before columns")
+        << packetReply(hex("a2") + txt("rows") + hex("80") + txt("columns") + hex("80"));
+    QTest::newRow("a column without its size")
+        << packetReply(columns + hex("81 82") + txt("A") + txt("text") + txt("rows") + hex("80"));
+    QTest::newRow("an unknown column type") << packetReply(oneColumn("decimal", hex("80")));
+    QTest::newRow("a member too many")
+        << packetReply(hex("a3") + oneColumn("text", hex("80")).mid(1) + txt("x") + hex("00"));
+    QTest::newRow("a float in an integer column")
+        << packetReply(oneColumn("integer", hex("81 81 f9 3c 00")));
+    QTest::newRow("an integer out of range")
+        << packetReply(oneColumn("integer", hex("81 81 1a 80 00 00 00")));
+    QTest::newRow("an int64 below its range")
+        << packetReply(oneColumn("int64", hex("81 81 3b 80 00 00 00 00 00 00 00")));
+    QTest::newRow("an integer in a float column")
+        << packetReply(oneColumn("float", hex("81 81 01")));
+    QTest::newRow("a number in a text column") << packetReply(oneColumn("text", hex("81 81 01")));
+    QTest::newRow("a text in a boolean column")
+        << packetReply(oneColumn("boolean", hex("81 81 61 31")));
+    QTest::newRow("a text in a bytes column")
+        << packetReply(oneColumn("bytes", hex("81 81 61 31")));
+    QTest::newRow("invalid UTF-8") << packetReply(oneColumn("text", hex("81 81 62 c3 28")));
+    QTest::newRow("an overlong UTF-8 form")
+        << packetReply(oneColumn("text", hex("81 81 62 c0 af")));
+    QTest::newRow("UTF-8 of a surrogate")
+        << packetReply(oneColumn("text", hex("81 81 63 ed a0 80")));
+    QTest::newRow("invalid UTF-8 after ASCII")
+        << packetReply(oneColumn("text", hex("81 81 6b 41 42 43 44 45 46 47 48 49 4a ff")));
+    QTest::newRow("a text longer than the frame")
+        << packetReply(oneColumn("text", hex("81 81 7a 00 10 00 00 61 62 63")));
+    QTest::newRow("a date that is no date")
+        << packetReply(oneColumn("datetime", hex("81 81") + txt("2024-13-45")));
+    QTest::newRow("a tagged cell") << packetReply(oneColumn("integer", hex("81 81 c1 01")));
+    QTest::newRow("a stray break") << packetReply(oneColumn("integer", hex("81 81 ff")));
+    QTest::newRow("reserved additional information")
+        << packetReply(oneColumn("integer", hex("81 81 1c")));
+    QTest::newRow("an illegal simple value")
+        << packetReply(oneColumn("boolean", hex("81 81 f8 10")));
+    QTest::newRow("a head cut short") << packetReply(oneColumn("int64", hex("81 81 1b 00 00")));
+    QTest::newRow("over the frame cap") << QByteArray(rpc::kFrameCap + 1, '\xa0');
+}
+
+void TestRpc::malformedDataSetsAreRefused()
+{
+    QFETCH(QByteArray, payload);
+    QVERIFY_THROWS_EXCEPTION(ProtocolError, rpc::decodeReply(payload));
+    QVERIFY_THROWS_EXCEPTION(ProtocolError, rpc::decodeReplyWithStreamReader(payload));
 }
 
 QTEST_GUILESS_MAIN(TestRpc)

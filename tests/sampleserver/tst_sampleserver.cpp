@@ -1,21 +1,32 @@
 #include "support/testserver.h"
 
 #include "media.h"
+#include "platform/rpccodec.h"
 #include "platform/rpcerrors.h"
 #include "server/adresler.h"
 #include "server/proxim.h"
+#include "server/recordjson.h"
 #include "server/servermethods.h"
+#include "server/utils.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -150,29 +161,30 @@ QList<std::tuple<const char *, QString, Call>> contractCalls()
             [](P &p, const C &) { return rows(p.KargolarVer(1)); } },
         { "SepetEkle2", {},
             [](P &p, const C &c) {
-                return text(QString::number(p.SepetEkle2(c.customer, 1, 5, u"B"_s, u"A"_s, 2, 20,
-                    100, 10, c.customer.Sirano(), 0, 0, 0, 0)));
+                return text(QString::number(p.SepetEkle2(withAccount(c.staff, 1), 1, 5, u"B"_s,
+                    u"A"_s, 2, 20, 100, 10, c.customer.Sirano(), 0, 0, 0, 0)));
             } },
         { "SepetGuncelle2", {},
             [](P &p, const C &c) {
                 const DataSet basket = p.SepetVer2(1);
-                return text(QString::number(p.SepetGuncelle2(c.customer, 1, 0, u"B"_s, u"A"_s, 3,
-                    20, 90, 0, c.customer.Sirano(), basket.value(0, u"SIRANO").toInt(), 0, 0, 0)));
+                return text(QString::number(
+                    p.SepetGuncelle2(withAccount(c.staff, 1), 1, 0, u"B"_s, u"A"_s, 3, 20, 90, 0,
+                        c.customer.Sirano(), basket.value(0, u"SIRANO").toInt(), 0, 0, 0)));
             } },
         { "SepetHepsiniSil", {},
             [](P &p, const C &c) {
-                return text(QString::number(p.SepetHepsiniSil(withAccount(c.customer, 7))));
+                return text(QString::number(p.SepetHepsiniSil(withAccount(c.staff, 7))));
             } },
         { "SepetSatirSil", {},
             [](P &p, const C &c) {
                 const DataSet basket = p.SepetVer2(2);
                 return text(QString::number(p.SepetSatirSil(
-                    withAccount(c.customer, 2), basket.value(0, u"SIRANO").toInt(), u"x - y"_s)));
+                    withAccount(c.staff, 2), basket.value(0, u"SIRANO").toInt(), u"x - y"_s)));
             } },
         { "SiparisKaydet", {},
             [](P &p, const C &c) {
-                return text(p.SiparisKaydet(withAccount(c.customer, 3), 3, 1, 1, u"not"_s,
-                                c.customer.Sirano(), 1)
+                return text(p.SiparisKaydet(
+                                withAccount(c.staff, 3), 3, 1, 1, u"not"_s, c.customer.Sirano(), 1)
                         ? u"true"_s
                         : u"false"_s);
             } },
@@ -209,8 +221,7 @@ QList<std::tuple<const char *, QString, Call>> contractCalls()
             } },
         { "BakiyeFiyatDegistir", {},
             [](P &p, const C &c) {
-                TSonucBilgisi rep = withAccount(c.customer, 1);
-                rep.setMusteriTipi(2);
+                const TSonucBilgisi rep = withAccount(c.staff, 1);
                 return text(QString::number(p.BakiyeFiyatDegistir(
                     rep, 0, c.balanceLine, 100000 + c.balanceLine, 2, 2, u"B"_s, 50, 5)));
             } },
@@ -340,6 +351,24 @@ private Q_SLOTS:
     void portal_data();
     void registrationRequestIsAnswered();
     void portal();
+    void hostileCallsAreRefused_data();
+    void hostileCallsAreRefused();
+    void customersSeeOnlyTheirOwnAccount();
+    void aLineKeepsTheItemsOwnDetails();
+    void everyViewOfADocumentShowsTheSameKurus();
+    void stockListPriceFollowsTheItemDialogsRule();
+    void concurrentOrdersKeepTheirLines();
+    void turkishWordsFindTheirItems_data();
+    void turkishWordsFindTheirItems();
+    void recordBombsAreRefused_data();
+    void recordBombsAreRefused();
+    void commandLineRegistersMachines_data();
+    void commandLineRegistersMachines();
+    void floodsOfIdleAndTricklingConnections();
+    void connectionsAboveTheCapAreRefused();
+    void runningOutOfDescriptorsPausesAccepting();
+    void closingWithConnectionsOpen();
+    void requestsOverTheMemoryBudgetWaitTheirTurn();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -475,8 +504,8 @@ void TestSampleServer::badInputGetsServerError_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QList<RpcValue>>("params");
     QTest::addColumn<int>("result");
-    const auto login = RpcValue::record(
-        QByteArray::fromStdString(recordjson::toJsonText(withAccount(TSonucBilgisi(), 1))));
+    const auto login
+        = RpcValue::record(QByteArray::fromStdString(recordjson::toJsonText(m_context.customer)));
     const auto add = [&](double miktar, double fiyat, double ind) {
         return QList<RpcValue> { login, RpcValue::integer(1), RpcValue::integer(5),
             RpcValue::text(u"B"_s), RpcValue::text(u"A"_s), RpcValue::real(miktar),
@@ -514,6 +543,29 @@ void TestSampleServer::badInputGetsServerError_data()
     QTest::newRow("no such line") << u"TServerMethods1.SepetSecimGuncelle"_s
                                   << QList<RpcValue> { RpcValue::integer(-7), RpcValue::integer(1) }
                                   << int(RpcKind::None);
+    // The client does not read these answers: what was not done must fail the call.
+    QTest::newRow("deleting a line that is not there")
+        << u"TServerMethods1.SepetSatirSil"_s
+        << QList<RpcValue> { login, RpcValue::integer(-5), RpcValue::text(u"x"_s) } << integer;
+    const auto balance = [&](int line) {
+        return QList<RpcValue> { login, RpcValue::integer(0), RpcValue::integer(line),
+            RpcValue::integer(100000 + line), RpcValue::real(1), RpcValue::real(1),
+            RpcValue::text(u"B"_s) };
+    };
+    QTest::newRow("deleting the balance of a line that is not there")
+        << u"TServerMethods1.BakiyeDuzenle"_s << balance(-5) << integer;
+    QTest::newRow("changing the balance of a line that is not there")
+        << u"TServerMethods1.BakiyeDegistir"_s << balance(-5) << integer;
+    QTest::newRow("a price change by a customer")
+        << u"TServerMethods1.BakiyeFiyatDegistir"_s
+        << (balance(m_context.balanceLine) << RpcValue::real(1) << RpcValue::real(0)) << integer;
+    QTest::newRow("an order note of a megabyte")
+        << u"TServerMethods1.SiparisKaydet"_s
+        << QList<RpcValue> { login, RpcValue::integer(1), RpcValue::integer(1),
+               RpcValue::integer(1), RpcValue::text(QString(500000, u'x')), RpcValue::integer(3),
+               RpcValue::integer(1) }
+        << int(RpcKind::Boolean);
+    QTest::newRow("half a piece") << u"TServerMethods1.SepetEkle2"_s << add(0.5, 10, 0) << integer;
     QTest::newRow("state 9") << u"TServerMethods1.CariSepetVer"_s
                              << QList<RpcValue> { login, RpcValue::integer(9) }
                              << int(RpcKind::Table);
@@ -583,12 +635,14 @@ void TestSampleServer::loginByMachine()
     m_server->service().registerMachine(u"ORTAK"_s, u"MUSTERI"_s);
     QCOMPARE(proxy.BuyukGetir(u"ORTAK"_s)->MusteriTipi(), 4);
     QVERIFY(!m_server->service().registerMachine(u"X"_s, u"YOK"_s));
+    // The other tests call as BAYI from its test machine again.
+    QCOMPARE(m_server->loginRecord(u"BAYI"_s).BILGISAYARID(), m_context.customer.BILGISAYARID());
 }
 
 void TestSampleServer::orderTakesOnlyTickedLines()
 {
     const qint32 carino = 40;
-    TSonucBilgisi login = withAccount(m_context.customer, carino);
+    TSonucBilgisi login = withAccount(m_context.staff, carino);
     auto connection = m_server->openConnection();
     TServerMethods1Client proxy(*connection);
     proxy.SepetHepsiniSil(login);
@@ -628,7 +682,7 @@ void TestSampleServer::orderTakesOnlyTickedLines()
 void TestSampleServer::orderIsPlacedOnceUnderConcurrentSends()
 {
     const qint32 carino = 41;
-    const TSonucBilgisi login = withAccount(m_context.customer, carino);
+    const TSonucBilgisi login = withAccount(m_context.staff, carino);
     SampleService &s = m_server->service();
     for (int stokno = 20; stokno < 30; ++stokno)
         QCOMPARE(s.SepetEkle2(login, carino, stokno, {}, {}, 1, 20, 10, 0, 3, 0, 0, 0, 0), 1);
@@ -661,7 +715,7 @@ void TestSampleServer::orderIsPlacedOnceUnderConcurrentSends()
 void TestSampleServer::failedOrderChangesNothing()
 {
     const qint32 carino = 42;
-    const TSonucBilgisi login = withAccount(m_context.customer, carino);
+    const TSonucBilgisi login = withAccount(m_context.staff, carino);
     SampleService &s = m_server->service();
     s.SepetEkle2(login, carino, 7, {}, {}, 1, 20, 10, 0, 3, 0, 0, 0, 0);
     const DataSet basket = s.SepetVer2(carino);
@@ -683,7 +737,7 @@ void TestSampleServer::fiftyClientsChangeBasketsConcurrently()
     const auto work = [&](int n) {
         try {
             const qint32 carino = 60 + n;
-            const TSonucBilgisi login = withAccount(m_context.customer, carino);
+            const TSonucBilgisi login = withAccount(m_context.staff, carino);
             auto connection = m_server->openConnection();
             TServerMethods1Client proxy(*connection);
             proxy.SepetHepsiniSil(login);
@@ -765,7 +819,9 @@ void TestSampleServer::injectedFaults()
     QVERIFY(bytes.size() != announced);
 
     const int calls = d.callCount(u"SepetSatirSil"_s);
-    proxy.SepetSatirSil(withAccount(m_context.customer, 1), -5, u"BARKOD - ADI"_s);
+    // A line that is not there fails the call, and the call is still logged.
+    QVERIFY_THROWS_EXCEPTION(ServerError,
+        proxy.SepetSatirSil(withAccount(m_context.customer, 1), -5, u"BARKOD - ADI"_s));
     QCOMPARE(d.callCount(u"SepetSatirSil"_s), calls + 1);
     const QList<RpcValue> args = d.lastArguments(u"SepetSatirSil"_s);
     QCOMPARE(args.size(), 3);
@@ -787,13 +843,18 @@ void TestSampleServer::fullDataSearchAndDeterministicSeed()
     }
     // "silecek" finds "SİLECEK": the dotted and dotless I are one letter to the search.
     QVERIFY(!proxy.StokAraGetir(u"silecek"_s, m_context.customer).isEmpty());
-    QCOMPARE(proxy.StokAraGetir(u""_s, m_context.customer).rowCount(), 1000);
+    // Every matching row comes back: the empty search lists the whole stock.
+    QCOMPARE(proxy.StokAraGetir(u""_s, m_context.customer).rowCount(), 20000);
+    // The rows packed for the wire are those of the service's data set.
+    QCOMPARE(proxy.StokAraGetir(u"fren"_s, m_context.customer),
+        m_server->service().StokAraGetir(u"fren"_s, m_context.customer));
     QVERIFY(proxy.StokAraGetir(u"YOKBÖYLEBİRPARÇA"_s, m_context.customer).isEmpty());
     const DataSet barcode
         = proxy.StokAraGetir(found.value(0, u"BARKOD").toString(), m_context.customer);
     QCOMPARE(barcode.rowCount(), 1);
 
     SampleService second(u":memory:"_s);
+    QVERIFY(second.registerMachine(m_context.customer.BILGISAYARID(), u"BAYI"_s));
     QCOMPARE(second.StokAraGetir(u"amortisör"_s, m_context.customer),
         m_server->service().StokAraGetir(u"amortisör"_s, m_context.customer));
     QCOMPARE(second.BannerResimVer(), m_server->service().BannerResimVer());
@@ -834,10 +895,11 @@ void TestSampleServer::databaseFileKeepsDataAndRegistrations()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"ornek.sqlite"_s);
     TSonucBilgisi login;
-    login.setCARINO(1);
     {
         SampleService first(path, SeedOptions { 300 });
         QVERIFY(first.registerMachine(u"MAKINE 1"_s, u"temsilci"_s));
+        login = first.BuyukGetir(u"MAKINE 1"_s).value();
+        login.setCARINO(1);
         QCOMPARE(first.SepetEkle2(login, 1, 300, {}, {}, 4, 20, 10, 0, 2, 0, 0, 0, 0), 1);
     }
     SampleService second(path, SeedOptions { 300 });
@@ -948,6 +1010,669 @@ void TestSampleServer::registrationRequestIsAnswered()
     QVERIFY(reply->isFinished() || finished.wait(10000));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QVERIFY(QString::fromUtf8(reply->readAll()).contains(u"İsteğiniz alındı"));
+}
+
+namespace {
+
+RpcValue recordOf(const TSonucBilgisi &r)
+{
+    return RpcValue::record(QByteArray::fromStdString(recordjson::toJsonText(r)));
+}
+
+// SepetEkle2's parameters after the record: account, item, barcode, name, quantity, VAT, price,
+// discount 1, user, campaign flag, discounts 2 to 4.
+QList<RpcValue> basketAdd(RpcValue record, qint32 carino, qint32 stokno, double price)
+{
+    return { std::move(record), RpcValue::integer(carino), RpcValue::integer(stokno),
+        RpcValue::text(u"X"_s), RpcValue::text(QString(6000, u'A')), RpcValue::real(1),
+        RpcValue::real(20), RpcValue::real(price), RpcValue::real(0), RpcValue::integer(3),
+        RpcValue::integer(0), RpcValue::real(0), RpcValue::real(0), RpcValue::real(0) };
+}
+
+QList<RpcValue> order(RpcValue record, qint32 carino)
+{
+    return { std::move(record), RpcValue::integer(carino), RpcValue::integer(1),
+        RpcValue::integer(1), RpcValue::text(u"not"_s), RpcValue::integer(3),
+        RpcValue::integer(1) };
+}
+
+} // namespace
+
+// Each call would change another account's data, or set a price the caller may not set, if the
+// server believed the record; each is refused and nothing changes.
+void TestSampleServer::hostileCallsAreRefused_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("record"); // a user's record, then what is forged in it
+    QTest::addColumn<int>("kind"); // what the parameters do (see below)
+    QTest::addColumn<RpcKind>("result");
+    // kinds: 0 empties the basket, 1 adds to account 2, 2 orders account 2's basket, 3 adds a line
+    // at 0,01 to the caller's own account, 4 changes the price of an open order line of account
+    // 1, 5 changes account 2's line to 99 units at 1,00, 6 deletes account 2's line
+    const RpcKind I = RpcKind::Integer;
+    QTest::newRow("no login record") << u"SepetHepsiniSil"_s << u"null"_s << 0 << I;
+    QTest::newRow("record of nothing but an account")
+        << u"SepetHepsiniSil"_s << u"only-carino"_s << 0 << I;
+    QTest::newRow("unknown machine") << u"SepetEkle2"_s << u"BAYI:machine"_s << 1 << I;
+    QTest::newRow("wrong password") << u"SepetEkle2"_s << u"BAYI:password"_s << 1 << I;
+    QTest::newRow("another account's basket emptied")
+        << u"SepetHepsiniSil"_s << u"BAYI:account"_s << 0 << I;
+    QTest::newRow("another account's basket added to") << u"SepetEkle2"_s << u"BAYI"_s << 1 << I;
+    QTest::newRow("another account's basket changed")
+        << u"SepetGuncelle2"_s << u"BAYI:account"_s << 5 << I;
+    QTest::newRow("another account's line deleted")
+        << u"SepetSatirSil"_s << u"BAYI:account"_s << 6 << I;
+    QTest::newRow("another account's basket ordered")
+        << u"SiparisKaydet"_s << u"BAYI:account"_s << 2 << RpcKind::Boolean;
+    QTest::newRow("forged customer type changes a price")
+        << u"BakiyeFiyatDegistir"_s << u"BAYI:type"_s << 4 << I;
+    QTest::newRow("customer type 4 changes a price")
+        << u"BakiyeFiyatDegistir"_s << u"MUSTERI"_s << 4 << I;
+    QTest::newRow("forged price") << u"SepetEkle2"_s << u"BAYI"_s << 3 << I;
+    QTest::newRow("inactive user adds") << u"SepetEkle2"_s << u"PASIF"_s << 3 << I;
+    QTest::newRow("inactive user orders")
+        << u"SiparisKaydet"_s << u"PASIF"_s << 2 << RpcKind::Boolean;
+}
+
+void TestSampleServer::hostileCallsAreRefused()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, record);
+    QFETCH(int, kind);
+    QFETCH(RpcKind, result);
+    TestServer server(300, false);
+    SampleService &s = server.service();
+    const TSonucBilgisi staff = server.loginRecord(u"YONETICI"_s);
+    // Account 2 (MUSTERI) has a ticked line that an order would take.
+    s.SepetEkle2(withAccount(staff, 2), 2, 7, {}, {}, 2, 20, 100, 0, 1, 0, 0, 0, 0);
+    const qint32 line2 = s.SepetVer2(2).value(0, u"SIRANO").toInt();
+    const DataSet balances = s.BakiyelerVer2(1);
+    QVERIFY(!balances.isEmpty());
+    const qint32 openLine = balances.value(0, u"SIRANO").toInt();
+
+    RpcValue login;
+    const QStringList parts = record.split(u':');
+    if (record == u"null"_s) {
+        login = RpcValue::record(std::nullopt);
+    } else if (record == u"only-carino"_s) {
+        login = RpcValue::record(
+            QByteArray(R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FCARINO":2}})"));
+    } else {
+        TSonucBilgisi r = server.loginRecord(parts[0]);
+        const QString forged = parts.value(1);
+        if (forged == u"machine"_s)
+            r.setBILGISAYARID(u"BASKA-MAKINE"_s);
+        else if (forged == u"password"_s)
+            r.setSIFRE(u"0000"_s);
+        else if (forged == u"account"_s)
+            r.setCARINO(2);
+        else if (forged == u"type"_s)
+            r.setMusteriTipi(2);
+        login = recordOf(r);
+    }
+    QList<RpcValue> params;
+    switch (kind) {
+    case 0:
+        params = { login };
+        break;
+    case 1:
+        params = basketAdd(login, 2, 9, 100);
+        break;
+    case 2:
+        params = order(login, 2);
+        break;
+    case 3:
+        params = basketAdd(login, s.BuyukGetir(u"TEST-"_s + parts[0])->CARINO(), 9, 0.01);
+        break;
+    case 4:
+        params = { login, RpcValue::integer(0), RpcValue::integer(openLine),
+            RpcValue::integer(100000 + openLine), RpcValue::real(1), RpcValue::real(1),
+            RpcValue::text(u"B"_s), RpcValue::real(0.01), RpcValue::real(0) };
+        break;
+    case 5:
+        params = basketAdd(login, 2, 0, 1.0);
+        params[5] = RpcValue::real(99);
+        params[10] = RpcValue::integer(line2);
+        break;
+    case 6:
+        params = { login, RpcValue::integer(line2), RpcValue::text(u"x"_s) };
+        break;
+    }
+    const auto state = [&] {
+        QList<DataSet> all;
+        for (int carino : { 1, 2, 3 }) {
+            all << s.SepetVer2(carino) << s.OncekiSiparisler(carino) << s.BakiyelerVer2(carino);
+        }
+        return all;
+    };
+    const QList<DataSet> before = state();
+    auto c = server.openConnection();
+    QVERIFY_THROWS_EXCEPTION(ServerError, c->call(u"TServerMethods1."_s + method, params, result));
+    QVERIFY(state() == before);
+}
+
+// Whatever barcode, name, VAT rate and user number a call gives, the line keeps the item's own and
+// the caller's; a customer adding at the item's offer succeeds.
+void TestSampleServer::aLineKeepsTheItemsOwnDetails()
+{
+    TestServer server(200, false);
+    SampleService &s = server.service();
+    const TSonucBilgisi staff = withAccount(server.loginRecord(u"TEMSILCI"_s), 2);
+    const TSonucBilgisi customer = server.loginRecord(u"BAYI"_s);
+    s.SepetHepsiniSil(staff);
+    auto c = server.openConnection();
+    TServerMethods1Client p(*c);
+    QCOMPARE(p.SepetEkle2(staff, 2, 7, u"SAHTE-BARKOD"_s, QString(6000, u'A'), 2, 99, 10, 0, 1234,
+                 1, 0, 0, 0),
+        1);
+    const DataSet item = s.StokAraGetir(u""_s, customer);
+    int row = 0;
+    while (item.value(row, u"STOK_STOKNO"_s).toInt() != 7)
+        ++row;
+    const DataSet basket = s.SepetVer2(2);
+    QCOMPARE(basket.value(0, u"BARKOD"_s), item.value(row, u"BARKOD"_s));
+    QCOMPARE(basket.value(0, u"STOKADI"_s), item.value(row, u"ADI"_s));
+    QCOMPARE(basket.value(0, u"KDV"_s).toInt(), item.value(row, u"KDV"_s).toInt());
+    QCOMPARE(basket.value(0, u"VERENIDNO"_s).toInt(), staff.Sirano());
+    // A customer sends back the offer the stock list gave.
+    const auto offer = [&](const char16_t *column) { return item.value(row, column).toDouble(); };
+    QCOMPARE(p.SepetEkle2(customer, 1, 7, {}, {}, 3, 20, offer(u"FIYAT"), offer(u"IND1"),
+                 customer.Sirano(), item.value(row, u"K"_s).toInt(), offer(u"IND2"), offer(u"IND3"),
+                 offer(u"IND4")),
+        1);
+}
+
+// A customer's record lists only its own account, counts only its own orders and baskets.
+void TestSampleServer::customersSeeOnlyTheirOwnAccount()
+{
+    auto connection = m_server->openConnection();
+    TServerMethods1Client proxy(*connection);
+    const DataSet accounts = proxy.CariAra(m_context.customer, u""_s);
+    QCOMPARE(accounts.rowCount(), 1);
+    QCOMPARE(accounts.value(0, u"CARINO").toInt(), m_context.customer.CARINO());
+    QVERIFY(proxy.CariAra(m_context.staff, u""_s).rowCount() > 100);
+    for (int n = 2; n <= 7; ++n) {
+        const DataSet listed = proxy.CariSepetVer(m_context.customer, n);
+        for (int r = 0; r < listed.rowCount(); ++r)
+            QCOMPARE(listed.value(r, u"CARINO").toInt(), m_context.customer.CARINO());
+    }
+    QVERIFY(proxy.SepetSayisi(m_context.customer) <= 1);
+    const auto mine = proxy.TusSonuclariVer(m_context.customer);
+    const auto all = proxy.TusSonuclariVer(m_context.staff);
+    QVERIFY(mine && all);
+    QVERIFY(mine->Alindi() + mine->Onaylandi() + mine->SevkEdildi()
+        < all->Alindi() + all->Onaylandi() + all->SevkEdildi());
+}
+
+namespace {
+
+double columnSum(const DataSet &rows, const QString &column)
+{
+    double sum = 0;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        sum += rows.value(r, column).toDouble();
+    return sum;
+}
+
+bool sameKurus(double a, double b)
+{
+    return std::fabs(a - b) < 0.005;
+}
+
+} // namespace
+
+// An invoice's footer adds up (net + VAT = VAT-inclusive), equals its lines and the statement's
+// amount; an order's header equals its lines; no total carries float noise.
+void TestSampleServer::everyViewOfADocumentShowsTheSameKurus()
+{
+    SampleService &s = m_server->service();
+    int invoices = 0;
+    for (int carino = 1; carino <= 150; ++carino) {
+        const DataSet statement = s.CariEkstreVer(carino);
+        for (int r = 0; r < statement.rowCount(); ++r) {
+            if (!statement.value(r, u"TURADI"_s).toString().contains(u"Fatura"))
+                continue;
+            ++invoices;
+            const int idno = statement.value(r, u"IDNO"_s).toInt();
+            const DataSet footer = s.FaturaAltGetir(idno);
+            const DataSet lines = s.FaturaGetir(carino, idno);
+            const double matrah = footer.value(0, u"MATRAH"_s).toDouble();
+            const double kdv = footer.value(0, u"KDVTUTAR"_s).toDouble();
+            const double dahil = footer.value(0, u"KDVDAHIL"_s).toDouble();
+            QVERIFY2(sameKurus(matrah + kdv, dahil), qPrintable(QString::number(idno)));
+            QCOMPARE(dahil, statement.value(r, u"BORC"_s).toDouble());
+            QVERIFY(sameKurus(matrah, columnSum(lines, u"STOKHAR_NETTLTUTAR"_s)));
+            QVERIFY(sameKurus(kdv, columnSum(lines, u"STOKHAR_TLVERGI"_s)));
+            QVERIFY(sameKurus(
+                footer.value(0, u"TOPLAM"_s).toDouble(), columnSum(lines, u"STOKHAR_TLTUTAR"_s)));
+            // The double nearest a two-decimal value, not a sum's noise (41158.78000000001).
+            QCOMPARE(dahil, Round2(dahil));
+            QCOMPARE(matrah, Round2(matrah));
+        }
+        const DataSet orders = s.OncekiSiparisler(carino);
+        for (int r = 0; r < orders.rowCount(); ++r) {
+            const DataSet lines = s.SiparisAyrintisi2(carino, orders.value(r, u"IDNO"_s).toInt());
+            for (const auto &[header, line] : { std::pair { u"NETTUTAR"_s, u"NETTUTAR"_s },
+                     std::pair { u"VERGI"_s, u"VERGITUTARI"_s },
+                     std::pair { u"TUTAR"_s, u"TUTAR"_s } })
+                QVERIFY2(sameKurus(orders.value(r, header).toDouble(), columnSum(lines, line)),
+                    qPrintable(header));
+        }
+    }
+    QVERIFY(invoices > 20);
+}
+
+// The stock list's VAT-inclusive price is the one the stock item dialog shows for one unit: the
+// discounts cascade, the net is rounded, and the rounded net with VAT is rounded.
+void TestSampleServer::stockListPriceFollowsTheItemDialogsRule()
+{
+    const DataSet rows = m_server->service().StokAraGetir(u"fren"_s, m_context.customer);
+    QVERIFY(rows.rowCount() > 100);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        double h = rows.value(r, u"FIYAT"_s).toDouble();
+        for (const char16_t *rate : { u"IND1", u"IND2", u"IND3", u"IND4" }) {
+            const double d = rows.value(r, rate).toDouble();
+            if (d > 0)
+                h -= h * d / 100;
+        }
+        const double net = Round2(h);
+        QCOMPARE(rows.value(r, u"NETFIYAT"_s).toDouble(), net);
+        QCOMPARE(rows.value(r, u"KDVDAHIL"_s).toDouble(),
+            Round2(net * (rows.value(r, u"KDV"_s).toDouble() / 100 + 1)));
+    }
+}
+
+// Twenty clients fill baskets and order at once; every order arrives once, with all its lines,
+// and its header equals them.
+void TestSampleServer::concurrentOrdersKeepTheirLines()
+{
+    TestServer server(400, false);
+    const TSonucBilgisi staff = server.loginRecord(u"TEMSILCI"_s);
+    constexpr int kClients = 20;
+    constexpr int kLines = 5;
+    std::atomic<int> errors { 0 };
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kClients; ++n) {
+        threads.emplace_back([&, n] {
+            try {
+                const qint32 carino = 20 + n;
+                const TSonucBilgisi login = withAccount(staff, carino);
+                auto c = server.openConnection();
+                TServerMethods1Client p(*c);
+                p.SepetHepsiniSil(login);
+                for (int i = 0; i < kLines; ++i) {
+                    if (p.SepetEkle2(login, carino, 1 + n * kLines + i, {}, {}, i + 1, 20,
+                            33.33 + i, 7.5, 0, 0, 2.5, 0, 0)
+                        != 1)
+                        ++errors;
+                }
+                if (!p.SiparisKaydet(login, carino, 1, 1, u"not"_s, 0, 1))
+                    ++errors;
+            } catch (...) {
+                ++errors;
+            }
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    QCOMPARE(errors.load(), 0);
+    SampleService &s = server.service();
+    for (int n = 0; n < kClients; ++n) {
+        const qint32 carino = 20 + n;
+        QVERIFY(s.SepetVer2(carino).isEmpty());
+        const DataSet orders = s.OncekiSiparisler(carino);
+        const int newest = orders.value(0, u"IDNO"_s).toInt();
+        const DataSet lines = s.SiparisAyrintisi2(carino, newest);
+        QCOMPARE(lines.rowCount(), kLines);
+        QVERIFY(
+            sameKurus(orders.value(0, u"NETTUTAR"_s).toDouble(), columnSum(lines, u"NETTUTAR"_s)));
+        QVERIFY(
+            sameKurus(orders.value(0, u"VERGI"_s).toDouble(), columnSum(lines, u"VERGITUTARI"_s)));
+    }
+}
+
+void TestSampleServer::turkishWordsFindTheirItems_data()
+{
+    QTest::addColumn<QString>("typed"); // as a user might write it
+    QTest::addColumn<QString>("folded"); // as the client's search box holds it
+    QTest::addColumn<QString>("column"); // a column every row found holds the words in
+    QTest::addColumn<QString>("words"); // in that column, as the data writes them
+    QTest::newRow("tofaş şahin") << u"tofaş şahin"_s << u"TOFAS SAHIN"_s << u"DIGERADI"_s
+                                 << u"TOFAŞ ŞAHİN"_s;
+    QTest::newRow("yağ filtresi") << u"yağ filtresi"_s << u"YAG FILTRESI"_s << u"ADI"_s
+                                  << u"YAĞ FİLTRESİ"_s;
+    QTest::newRow("amortisör") << u"amortisör"_s << u"AMORTISOR"_s << u"ADI"_s << u"AMORTİSÖR"_s;
+    QTest::newRow("ön sağ, two-letter word")
+        << u"amortisör ön sağ"_s << u"AMORTISOR ON SAG"_s << u"ADI"_s << u"AMORTİSÖR ÖN SAĞ"_s;
+    QTest::newRow("çelik, dotted capital") << u"ÇELİK"_s << u"CELIK"_s << u"ADI"_s << QString();
+}
+
+// A Turkish word finds its items whether the letters are written or folded as the client's box
+// folds them.
+void TestSampleServer::turkishWordsFindTheirItems()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, folded);
+    QFETCH(QString, column);
+    QFETCH(QString, words);
+    SampleService &s = m_server->service();
+    const DataSet found = s.StokAraGetir(typed, m_context.customer);
+    QCOMPARE(s.StokAraGetir(folded, m_context.customer), found);
+    if (words.isEmpty())
+        return; // the same rows either way is all that is asked
+    QVERIFY(found.rowCount() > 0);
+    for (int r = 0; r < found.rowCount(); ++r)
+        QVERIFY2(found.value(r, column).toString().contains(words)
+                || found.value(r, u"ADI"_s).toString().contains(words),
+            qPrintable(found.value(r, column).toString()));
+}
+
+namespace {
+
+// The process's peak resident memory in kB since the last reset.
+qint64 peakMemoryKb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    QFile refs(u"/proc/self/clear_refs"_s);
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+} // namespace
+
+void TestSampleServer::recordBombsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("inner"); // the value of an unknown member of the login record
+    QTest::addColumn<bool>("answered"); // an error reply; else the connection is closed
+    QTest::newRow("nested 20 deep") << QByteArray(20, '[') + QByteArray(20, ']') << true;
+    QTest::newRow("nested 30,000 deep, 60 kB")
+        << QByteArray(30000, '[') + QByteArray(30000, ']') << true;
+    QTest::newRow("a 200 kB string") << '"' + QByteArray(200000, 'x') + '"' << true;
+    QTest::newRow("60 MB of nesting")
+        << QByteArray(30000000, '[') + QByteArray(30000000, ']') << false;
+}
+
+void TestSampleServer::recordBombsAreRefused()
+{
+    QFETCH(QByteArray, inner);
+    QFETCH(bool, answered);
+    QByteArray json = QByteArray::fromStdString(recordjson::toJsonText(m_context.customer));
+    json.insert(json.lastIndexOf('}') - 1, ",\"FBomba\":" + inner);
+    resetPeakMemory();
+    const qint64 before = peakMemoryKb();
+    auto c = m_server->openConnection();
+    const QList<RpcValue> params { RpcValue::text(u"FREN"_s), RpcValue::record(json) };
+    inner.clear();
+    if (answered)
+        QVERIFY_THROWS_EXCEPTION(
+            ServerError, c->call(u"TServerMethods1.StokAraGetir"_s, params, RpcKind::DataPacket));
+    else
+        QVERIFY_THROWS_EXCEPTION(ConnectionError,
+            c->call(u"TServerMethods1.StokAraGetir"_s, params, RpcKind::DataPacket));
+    // The request itself is in memory twice here (the text and its frame); the server adds
+    // little to it.
+    QVERIFY2(peakMemoryKb() - before < 3 * json.size() / 1024 + 64 * 1024,
+        qPrintable(u"%1 kB more"_s.arg(peakMemoryKb() - before)));
+    // The server goes on serving.
+    auto next = m_server->openConnection();
+    QVERIFY(!TServerMethods1Client(*next).StokAraGetir(u"FREN"_s, m_context.customer).isEmpty());
+}
+
+void TestSampleServer::commandLineRegistersMachines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("registered"); // machine:user pairs now in the database
+    QTest::addColumn<QString>("message"); // part of what the error output says
+    QTest::newRow("several, both forms")
+        << QStringList { u"--register-machine"_s, u"A1:BAYI"_s, u"--register-machine"_s, u"B2"_s,
+               u"MUSTERI"_s, u"--register-machine"_s, u"C3:temsilci"_s }
+        << 0 << QStringList { u"A1:BAYI"_s, u"B2:MUSTERI"_s, u"C3:TEMSILCI"_s } << QString();
+    QTest::newRow("no user") << QStringList { u"--register-machine"_s, u"A1"_s } << 2
+                             << QStringList {} << u"expects ID:USER"_s;
+    QTest::newRow("unknown user") << QStringList { u"--register-machine"_s, u"A1:KIMSE"_s } << 2
+                                  << QStringList {} << u"No sample user KIMSE"_s;
+    QTest::newRow("a stray argument")
+        << QStringList { u"--register-machine"_s, u"A1:BAYI"_s, u"FAZLA"_s } << 2 << QStringList {}
+        << u"Unexpected arguments: FAZLA"_s;
+}
+
+void TestSampleServer::commandLineRegistersMachines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, registered);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(u"ornek.sqlite"_s);
+    {
+        SampleService seeded(db, SeedOptions { 50 });
+    }
+    QProcess server;
+    server.start(QString::fromUtf8(TOVRANE_SAMPLE_SERVER_EXE),
+        QStringList { u"--db"_s, db, u"--no-serve"_s } + arguments);
+    QVERIFY(server.waitForFinished(30000));
+    QCOMPARE(server.exitCode(), exitCode);
+    QVERIFY2(
+        QString::fromUtf8(server.readAllStandardError()).contains(message), qPrintable(message));
+    SampleService after(db, SeedOptions { 50 });
+    for (const QString &pair : registered) {
+        const auto record = after.BuyukGetir(pair.section(u':', 0, 0));
+        QVERIFY(record && record->Varmi());
+        QCOMPARE(record->ADI(), pair.section(u':', 1));
+    }
+}
+
+// 2,000 connections that never send a byte and 2,000 that trickle a request one byte at a time:
+// a normal client still logs in and searches within a second, the tricklers are closed at the
+// whole-request deadline although bytes keep coming, and the idle ones at the idle timeout.
+void TestSampleServer::floodsOfIdleAndTricklingConnections()
+{
+    constexpr int kEach = 2000;
+    RpcServerLimits limits;
+    limits.idleTimeout = std::chrono::milliseconds(4000);
+    limits.frameDeadline = std::chrono::milliseconds(1500);
+    TestServer server(500, false, limits);
+    QVERIFY(server.isListening());
+    const TSonucBilgisi login = server.loginRecord(u"BAYI"_s);
+
+    std::vector<std::unique_ptr<QTcpSocket>> idle, tricklers;
+    for (int i = 0; i < 2 * kEach; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, server.port());
+        (i % 2 ? tricklers : idle).push_back(std::move(socket));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.server().openConnections(), 2 * kEach, 20000);
+    // A frame header announcing 4,096 bytes, then filler, one byte per round.
+    const QByteArray request = QByteArray::fromHex("00001000") + QByteArray(4096, 'x');
+    qsizetype sent = 0;
+    const auto trickle = [&] {
+        for (const auto &t : tricklers) {
+            if (t->state() == QAbstractSocket::ConnectedState)
+                t->write(request.mid(sent, 1));
+        }
+        ++sent;
+    };
+
+    std::atomic<bool> done { false };
+    std::atomic<int> found { -1 };
+    QString failure;
+    std::thread normal([&] {
+        try {
+            auto c = server.connection();
+            c->setConnectTimeout(std::chrono::seconds(1));
+            c->setReadTimeout(std::chrono::seconds(1));
+            c->open();
+            TServerMethods1Client proxy(*c);
+            if (proxy.BuyukGetir(login.BILGISAYARID())->Varmi())
+                found = proxy.StokAraGetir(u"FREN"_s, login).rowCount();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        done = true;
+    });
+    while (!done) {
+        trickle();
+        QTest::qWait(20);
+    }
+    normal.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(found.load() > 0);
+
+    // The tricklers keep sending, yet go at the deadline; the idle ones are still served.
+    QElapsedTimer keepGoing;
+    keepGoing.start();
+    bool tricklersGone = false;
+    while (!tricklersGone && keepGoing.elapsed() < 10000) {
+        trickle();
+        QTest::qWait(100);
+        tricklersGone = std::all_of(tricklers.begin(), tricklers.end(),
+            [](const auto &t) { return t->state() == QAbstractSocket::UnconnectedState; });
+    }
+    QVERIFY(tricklersGone);
+    QVERIFY(server.server().openConnections() >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(server.server().openConnections(), 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(idle.begin(), idle.end(),
+            [](const auto &t) { return t->state() == QAbstractSocket::UnconnectedState; }),
+        10000);
+}
+
+// Above the cap a connection is closed at once without harming those being served, and a
+// connection is taken again as soon as one closes.
+void TestSampleServer::connectionsAboveTheCapAreRefused()
+{
+    RpcServerLimits limits;
+    limits.maxConnections = 20;
+    TestServer server(100, false, limits);
+    QVERIFY(server.isListening());
+    std::vector<std::unique_ptr<RpcConnection>> served;
+    for (int i = 0; i < 20; ++i)
+        served.push_back(server.openConnection());
+    QTRY_COMPARE(server.server().openConnections(), 20);
+    auto extra = server.openConnection();
+    QTRY_COMPARE(server.server().rpc().refusedCount(), quint64(1));
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, TServerMethods1Client(*extra).KayanYaziGetir());
+    QVERIFY(!TServerMethods1Client(*served.front()).KayanYaziGetir().isEmpty());
+    served.pop_back();
+    QTRY_COMPARE(server.server().openConnections(), 19);
+    auto next = server.openConnection();
+    QVERIFY(!TServerMethods1Client(*next).KayanYaziGetir().isEmpty());
+}
+
+// When the process has no descriptor left for a new connection, the server waits instead of
+// retrying at once (which would spin a core), and takes the waiting connections as soon as
+// descriptors come free.
+void TestSampleServer::runningOutOfDescriptorsPausesAccepting()
+{
+    TestServer server(100, false);
+    QVERIFY(server.isListening());
+    const auto cpuMs = [] {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    };
+    const qsizetype open
+        = QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    rlimit normal {};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &normal), 0);
+    rlimit low = normal;
+    low.rlim_cur = rlim_t(open + 12);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < 10; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, server.port());
+    }
+    QTest::qWait(300);
+    const double before = cpuMs();
+    QTest::qWait(1000);
+    const double spent = cpuMs() - before;
+    const int served = server.server().openConnections();
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &normal), 0);
+    QVERIFY2(served < 10, "the descriptors did not run out");
+    QVERIFY2(spent < 500, qPrintable(u"%1 ms of CPU in one second"_s.arg(spent)));
+    const auto connected = std::count_if(sockets.begin(), sockets.end(),
+        [](const auto &s) { return s->state() == QAbstractSocket::ConnectedState; });
+    QTRY_COMPARE_WITH_TIMEOUT(server.server().openConnections(), int(connected), 5000);
+    auto c = server.openConnection();
+    QVERIFY(!TServerMethods1Client(*c).KayanYaziGetir().isEmpty());
+}
+
+// Requests that together hold more than the memory budget are not all read at once: the later ones
+// wait in the kernel until earlier replies are out, and every one is answered.
+void TestSampleServer::requestsOverTheMemoryBudgetWaitTheirTurn()
+{
+    RpcServerLimits limits;
+    limits.memoryBudget = 2 * 1024 * 1024;
+    TestServer server(100, false, limits);
+    QVERIFY(server.isListening());
+    // KayanYaziGetir with an unknown member of 900 kB, which the server skips.
+    QByteArray payload = QByteArray::fromHex("a4626964016763") + "ommand"
+        + QByteArray::fromHex("78") + char(30) + "TServerMethods1.KayanYaziGetir"
+        + QByteArray::fromHex("66") + "params" + QByteArray::fromHex("8061785a")
+        + QByteArray::fromHex("000dbba0") + QByteArray(900000, 'x');
+    QByteArray frame(4, Qt::Uninitialized);
+    qToBigEndian(quint32(payload.size()), frame.data());
+    frame += payload;
+    constexpr int kClients = 8;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, server.port());
+    }
+    for (auto &c : clients) {
+        QVERIFY(c->waitForConnected(5000));
+        c->write(frame);
+    }
+    const auto answered = [&] {
+        return std::all_of(clients.begin(), clients.end(), [](const auto &c) {
+            if (c->bytesAvailable() < 4)
+                return false;
+            const QByteArray head = c->peek(4);
+            return c->bytesAvailable() >= 4 + qFromBigEndian<quint32>(head.constData());
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answered(), 20000);
+    for (auto &c : clients) {
+        c->read(4);
+        QVERIFY(rpc::decodeReply(c->readAll()).result.toText().size() > 0);
+    }
+    // Eight requests of 900 kB were never held at once.
+    QVERIFY2(server.server().rpc().peakHeldBytes() <= limits.memoryBudget,
+        qPrintable(QString::number(server.server().rpc().peakHeldBytes())));
+}
+
+// A server stopped while clients are connected, idle or mid-request, closes them all and stops.
+void TestSampleServer::closingWithConnectionsOpen()
+{
+    for (int round = 0; round < 20; ++round) {
+        auto server = std::make_unique<TestServer>(20, false);
+        QVERIFY(server->isListening());
+        std::vector<std::unique_ptr<RpcConnection>> open;
+        for (int i = 0; i < 5; ++i)
+            open.push_back(server->openConnection());
+        TServerMethods1Client(*open.front()).KayanYaziGetir();
+        QTcpSocket partial;
+        partial.connectToHost(QHostAddress::LocalHost, server->port());
+        QVERIFY(partial.waitForConnected(5000));
+        partial.write(QByteArray::fromHex("000000ff") + QByteArray(10, 'x'));
+        QTRY_COMPARE(server->server().openConnections(), 6);
+        server.reset();
+        QTRY_COMPARE(partial.state(), QAbstractSocket::UnconnectedState);
+    }
 }
 
 QTEST_MAIN(TestSampleServer)

@@ -1,3 +1,6 @@
+#include "platform/rpcconnection.h"
+#include "platform/rpcerrors.h"
+#include "platform/widgets/serverwait.h"
 #include "platform/widgets/widgetseams.h"
 #include "server/utils.h"
 #include "server/widgets/asyncresimu.h"
@@ -5,11 +8,15 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -85,6 +92,10 @@ private Q_SLOTS:
     void messageDialogShowsTurkishButtonsAndFocusesDefault_data();
     void messageDialogShowsTurkishButtonsAndFocusesDefault();
     void fileDialogFilters();
+    void messageBoxCentredOnMainWindow_data();
+    void messageBoxCentredOnMainWindow();
+    void serverWaitHoldsInputAndShowsSign();
+    void qtSpeaksTurkish();
 
 private:
     // A control that already shows the blue picture, so that a failed load shows it kept.
@@ -274,6 +285,104 @@ void TestServerWidgets::fileDialogFilters()
     QCOMPARE(::fileDialogFilters(u"Excel|*.xls*"_s), QStringList { u"Excel (*.xls*)"_s });
     QCOMPARE(::fileDialogFilters(u"Resim|*.png;*.jpg|Tümü|*.*"_s),
         QStringList({ u"Resim (*.png *.jpg)"_s, u"Tümü (*.*)"_s }));
+}
+
+void TestServerWidgets::messageBoxCentredOnMainWindow_data()
+{
+    QTest::addColumn<bool>("mainShown");
+    QTest::newRow("main window shown: on it") << true;
+    QTest::newRow("no main window yet: on the screen") << false;
+}
+
+// The main window is a plain widget, not a QMainWindow: it names itself.
+void TestServerWidgets::messageBoxCentredOnMainWindow()
+{
+    QFETCH(bool, mainShown);
+    seams::ScopedSeams scoped;
+    installWidgetSeams();
+    QWidget main;
+    main.setGeometry(20, 30, 360, 240);
+    setMainWindow(&main);
+    if (mainShown) {
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+    }
+    QPoint centre;
+    whenModalShows([&](QMessageBox *box) {
+        centre = box->frameGeometry().center();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    MesajGoster(u"Sipariş Göndermede Hata"_s, mtError, { mbOK }, mbOK);
+    setMainWindow(nullptr);
+    const QPoint expected = mainShown ? main.frameGeometry().center()
+                                      : QGuiApplication::primaryScreen()->geometry().center();
+    QVERIFY2((centre - expected).manhattanLength() <= 4,
+        qPrintable(u"%1,%2 against %3,%4"_s.arg(centre.x())
+                       .arg(centre.y())
+                       .arg(expected.x())
+                       .arg(expected.y())));
+}
+
+// A server that accepts and never answers: the window keeps painting, a click on it goes nowhere,
+// the busy sign shows in its middle, and a box that opens meanwhile is answered as usual.
+void TestServerWidgets::serverWaitHoldsInputAndShowsSign()
+{
+    seams::ScopedSeams scoped;
+    installWidgetSeams();
+    QWidget window;
+    window.resize(400, 300);
+    auto *button = new QPushButton(u"Gönder"_s, &window);
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, &window, [&clicks] { ++clicks; });
+    window.show();
+    setMainWindow(&window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTcpServer stalled;
+    QVERIFY(stalled.listen(QHostAddress::LocalHost));
+    RpcConnection connection;
+    connection.setHost(u"127.0.0.1"_s);
+    connection.setPort(QString::number(stalled.serverPort()));
+    connection.setReadTimeout(std::chrono::milliseconds(1500));
+    connection.open();
+
+    bool looked = false;
+    QRect sign;
+    int answer = 0;
+    QTimer::singleShot(700, &window, [&] {
+        looked = true;
+        if (QWidget *shown = serverWaitSign(); shown != nullptr && shown->isVisible())
+            sign = QRect(shown->mapTo(&window, QPoint(0, 0)), shown->size());
+        QTest::mouseClick(button, Qt::LeftButton);
+        whenModalShows([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+        answer = MesajGoster(u"Bilgi"_s, mtInformation, { mbOK }, mbOK);
+    });
+    try {
+        connection.call(u"TServerMethods1.SepetSayisi"_s, {}, RpcKind::Integer);
+        QFAIL("the stalled server answered");
+    } catch (const ConnectionError &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), u"Sunucu 1,5 saniye içinde cevap vermedi"_s);
+    }
+    QVERIFY(looked);
+    QVERIFY(!sign.isEmpty());
+    QVERIFY((sign.center() - window.rect().center()).manhattanLength() <= 2);
+    QCOMPARE(clicks, 0);
+    QCOMPARE(answer, mrOk);
+
+    // After the wait the sign is gone and the window takes clicks again.
+    QCOMPARE(serverWaitSign(), nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
+    setMainWindow(nullptr);
+}
+
+void TestServerWidgets::qtSpeaksTurkish()
+{
+    const std::unique_ptr<QTranslator> turkish(installQtTurkish());
+    QVERIFY2(turkish, "Qt's Turkish translations are not installed (scripts/install-deps.sh)");
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), u"Tamam"_s);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), u"İptal"_s);
 }
 
 QTEST_MAIN(TestServerWidgets)

@@ -4,9 +4,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-SampleServerOptions testOptions(int stockCount, bool portal)
+SampleServerOptions testOptions(int stockCount, bool portal, const RpcServerLimits &limits)
 {
     SampleServerOptions options;
+    options.limits = limits;
     options.seed.stockCount = stockCount;
     options.portal = portal;
     return options;
@@ -14,8 +15,8 @@ SampleServerOptions testOptions(int stockCount, bool portal)
 
 } // namespace
 
-TestServer::TestServer(int stockCount, bool portal)
-    : m_server(std::make_unique<SampleServer>(testOptions(stockCount, portal)))
+TestServer::TestServer(int stockCount, bool portal, const RpcServerLimits &limits)
+    : m_server(std::make_unique<SampleServer>(testOptions(stockCount, portal, limits)))
 {
     m_listening = m_server->start();
 }

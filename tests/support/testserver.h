@@ -14,7 +14,8 @@ class TestServer {
 public:
     // The full sample has 20,000 stock items; tests that do not need them may ask for fewer
     // (the seed then takes a few milliseconds).
-    explicit TestServer(int stockCount = 20000, bool portal = true);
+    explicit TestServer(
+        int stockCount = 20000, bool portal = true, const RpcServerLimits &limits = {});
     ~TestServer();
 
     bool isListening() const { return m_listening; }

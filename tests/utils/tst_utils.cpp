@@ -605,7 +605,8 @@ void TestUtils::retryAgainstStoppedListener()
     QCOMPARE(answers.count(), 12);
     for (int i = 0; i < 11; ++i) {
         const QString text = answers.requests().at(i).text;
-        QVERIFY2(text.contains(u"cannot connect to 127.0.0.1"_s), qPrintable(text));
+        QCOMPARE(text,
+            u"Sunucuya bağlanılamadı (127.0.0.1:%1, bağlantı reddedildi)"_s.arg(connection.port()));
     }
     QCOMPARE(
         answers.requests().constLast().text, u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s);

@@ -15,9 +15,8 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    // The embedded browser needs both before the application object exists; its sandbox cannot
-    // run as root.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The embedded browser's sandbox cannot run as root. The browser itself starts with the first
+    // page that shows it, not here.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
@@ -29,6 +28,8 @@ int main(int argc, char *argv[])
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTurkce);
     installWidgetSeams();
+    // Qt's own buttons and dialogs speak the program's language.
+    installQtTurkish();
     // Every tab bar of the program paints its captions with the count badge.
     const auto withTabBadges = [](QStyle *base) { return new TTabColorControlStyleHook(base); };
     if (!applyZirconStyle(app, withTabBadges)) {
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
     }
 
     TForm1 Form1;
+    setMainWindow(&Form1);
     if (!Form1.GirisYap())
         return 0;
     Form1.baslangicIsiniBaslat();

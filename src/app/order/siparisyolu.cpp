@@ -49,6 +49,23 @@ void etiketleriDoldur(Tstokayarinti &form, const DataSet &rows, int satir, QStri
     form.model()->setText(yazi(rows, satir, u"MODEL"));
 }
 
+// Sends through `gonder` at the dialog's confirmation: the dialog closes only on the server's 1.
+void onaydaGonder(
+    Tstokayarinti &form, const QString &reddedildi, const std::function<SepetCevabi()> &gonder)
+{
+    form.setOnay([&form, reddedildi, gonder] {
+        const SepetCevabi cevap = gonder();
+        if (cevap == 1)
+            return true;
+        if (cevap) {
+            MesajGoster(
+                reddedildi + u" (sunucunun cevabı: %1)"_s.arg(*cevap), mtError, { mbOK }, mbOK);
+        }
+        form.adet()->setFocus();
+        return false;
+    });
+}
+
 void fiyatlariDoldur(Tstokayarinti &form, double fiyat, const std::array<double, 4> &indirimler)
 {
     form.birimfiyat()->setValue(fiyat);
@@ -124,7 +141,7 @@ void sepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, 
 }
 
 void listedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, int satir,
-    StokKaynagi kaynak, const std::function<void(const StokSecimi &)> &ekle)
+    StokKaynagi kaynak, const std::function<SepetCevabi(const StokSecimi &)> &ekle)
 {
     if (satir < 0 || satir >= liste.rowCount())
         return;
@@ -132,13 +149,14 @@ void listedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, i
     const auto form = Tstokayarinti::Ac(owner, stokno);
     form->setSunucuResmi(ResimGetir(oturum.bagc(), stokno));
     stokDialogunuDoldur(*form, liste, satir, kaynak, oturum.layout().staff);
-    if (form->exec() != Tstokayarinti::Confirmed)
-        return;
-    ekle({ form->Miktar(), form->BirimFiyat(), form->IndirimOranlari() });
+    onaydaGonder(*form, u"Ürün sepete eklenemedi !"_s, [&ekle, dialog = form.get()] {
+        return ekle({ dialog->Miktar(), dialog->BirimFiyat(), dialog->IndirimOranlari() });
+    });
+    form->exec();
 }
 
 void SepetSatirDegistir(QWidget *owner, Session &oturum, const DataSet &sepet, int satir,
-    const std::function<void(int sirano, int miktar, double birimfiyat)> &guncelle)
+    const std::function<SepetCevabi(int sirano, int miktar, double birimfiyat)> &guncelle)
 {
     if (satir < 0 || satir >= sepet.rowCount())
         return;
@@ -147,9 +165,11 @@ void SepetSatirDegistir(QWidget *owner, Session &oturum, const DataSet &sepet, i
     const auto form = Tstokayarinti::Ac(owner, stokno);
     form->setSunucuResmi(ResimGetir(oturum.bagc(), stokno));
     sepetDialogunuDoldur(*form, sepet, satir, oturum.layout().staff);
-    if (form->exec() != Tstokayarinti::Confirmed)
-        return;
-    guncelle(sirano, form->Miktar(), form->BirimFiyat());
+    onaydaGonder(
+        *form, u"Sepet satırı değiştirilemedi !"_s, [&guncelle, sirano, dialog = form.get()] {
+            return guncelle(sirano, dialog->Miktar(), dialog->BirimFiyat());
+        });
+    form->exec();
 }
 
 bool SiparisGonder(Session &oturum, int KN, int kt, int td, const QString &aciklama)
@@ -182,7 +202,20 @@ bool siparisGonderTusu(QWidget *owner, Session &oturum, const DataSet &sepet,
     // The server stores the note with CR LF line breaks.
     QString aciklama = form->aciklamagir()->toPlainText();
     aciklama.replace(u"\n"_s, u"\r\n"_s);
-    if (!SiparisGonder(oturum, form->KN, form->kt, form->td, aciklama)) {
+    bool gonderildi = false;
+    try {
+        gonderildi = SiparisGonder(oturum, form->KN, form->kt, form->td, aciklama);
+    } catch (const ConnectionError &) {
+        // The request went out but its answer did not come back: the server may have stored the
+        // order. The basket is shown as the server now holds it, and the user checks before
+        // sending again.
+        MesajGoster(u"Siparişin cevabı alınamadı, sipariş kaydedilmiş olabilir. Tekrar göndermeden "
+                    u"önce \"Önceki Siparişler\" sayfasından kontrol ediniz !"_s,
+            mtWarning, { mbOK }, mbOK);
+        sepetAl();
+        return false;
+    }
+    if (!gonderildi) {
         MesajGoster(u"Sipariş Göndermede Hata"_s, mtError, { mbOK }, mbOK);
         return false;
     }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class DataSet;
 class QAbstractButton;
@@ -41,14 +42,21 @@ void stokDialogunuDoldur(
 // Fills a dialog from basket line `satir`.
 void sepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, bool personel);
 
+// The server's answer to an add or a change (1: taken); nothing when the connection could not be
+// opened (the retry routine has said so).
+using SepetCevabi = std::optional<int>;
+
 // The add opener: the dialog for list row `satir` with its server picture; on confirmation
-// `ekle` receives the values. Nothing happens for a row that is not in the list.
+// `ekle` receives the values and sends them while the dialog is still open. Any answer but 1
+// keeps the dialog open, after a message when the server refused. Nothing happens for a row that
+// is not in the list.
 void listedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, int satir,
-    StokKaynagi kaynak, const std::function<void(const StokSecimi &)> &ekle);
+    StokKaynagi kaynak, const std::function<SepetCevabi(const StokSecimi &)> &ekle);
 // The change opener: the dialog for basket line `satir`; on confirmation `guncelle` receives the
-// line's SIRANO, the quantity and the unit price (the line keeps its stored discount rates).
+// line's SIRANO, the quantity and the unit price (the line keeps its stored discount rates), as
+// the add opener does.
 void SepetSatirDegistir(QWidget *owner, Session &oturum, const DataSet &sepet, int satir,
-    const std::function<void(int sirano, int miktar, double birimfiyat)> &guncelle);
+    const std::function<SepetCevabi(int sirano, int miktar, double birimfiyat)> &guncelle);
 
 // The order call (SiparisKaydet) for the ticked basket lines the server holds: carrier KN, cargo
 // type kt, delivery type td and the note. False when the connection cannot be opened or the
@@ -57,7 +65,9 @@ bool SiparisGonder(Session &oturum, int KN, int kt, int td, const QString &acikl
 
 // "Gönder": refuses a basket with no ticked line, else asks for the confirmation (with the
 // overdue-balance warning and the total text) and sends. On success "Siparişiniz Gönderildi !"
-// and `sepetAl` reloads the basket; on refusal "Sipariş Göndermede Hata". `gonderTusu`, when
+// and `sepetAl` reloads the basket; on refusal "Sipariş Göndermede Hata". When the answer is lost
+// after the order went out, the user is told to check the previous orders and the basket is
+// reloaded, so that the lines the server may have ordered are not offered again. `gonderTusu`, when
 // given, stays disabled until the road ends, so a second click cannot start a second order.
 // True when the order was sent.
 bool siparisGonderTusu(QWidget *owner, Session &oturum, const DataSet &sepet,

@@ -4,13 +4,17 @@
 #include "platform/widgets/currencyedit.h"
 #include "platform/widgets/fonts.h"
 #include "server/adresler.h"
+#include "server/guarded.h"
 #include "server/utils.h"
 #include "server/widgets/asyncresimu.h"
 #include "ui_stokayarintiU.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -47,19 +51,26 @@ Tstokayarinti::Tstokayarinti(QWidget *owner)
     m_ui->setupUi(this);
     exposeAsPicture(*m_ui->AsyncResim1);
     setFixedSize(662, 631);
+    setCentredOnScreen(true);
     const QFont buyuk = tahomaFont(20);
     m_ui->adet->setFont(buyuk);
-    m_ui->adet->setRange(kEnAzAdet, kEnCokAdet);
+    // The box takes any whole number, so that it never drops a digit or keeps a number other than
+    // the one shown; the confirmation refuses what is out of range.
+    m_ui->adet->setRange(0, std::numeric_limits<int>::max());
     for (CurrencyEdit *edit :
         { m_ui->birimfiyat, m_ui->indtutar, m_ui->kdvdahiltutar, m_ui->geneltutar, m_ui->edindirim1,
             m_ui->edindirim2, m_ui->edindirim3, m_ui->edindirim4 }) {
         edit->setFont(buyuk);
         edit->installEventFilter(this);
     }
+    for (CurrencyEdit *edit : edindirimler())
+        edit->setMaximum(100);
     m_ui->adet->installEventFilter(this);
     m_ui->adet->findChild<QLineEdit *>()->installEventFilter(this);
 
-    connect(m_ui->adet, &QSpinBox::valueChanged, this, [this] { Hesapla(); });
+    // Every change of the text, an emptied box included, reprices the line.
+    connect(
+        m_ui->adet->findChild<QLineEdit *>(), &QLineEdit::textChanged, this, [this] { Hesapla(); });
     connect(m_ui->ParcaliTus1, &QPushButton::clicked, this, &Tstokayarinti::onayla);
     connect(m_ui->ParcaliTus2, &QPushButton::clicked, this, [this] { done(Cancelled); });
 }
@@ -159,7 +170,17 @@ void Tstokayarinti::fiyatYazilabilir(bool indirimlerDe)
 
 int Tstokayarinti::Miktar() const
 {
-    return m_ui->adet->value();
+    bool ok = false;
+    const int typed = m_ui->adet->cleanText().trimmed().toInt(&ok);
+    return ok ? typed : 0;
+}
+
+std::optional<int> Tstokayarinti::gecerliMiktar() const
+{
+    const int miktar = Miktar();
+    if (miktar < kEnAzAdet || miktar > kEnCokAdet)
+        return std::nullopt;
+    return miktar;
 }
 
 double Tstokayarinti::BirimFiyat() const
@@ -240,11 +261,28 @@ void Tstokayarinti::resizeEvent(QResizeEvent *event)
 
 void Tstokayarinti::onayla()
 {
-    // A half-typed quantity falls back to the last valid one, the one the amounts show, so the
-    // quantity sent is always the one the user saw priced.
-    m_ui->adet->interpretText();
-    m_ui->adet->setValue(m_ui->adet->value());
     Hesapla();
+    if (!gecerliMiktar()) {
+        MesajGoster(
+            u"Lütfen %1 ile %2 arasında bir adet giriniz !"_s.arg(kEnAzAdet).arg(kEnCokAdet),
+            mtWarning, { mbOK }, mbOK);
+        m_ui->adet->setFocus();
+        m_ui->adet->selectAll();
+        return;
+    }
+    for (const double oran : IndirimOranlari()) {
+        if (oran < 0 || oran > 100) {
+            MesajGoster(
+                u"İskonto oranları 0 ile 100 arasında olmalıdır !"_s, mtWarning, { mbOK }, mbOK);
+            return;
+        }
+    }
+    if (m_onay) {
+        bool alindi = false;
+        guarded([&] { alindi = m_onay(); });
+        if (!alindi)
+            return;
+    }
     done(Confirmed);
 }
 

@@ -10,7 +10,9 @@
 #include <QImage>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class Tstokayarinti;
@@ -71,13 +73,22 @@ public:
     // also shows the discount panel.
     void fiyatYazilabilir(bool indirimlerDe);
 
-    // The quantity the amounts were computed for; what the opener sends.
+    // The quantity as typed, the one the amounts show; 0 for an empty or unreadable text. The
+    // dialog is confirmed only with a quantity from kEnAzAdet to kEnCokAdet.
     int Miktar() const;
+    // The typed quantity when it may be sent, else nothing.
+    std::optional<int> gecerliMiktar() const;
     double BirimFiyat() const;
     std::array<double, 4> IndirimOranlari() const;
 
     // Recomputes the discount, VAT-inclusive price and total from the fields.
     void Hesapla();
+
+    // Runs at confirmation, after the dialog's own checks, while the dialog is still open: sends
+    // the values and says whether the server took them. On false the dialog stays open (the
+    // handler has told the user why); an exception is reported and keeps it open too. Unset: the
+    // dialog closes with result 1 and the opener sends.
+    void setOnay(std::function<bool()> onay) { m_onay = std::move(onay); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -94,4 +105,5 @@ private:
 
     const std::unique_ptr<Ui::Tstokayarinti> m_ui;
     QImage m_sunucuResmi;
+    std::function<bool()> m_onay;
 };

@@ -5,6 +5,7 @@
 #include "app/order/siparisyolu.h"
 #include "app/pages/gridgorunumu.h"
 #include "app/pages/pageloader.h"
+#include "dialogs/degeradlari.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
 #include "platform/widgets/excelexport.h"
@@ -182,6 +183,7 @@ bool BasketPage::sepetAcik() const
 void BasketPage::ssepetShow()
 {
     m_ui->lbluyarbakiye->clear();
+    degerAdiniYenile(*m_ui->lbluyarbakiye);
     CariBakiyeUyariBak();
     PageLoader::Job<DataSet> job;
     // No failure flag: the retry routine's own final dialog reports a connection that failed.
@@ -194,8 +196,13 @@ void BasketPage::ssepetShow()
     };
     job.install = [this](DataSet &&rows) { model().setDataSet(std::move(rows)); };
     job.finished = [this](PageLoadOutcome outcome) {
-        if (outcome != PageLoadOutcome::Dropped)
-            sepetBaslikVeToplam();
+        if (outcome == PageLoadOutcome::Dropped)
+            return;
+        // The columns keep the widths the resize handler gave them, but the new rows' amounts
+        // may be wider than the previous ones: no amount is ever cut.
+        if (outcome == PageLoadOutcome::Loaded)
+            grid()->widenAmountColumns();
+        sepetBaslikVeToplam();
     };
     loader().start(std::move(job));
 }
@@ -223,6 +230,7 @@ void BasketPage::CariBakiyeUyariBak()
                 if (nesil != m_uyariNesli || hesap != session().loadSource().accountEpoch())
                     return;
                 m_ui->lbluyarbakiye->setText(*uyari);
+                degerAdiniYenile(*m_ui->lbluyarbakiye);
             },
             this);
 }
@@ -239,6 +247,7 @@ void BasketPage::SepetAl()
     // Newer than whatever a background load of the page is fetching.
     loader().invalidate();
     model().setDataSet(std::move(*rows));
+    grid()->widenAmountColumns();
     sepetBaslikVeToplam();
 }
 
@@ -330,36 +339,36 @@ void BasketPage::secimleriAyarla(int secim)
     Q_EMIT searchFocusWanted();
 }
 
-int BasketPage::SepeteEkle(const DataSet &kaynak, int satir, double miktar, double birimfiyat,
-    double oran1, double oran2, double oran3, double oran4)
+SepetCevabi BasketPage::SepeteEkle(const DataSet &kaynak, int satir, double miktar,
+    double birimfiyat, double oran1, double oran2, double oran3, double oran4)
 {
     const TSonucBilgisi kopya = session().sbilgi();
-    const qint32 cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
+    const SepetCevabi cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
         return proxy.SepetEkle2(kopya, kopya.CARINO(), kaynak.value(satir, u"STOK_STOKNO").toInt(),
             kaynak.value(satir, u"BARKOD").toString(), kaynak.value(satir, u"ADI").toString(),
             miktar, tamSayi(kaynak.value(satir, u"KDV")), birimfiyat, oran1, kopya.Sirano(),
             static_cast<qint32>(tamSayi(kaynak.value(satir, u"K"))), oran2, oran3, oran4);
-    }).value_or(0);
+    });
     if (cevap == 1)
         SepetAl();
     return cevap;
 }
 
-int BasketPage::SepetSatiriGuncelle(int sirano, double miktar, double birimfiyat)
+SepetCevabi BasketPage::SepetSatiriGuncelle(int sirano, double miktar, double birimfiyat)
 {
     const DataSet &satirlar = rows();
     const int row = sepetSatiri(satirlar, sirano);
     if (row < 0)
         return 0;
     const TSonucBilgisi kopya = session().sbilgi();
-    const qint32 cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
+    const SepetCevabi cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
         return proxy.SepetGuncelle2(kopya, kopya.CARINO(), 0,
             satirlar.value(row, u"BARKOD").toString(), satirlar.value(row, u"STOKADI").toString(),
             miktar, tamSayi(satirlar.value(row, u"KDV")), birimfiyat,
             satirlar.number(row, u"INDIRIMORANI1"), kopya.Sirano(), sirano,
             satirlar.number(row, u"INDIRIMORANI2"), satirlar.number(row, u"INDIRIMORANI3"),
             satirlar.number(row, u"INDIRIMORANI4"));
-    }).value_or(0);
+    });
     if (cevap == 1)
         SepetAl();
     return cevap;
@@ -425,7 +434,7 @@ void BasketPage::stokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kay
         }
     }
     listedenSepeteEkle(this, session(), satirlar, satir, kaynak, [&](const StokSecimi &secim) {
-        SepeteEkle(satirlar, satir, secim.miktar, secim.birimfiyat, secim.indirimler[0],
+        return SepeteEkle(satirlar, satir, secim.miktar, secim.birimfiyat, secim.indirimler[0],
             secim.indirimler[1], secim.indirimler[2], secim.indirimler[3]);
     });
 }
@@ -440,10 +449,12 @@ void BasketPage::sepetSatiriniDegistir(int satir)
     const DataSet satirlar = sepet();
     ::SepetSatirDegistir(
         this, session(), satirlar, satir, [this](int sirano, int miktar, double fiyat) {
-            // An accepted change reloads the basket itself; any other answer reloads it here,
-            // so the list always shows what the server holds.
-            if (SepetSatiriGuncelle(sirano, miktar, fiyat) != 1)
+            // An accepted change reloads the basket itself; a refusal reloads it here, so the
+            // list always shows what the server holds.
+            const SepetCevabi cevap = SepetSatiriGuncelle(sirano, miktar, fiyat);
+            if (cevap && *cevap != 1)
                 SepetAl();
+            return cevap;
         });
 }
 

@@ -4,6 +4,7 @@
 // the basket operations of the order road: the stock item dialog opened from a list ends here,
 // as an added line or a changed one.
 
+#include "app/order/siparisyolu.h"
 #include "app/pages/datapage.h"
 
 #include <memory>
@@ -11,7 +12,6 @@
 namespace Ui {
 class BasketPage;
 }
-enum class StokKaynagi;
 
 class BasketPage : public DataPage {
     Q_OBJECT
@@ -33,13 +33,14 @@ public:
     // are reported by the retry routine; a failing server call throws.
     void SepetAl();
     // Puts row `satir` of `kaynak` (a stock, new or campaign items list) into the basket and
-    // reloads it when the server took it. Returns the server's answer (1 added), 0 when the
+    // reloads it when the server took it. Returns the server's answer (1 added), nothing when the
     // connection could not be opened.
-    int SepeteEkle(const DataSet &kaynak, int satir, double miktar, double birimfiyat, double oran1,
-        double oran2, double oran3, double oran4);
+    SepetCevabi SepeteEkle(const DataSet &kaynak, int satir, double miktar, double birimfiyat,
+        double oran1, double oran2, double oran3, double oran4);
     // Changes quantity and unit price of the basket line `sirano`, keeping its discount rates,
-    // and reloads the basket when the server took it. Returns the server's answer (1 changed).
-    int SepetSatiriGuncelle(int sirano, double miktar, double birimfiyat);
+    // and reloads the basket when the server took it. Returns the server's answer (1 changed);
+    // 0 for a line the basket does not hold (nothing is sent).
+    SepetCevabi SepetSatiriGuncelle(int sirano, double miktar, double birimfiyat);
     void SepetToplamHesapla();
     bool SepetSecimKaydet(int sirano, int secim);
     // The basket line the change dialog opens on (double click or "Satır Değiştir" off "Seç").

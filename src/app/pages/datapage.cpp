@@ -4,6 +4,7 @@
 #include "app/pages/busyindicator.h"
 #include "app/pages/pageloader.h"
 #include "platform/datasetmodel.h"
+#include "platform/widgets/gridmodel.h"
 
 #include <QMenu>
 #include <QVBoxLayout>
@@ -16,6 +17,8 @@ DataPage::DataPage(
     m_grid = new GridView(this);
     m_grid->setObjectName(names.grid);
     m_grid->setDataSetModel(m_model.get());
+    m_caption = caption();
+    connect(m_grid->model(), &GridModel::summariesChanged, this, &DataPage::showCaption);
     m_busy = new BusyIndicator(this);
     m_busy->setObjectName(names.busy);
     m_busy->setFixedSize(28, 27);
@@ -28,6 +31,24 @@ DataPage::DataPage(
 }
 
 DataPage::~DataPage() = default;
+
+void DataPage::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    showCaption();
+}
+
+void DataPage::showCaption()
+{
+    const qsizetype equals = m_caption.indexOf(u'=');
+    bool counted = false;
+    m_caption.left(std::max<qsizetype>(equals, 0)).toInt(&counted);
+    const GridModel *rows = m_grid != nullptr ? m_grid->model() : nullptr;
+    if (equals > 0 && counted && rows != nullptr && rows->isFiltered() && m_grid->isAttached())
+        Page::setCaption(QString::number(rows->passingRowCount()) + m_caption.mid(equals));
+    else
+        Page::setCaption(m_caption);
+}
 
 const DataSet &DataPage::rows() const
 {

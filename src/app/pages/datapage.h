@@ -44,6 +44,9 @@ public:
     BusyIndicator *busySign() const { return m_busy; }
     QMenu *rowMenu() const { return m_rowMenu.get(); }
 
+    // "N=Title" shows the rows that pass the grid's filter while there is one.
+    void setCaption(const QString &caption) override;
+
 protected:
     // The grid's row menu, named `menuName`; returns the items' actions in order.
     QList<QAction *> setRowMenu(
@@ -52,6 +55,9 @@ protected:
     void placeGridAlone();
 
 private:
+    void showCaption();
+
+    QString m_caption; // as the page set it
     std::unique_ptr<DataSetModel> m_model;
     GridView *m_grid = nullptr; // child of the page
     BusyIndicator *m_busy = nullptr; // child of the page or of the window's search bar

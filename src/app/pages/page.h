@@ -25,7 +25,8 @@ public:
     Session &session() const { return m_session; }
 
     // The tab's caption, e.g. "3=Sepet": the page control draws a count before "=" as a badge.
-    void setCaption(const QString &caption) { setWindowTitle(caption); }
+    // A list page shows, while its grid is filtered, the count of the rows that pass instead.
+    virtual void setCaption(const QString &caption) { setWindowTitle(caption); }
     QString caption() const { return windowTitle(); }
 
     // Makes this page the page control's current page, when it is in one.

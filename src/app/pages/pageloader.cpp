@@ -93,18 +93,16 @@ void PageLoader::beginLoading()
         m_controls.busy->start();
     if (m_controls.disabled != nullptr)
         m_controls.disabled->setEnabled(false);
-    if (m_controls.grid != nullptr) {
+    // Detached, the grid shows its own columns and no rows, painted as usual: a grid with its
+    // updates switched off would leave whatever was on screen before (another page's grid).
+    if (m_controls.grid != nullptr)
         m_controls.grid->detach();
-        m_controls.grid->beginUpdate();
-    }
 }
 
 void PageLoader::endLoading()
 {
-    if (m_controls.grid != nullptr) {
+    if (m_controls.grid != nullptr)
         m_controls.grid->attach();
-        m_controls.grid->endUpdate();
-    }
     if (m_controls.disabled != nullptr)
         m_controls.disabled->setEnabled(true);
     if (m_controls.busy != nullptr)

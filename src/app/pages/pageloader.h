@@ -1,7 +1,7 @@
 #pragma once
 
 // The background loading of a data page (and of the stock search): the page's busy sign turns,
-// its input control is disabled and its grid detached and frozen while a worker fetches the rows;
+// its input control is disabled and its grid detached (empty) while a worker fetches the rows;
 // the completion installs them on the UI thread and gives the page back.
 //
 // The worker gets copies taken on the UI thread when the load starts (the login record, its
@@ -39,7 +39,7 @@ public:
     struct Controls {
         BusyIndicator *busy = nullptr; // shown while loading
         QWidget *disabled = nullptr; // disabled while loading (the grid, or the search box)
-        GridView *grid = nullptr; // detached and frozen while loading
+        GridView *grid = nullptr; // detached while loading: its columns, no rows
     };
 
     // `context`: the page whose life bounds the completions (a completion after it is skipped).

@@ -65,7 +65,6 @@ PreviousOrdersPage::PreviousOrdersPage(Session &session, QWidget *parent)
     connect(poponceki.at(2), &QAction::triggered, this, [this] { guarded([this] { T1Click(); }); });
     connect(
         &cxGrid3, &GridView::rowDoubleClicked, this, [this] { guarded([this] { S1Click(); }); });
-    // Enter on a line is the keyboard's double click.
     connect(&cxGrid3, &GridView::rowActivated, this, [this] { guarded([this] { S1Click(); }); });
     setShowHandler(&PreviousOrdersPage::soncekiShow);
 }

@@ -88,7 +88,6 @@ StatementPage::StatementPage(Session &session, QWidget *parent)
     connect(popekstre.at(0), &QAction::triggered, this, [this] { guarded([this] { H1Click(); }); });
     connect(
         &cxGrid5, &GridView::rowDoubleClicked, this, [this] { guarded([this] { H1Click(); }); });
-    // Enter on a line is the keyboard's double click.
     connect(&cxGrid5, &GridView::rowActivated, this, [this] { guarded([this] { H1Click(); }); });
     setShowHandler(&StatementPage::sccariekstreShow);
 }

@@ -10,6 +10,7 @@
 #include "dialogs/uppercasevalidator.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
+#include "platform/widgets/gridmodel.h"
 #include "platform/widgets/fonts.h"
 #include "server/guarded.h"
 #include "server/sunucucagrisi.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -343,6 +345,22 @@ void StockListPage::cxGrid1Resize()
         m_stokDuzeniBekliyor = true;
 }
 
+int StockListPage::fiyatBilgisiGenisligi() const
+{
+    const GridView *cxGrid1 = grid();
+    const GridModel *model = cxGrid1->model();
+    const QFontMetrics metrics(cxGrid1->view()->font());
+    int widest = 0;
+    for (const auto &[baslik, alan] : { std::pair { u"Liste Fiyatı: ", u"LISTEFIYAT1" },
+             std::pair { u"Kampanyalı Fiyat: ", u"KAMPFIYAT" },
+             std::pair { u"NetFiyat: ", u"NETFIYAT" },
+             std::pair { u"KDV li Fiyat: ", u"KDVDAHIL" } }) {
+        const QString tutar = model->widestAmountText(cxGrid1->columnOf(QString::fromUtf16(alan)));
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf16(baslik) + tutar));
+    }
+    return widest + 2 * 10 + 8; // the cell's margins and a little air
+}
+
 void StockListPage::StokKolonlariniAyarla()
 {
     GridView *cxGrid1 = grid();
@@ -358,7 +376,8 @@ void StockListPage::StokKolonlariniAyarla()
     if (!genis) {
         for (const char16_t *alan : { u"OEM1", u"OEM2", u"OEM3" })
             cxGrid1->setColumnWidth(QString::fromUtf16(alan), 80);
-        cxGrid1->setColumnWidth(fiyatBilgisiAlani, 150);
+        // Wider when a price line would not fit: an amount is never wrapped or cut.
+        cxGrid1->setColumnWidth(fiyatBilgisiAlani, std::max(150, fiyatBilgisiGenisligi()));
     }
     cxGrid1->endUpdate();
 }

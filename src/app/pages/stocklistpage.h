@@ -41,6 +41,8 @@ public:
     void SpeedButton1Click();
     const DataSet &stok() const;
     void stokBosalt();
+    // The width at which every line of the composed price cell fits.
+    int fiyatBilgisiGenisligi() const;
     void StokKolonlariniAyarla();
     // "Sepete Ekle" and a double click: the stock item dialog for the focused row.
     void S2Click();

@@ -6,14 +6,41 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// Digits with "." between thousands and at most two decimals after ",", up to the edit's maximum.
+class AmountValidator : public QRegularExpressionValidator {
+public:
+    explicit AmountValidator(const CurrencyEdit *edit)
+        : QRegularExpressionValidator(QRegularExpression(u"[0-9.]{0,15}(,[0-9]{0,2})?"_s))
+        , m_edit(edit)
+    {
+    }
+
+    State validate(QString &input, int &pos) const override
+    {
+        const State state = QRegularExpressionValidator::validate(input, pos);
+        const std::optional<double> maximum = m_edit->maximum();
+        if (state == Invalid || !maximum)
+            return state;
+        const std::optional<double> value = CurrencyEdit::parse(input);
+        return value && *value > *maximum ? Invalid : state;
+    }
+
+private:
+    const CurrencyEdit *m_edit;
+};
+
+} // namespace
+
 CurrencyEdit::CurrencyEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     setReadOnly(true);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Digits with "." between thousands and at most two decimals after ",".
-    setValidator(
-        new QRegularExpressionValidator(QRegularExpression(u"[0-9.]{0,15}(,[0-9]{0,2})?"_s), this));
+    auto *validator = new AmountValidator(this);
+    validator->setParent(this);
+    setValidator(validator);
     setValue(0);
     connect(this, &QLineEdit::textEdited, this,
         [this](const QString &text) { m_value = parse(text).value_or(m_value); });
@@ -31,6 +58,11 @@ std::optional<double> CurrencyEdit::parse(const QString &text)
     if (!ok)
         return std::nullopt;
     return number;
+}
+
+void CurrencyEdit::setMaximum(double maximum)
+{
+    m_maximum = maximum;
 }
 
 void CurrencyEdit::setValue(double value)

@@ -23,9 +23,15 @@ public:
     // The text as a number, as value() reads it; no value for text that is not a number.
     static std::optional<double> parse(const QString &text);
 
+    // The largest amount the user may type (a rate in percent stops at 100): a key that would go
+    // beyond it is not taken. Values set by code are not limited.
+    void setMaximum(double maximum);
+    std::optional<double> maximum() const { return m_maximum; }
+
 protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
     double m_value = 0;
+    std::optional<double> m_maximum;
 };

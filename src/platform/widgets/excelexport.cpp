@@ -55,8 +55,9 @@ lxw_datetime toExcel(const QDateTime &value)
         t.second() + t.msec() / 1000.0 };
 }
 
+// `withTime`: the cell's column shows times (a date column keeps one form on every row).
 void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QVariant &value,
-    const Formats &formats)
+    const Formats &formats, bool withTime)
 {
     switch (value.typeId()) {
     case QMetaType::Double:
@@ -78,7 +79,7 @@ void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QVarian
             break;
         lxw_datetime excel = toExcel(dt);
         worksheet_write_datetime(
-            sheet, row, col, &excel, dt.time() == QTime(0, 0) ? formats.date : formats.dateTime);
+            sheet, row, col, &excel, withTime ? formats.dateTime : formats.date);
         break;
     }
     default: {
@@ -93,7 +94,11 @@ QVariant summaryCell(SummaryKind kind, const QVariant &value)
 {
     if (!value.isValid())
         return {};
-    return kind == SummaryKind::Count ? QVariant(value.toLongLong()) : QVariant(value.toDouble());
+    if (kind == SummaryKind::Count)
+        return QVariant(value.toLongLong());
+    // A sum of binary fractions carries noise in its last digits (41158.78000000001); fifteen
+    // significant digits, all a double holds for sure, leave the amount the footer shows.
+    return QVariant(QString::number(value.toDouble(), 'g', 15).toDouble());
 }
 
 QString failure(const QString &fileName, const QString &reason)
@@ -172,8 +177,8 @@ QString fill(lxw_workbook *book, const GridView &grid)
                 worksheet_set_row_opt(sheet, row, LXW_DEF_ROW_HEIGHT, nullptr, &outline);
             }
             for (int i = 0; i < columns.size(); ++i)
-                writeCell(
-                    sheet, row, lxw_col_t(i), model.exportValue(line, columns.at(i)), formats);
+                writeCell(sheet, row, lxw_col_t(i), model.exportValue(line, columns.at(i)), formats,
+                    model.showsTime(columns.at(i)));
         }
         ++row;
     }

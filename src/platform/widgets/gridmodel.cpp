@@ -8,6 +8,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <optional>
 
@@ -141,8 +142,33 @@ void GridModel::sourceDataChanged(const QModelIndex &, const QModelIndex &)
 void GridModel::resolveFields()
 {
     m_fieldIndex.clear();
-    for (const GridColumn &column : std::as_const(m_columns))
-        m_fieldIndex.append(column.field.isEmpty() ? -1 : data().columnIndex(column.field));
+    m_withTime.clear();
+    for (const GridColumn &column : std::as_const(m_columns)) {
+        const int field = column.field.isEmpty() ? -1 : data().columnIndex(column.field);
+        m_fieldIndex.append(field);
+        // A date column shows its times on every row as soon as one row has a time of day, so
+        // that its values never mix two forms.
+        bool withTime = false;
+        if (field >= 0 && data().fields().at(field).type == FieldType::DateTime) {
+            for (int row = 0; row < data().rowCount() && !withTime; ++row) {
+                const QDateTime value = data().value(row, field).toDateTime();
+                withTime = value.isValid() && value.time() != QTime(0, 0);
+            }
+        }
+        m_withTime.append(withTime);
+    }
+}
+
+bool GridModel::showsTime(int column) const
+{
+    return m_withTime.value(column, false);
+}
+
+QString GridModel::dateText(int column, const QDateTime &value) const
+{
+    if (!value.isValid())
+        return {};
+    return value.toString(showsTime(column) ? u"dd.MM.yyyy HH:mm:ss"_s : u"dd.MM.yyyy"_s);
 }
 
 QVariant GridModel::value(int dataRow, int column) const
@@ -164,10 +190,14 @@ QString GridModel::filterText(int dataRow, int column) const
     const GridColumn &col = m_columns.at(column);
     const QVariant v = data().value(dataRow, m_fieldIndex.at(column));
     switch (col.kind) {
-    case ColumnKind::Text:
+    case ColumnKind::Text: {
         if (col.format)
             return col.format(v);
-        return DataSetModel::displayText(data().fields().at(m_fieldIndex.at(column)).type, v);
+        const FieldType type = data().fields().at(m_fieldIndex.at(column)).type;
+        if (type == FieldType::DateTime)
+            return v.isValid() ? dateText(column, v.toDateTime()) : QString();
+        return DataSetModel::displayText(type, v);
+    }
     case ColumnKind::Status:
         return statusDescription(v);
     case ColumnKind::CheckBox:
@@ -509,6 +539,34 @@ std::vector<int> GridModel::exportLines() const
 int GridModel::rowOrder(int position) const
 {
     return m_identity ? position : m_order[position];
+}
+
+QString GridModel::widestAmountText(int column) const
+{
+    if (column < 0 || column >= m_columns.size() || m_fieldIndex.at(column) < 0)
+        return {};
+    const GridColumn &col = m_columns.at(column);
+    const int field = m_fieldIndex.at(column);
+    if (col.kind != ColumnKind::Text || col.format || col.painter
+        || data().fields().at(field).type != FieldType::Float)
+        return {};
+    double largest = 0;
+    bool negative = false;
+    for (int row = 0; row < data().rowCount(); ++row) {
+        const QVariant value = data().value(row, field);
+        if (!value.isValid() || value.isNull())
+            continue;
+        const double number = value.toDouble();
+        largest = std::max(largest, std::fabs(number));
+        negative = negative || number < 0;
+    }
+    // Every digit as wide as a 0, so the text is at least as wide as any amount of the column.
+    QString text = formatAmount(negative ? -largest : largest);
+    for (QChar &c : text) {
+        if (c.isDigit())
+            c = u'0';
+    }
+    return text;
 }
 
 int GridModel::passingCount() const

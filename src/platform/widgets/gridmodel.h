@@ -49,6 +49,9 @@ public:
     void setFilter(int column, const std::optional<QString> &text);
     std::optional<QString> filter(int column) const;
     void clearFilter();
+    bool isFiltered() const { return !m_filters.isEmpty(); }
+    // The data rows that pass the filter (all rows when there is none).
+    int passingRowCount() const { return passingCount(); }
     // The distinct texts of a column over the rows that pass the other columns' filters, in the
     // column's sort order; an empty cell is listed as "(Boşlar)".
     QStringList filterValues(int column) const;
@@ -73,6 +76,16 @@ public:
 
     int dataRow(int row) const; // -1 for a group row or a bad row
     int rowOfDataRow(int dataRow) const; // -1 when filtered out or collapsed
+
+    // For a column that shows amounts (a floating-point field in the default amount form): the
+    // text of its widest amount over all rows, so the column can be made wide enough never to cut
+    // one. Empty for any other column.
+    QString widestAmountText(int column) const;
+
+    // A date column shows (and exports) the time of day on every row when any row has one, and on
+    // none otherwise.
+    bool showsTime(int column) const;
+    QString dateText(int column, const QDateTime &value) const;
 
     // Footer summaries over the rows that pass the filter: the value and its text.
     QVariant summary(int column) const;
@@ -141,6 +154,7 @@ private:
 
     QList<GridColumn> m_columns;
     QList<int> m_fieldIndex; // data set column of each grid column, -1 when missing
+    QList<bool> m_withTime; // per grid column: a date column whose rows show their times
     bool m_autoColumns = true;
     QPointer<DataSetModel> m_source;
     QList<QMetaObject::Connection> m_sourceConnections;

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -55,11 +56,14 @@ public:
 
     bool filterButtons = true;
 
+    static constexpr int kButtonSize = 14;
+    static constexpr int kArrowWidth = 9;
+    static constexpr int kCaptionMargin = 4;
+
     QRect buttonRect(int logical) const
     {
         const int x = sectionViewportPosition(logical) + sectionSize(logical);
-        const int size = 14;
-        return QRect(x - size - 3, (height() - size) / 2, size, size);
+        return QRect(x - kButtonSize - 3, (height() - kButtonSize) / 2, kButtonSize, kButtonSize);
     }
 
     bool showsButton(int logical) const
@@ -69,23 +73,60 @@ public:
             && hasFilterButton(model->column(logical)) && sectionSize(logical) > 30;
     }
 
+    // The colour of the captions, the sort arrow and the filter buttons; invalid: the palette's.
+    QColor textColour;
+
+    QColor markColour() const
+    {
+        return textColour.isValid() ? textColour : palette().color(QPalette::ButtonText);
+    }
+
 protected:
+    // The section as the style draws it, but the caption is cut short (with "…") before the sort
+    // arrow and the filter button, and the arrow is drawn in the captions' own colour, so that it
+    // shows on a dark header as well as on a light one.
     void paintSection(QPainter *painter, const QRect &rect, int logical) const override
     {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        initStyleOptionForIndex(&opt, logical);
+        opt.rect = rect;
+        const QStyleOptionHeader::SortIndicator sort = opt.sortIndicator;
+        opt.sortIndicator = QStyleOptionHeader::None;
         painter->save();
-        QHeaderView::paintSection(painter, rect, logical);
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        const bool button = showsButton(logical);
+        const int arrowSpace = sort != QStyleOptionHeader::None ? kArrowWidth + 4 : 0;
+        const int buttonSpace = button ? kButtonSize + 4 : 0;
+        QStyleOptionHeader label = opt;
+        label.rect = rect.adjusted(0, 0, -(arrowSpace + buttonSpace), 0);
+        const int room = label.rect.width() - 2 * kCaptionMargin;
+        label.text
+            = room > 0 ? fontMetrics().elidedText(opt.text, Qt::ElideRight, room) : QString();
+        style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
         painter->restore();
-        if (!showsButton(logical))
-            return;
-        const QRect button = buttonRect(logical);
-        const bool filtered = m_grid->model()->filter(logical).has_value();
+
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(filtered ? QColor(40, 110, 210) : palette().color(QPalette::ButtonText));
-        const QPointF c = QRectF(button).center();
-        painter->drawPolygon(QPolygonF({ QPointF(c.x() - 4, c.y() - 2),
-            QPointF(c.x() + 4, c.y() - 2), QPointF(c.x(), c.y() + 3) }));
+        if (sort != QStyleOptionHeader::None) {
+            const QPointF c(rect.right() - buttonSpace - 2 - kArrowWidth / 2.0, rect.center().y());
+            // Qt marks an ascending sort SortDown; the arrow points up for it, as users of the
+            // Windows grids know it.
+            const bool up = sort == QStyleOptionHeader::SortDown;
+            const double h = up ? -3 : 3;
+            painter->setBrush(markColour());
+            painter->drawPolygon(QPolygonF({ QPointF(c.x() - kArrowWidth / 2.0, c.y() - h),
+                QPointF(c.x() + kArrowWidth / 2.0, c.y() - h), QPointF(c.x(), c.y() + h) }));
+        }
+        if (button) {
+            const QRect area = buttonRect(logical);
+            const bool filtered = m_grid->model()->filter(logical).has_value();
+            painter->setBrush(filtered ? QColor(80, 160, 255) : markColour());
+            const QPointF c = QRectF(area).center();
+            painter->drawPolygon(QPolygonF({ QPointF(c.x() - 4, c.y() - 2),
+                QPointF(c.x() + 4, c.y() - 2), QPointF(c.x(), c.y() + 3) }));
+        }
         painter->restore();
     }
 
@@ -320,8 +361,13 @@ public:
             hint->setEnabled(false);
             m_layout->addWidget(hint);
         }
+        // Tab reads the box as it is drawn, the removal buttons before the menu button; new
+        // buttons would otherwise come last in the window, after the rows.
+        QWidget *previous = m_menuButton;
         for (int column : groups) {
             auto *button = new QToolButton(this);
+            QWidget::setTabOrder(previous, button);
+            previous = button;
             const QString caption = model->column(column).headerText();
             button->setObjectName(u"groupBy_"_s + model->column(column).field);
             button->setText(caption + u"  ✕"_s);
@@ -333,6 +379,8 @@ public:
         }
         m_layout->addStretch(1);
         m_layout->addWidget(m_menuButton);
+        if (previous != m_menuButton)
+            QWidget::setTabOrder(previous, m_menuButton);
     }
 
 protected:
@@ -745,7 +793,38 @@ void GridView::fitColumnsByWeight(int gridWidth)
     beginUpdate();
     for (int i = 0; i < visible.size(); ++i)
         m_header->resizeSection(visible.at(i), widths->at(i));
+    widenAmountColumns();
     endUpdate();
+}
+
+void GridView::widenAmountColumns()
+{
+    const QFontMetrics cells(m_view->font());
+    const QFontMetrics footer(m_footer->font());
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (!m_model->column(column).visible)
+            continue;
+        const QString widest = m_model->widestAmountText(column);
+        if (widest.isEmpty())
+            continue;
+        // The cell's and the footer's margins on both sides, and a little air.
+        const int needed = std::max(cells.horizontalAdvance(widest) + 14,
+            footer.horizontalAdvance(m_model->summaryText(column)) + 12);
+        if (m_header->sectionSize(column) < needed)
+            m_header->resizeSection(column, needed);
+    }
+}
+
+void GridView::setHeaderColours(const QColor &background, const QColor &text)
+{
+    m_header->textColour = text;
+    m_header->setStyleSheet(u"QHeaderView::section { background: %1; color: %2; font-weight: bold; "
+                            "padding: 2px 4px; border: 0px; border-right: 1px solid #555; }"_s.arg(
+                                background.name(), text.name()));
+    QFont bold = m_header->font();
+    bold.setBold(true);
+    m_header->setFont(bold);
+    m_header->viewport()->update();
 }
 
 void GridView::setFilter(QStringView field, const std::optional<QString> &text)

@@ -40,6 +40,7 @@ public:
     // The data source. detach() leaves the grid empty and deaf to the source while a page loads
     // into it; attach() shows it again. begin/endUpdate nest and repaint once at the end.
     void setDataSetModel(DataSetModel *model);
+    DataSetModel *dataSetModel() const { return m_dataSource; }
     void detach();
     void attach();
     bool isAttached() const;
@@ -64,6 +65,9 @@ public:
     // One summary line after each group, shown also while it is collapsed (see GridModel).
     void setGroupFooters(bool on);
     void setSortingAllowed(bool on);
+    // The header's background and text; the sort arrow and the filter buttons take the text's
+    // colour, so that they show on a dark header.
+    void setHeaderColours(const QColor &background, const QColor &text);
 
     // Columns by field name; a name the grid lacks is ignored.
     void setColumnVisible(QStringView field, bool visible);
@@ -74,8 +78,11 @@ public:
     void bestFit();
     // The weight rule (see columnWidthsByWeight) with the grid's own width, or the given one;
     // a grid whose visible weights sum to 0 is best-fitted instead.
+    // After the weights, a column of amounts narrower than its widest amount (or its footer
+    // total) is widened to it, so that no amount is ever cut; the grid then scrolls sideways.
     void fitColumnsByWeight();
     void fitColumnsByWeight(int gridWidth);
+    void widenAmountColumns();
     // Columns stretched to the grid's width: after every best fit and resize the visible columns
     // are scaled, keeping their proportions, so that together they fill the rows' width.
     void setColumnAutoWidth(bool on);

@@ -1,28 +1,34 @@
 #include "platform/widgets/widgetseams.h"
 
+#include "platform/widgets/serverwait.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QHash>
-#include <QMainWindow>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTranslator>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+QPointer<QWidget> &registeredMainWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
 QWidget *ownerWindow(QObject *owner)
 {
     if (auto *widget = qobject_cast<QWidget *>(owner))
         return widget->window();
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (qobject_cast<QMainWindow *>(window) != nullptr && window->isVisible())
-            return window;
-    }
-    return nullptr;
+    QWidget *main = mainWindow();
+    return main != nullptr && main->isVisible() ? main : nullptr;
 }
 
 QMessageBox::Icon boxIcon(seams::MessageIcon icon)
@@ -147,4 +153,38 @@ void installWidgetSeams()
         return screen != nullptr ? screen->geometry().width() : 0;
     };
     s.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    s.serverWait = &serverWaitChanged;
+}
+
+void setMainWindow(QWidget *window)
+{
+    registeredMainWindow() = window != nullptr ? window->window() : nullptr;
+}
+
+QWidget *mainWindow()
+{
+    return registeredMainWindow().data();
+}
+
+QTranslator *installQtTurkish()
+{
+    auto translator = std::make_unique<QTranslator>(qApp);
+    if (!translator->load(QLocale(QLocale::Turkish, QLocale::Turkey), u"qtbase"_s, u"_"_s,
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(translator.get()))
+        return nullptr;
+    return translator.release();
+}
+
+void centreOnScreen(QWidget &window)
+{
+    const QScreen *screen = window.screen();
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect placed(QPoint(0, 0), window.frameGeometry().size());
+    placed.moveCenter(area.center());
+    window.move(placed.topLeft());
 }

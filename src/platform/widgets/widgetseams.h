@@ -8,13 +8,31 @@
 
 #include <QStringList>
 
+class QTranslator;
+class QWidget;
+
 // Puts the widget defaults into seams::current().
 void installWidgetSeams();
 
+// The application's main window, which message boxes without an owner are centred on while it is
+// visible (on the screen while it is not). The main window names itself once it exists; nullptr
+// (or its end) clears it.
+void setMainWindow(QWidget *window);
+QWidget *mainWindow();
+
+// Loads Qt's own Turkish texts (standard buttons, the file dialog) for the whole program; the
+// translator belongs to the application object. Nullptr when they are not installed
+// (scripts/install-deps.sh installs them): Qt's own texts then stay English.
+QTranslator *installQtTurkish();
+
+// Places a window in the middle of its screen's available area (the primary screen's when it has
+// none yet), its size as it stands. For windows that open centred on the screen whoever owns them.
+void centreOnScreen(QWidget &window);
+
 // The modal message box for a request: its caption, plain text, icon and buttons (with the texts
 // the request gives, the platform's own otherwise), the focus on the default button, centred on the
-// owner's window or else the main window. Returns the button pressed, None when closed without one.
-// UI thread.
+// owner's window or else the main window (see setMainWindow). Returns the button pressed, None when
+// closed without one. UI thread.
 seams::MessageButton showMessageDialog(const seams::MessageRequest &request);
 
 // "Excel|*.xls*|Tümü|*.*" (description and patterns in pairs, patterns split by ";") as the file

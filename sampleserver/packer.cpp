@@ -1,0 +1,217 @@
+#include "packer.h"
+
+#include "sqlitedb.h"
+
+#include <QDateTime>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace packer {
+
+// A growing byte buffer written through raw pointers: appending a few bytes at a time through
+// QByteArray's general insertion costs more than the rows' whole query.
+class Buffer {
+public:
+    explicit Buffer(qsizetype capacity) { m_bytes.resize(capacity); }
+    char *take(qsizetype n)
+    {
+        if (m_used + n > m_bytes.size())
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_used + n));
+        char *at = m_bytes.data() + m_used;
+        m_used += n;
+        return at;
+    }
+    void append(QByteArrayView bytes)
+    {
+        if (!bytes.isEmpty())
+            std::memcpy(take(bytes.size()), bytes.data(), size_t(bytes.size()));
+    }
+    QByteArrayView view() const { return QByteArrayView(m_bytes.constData(), m_used); }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
+
+namespace {
+
+enum Major : quint8 {
+    Unsigned = 0,
+    Negative = 1 << 5,
+    Bytes = 2 << 5,
+    Text = 3 << 5,
+    Array = 4 << 5,
+    Map = 5 << 5
+};
+
+void head(Buffer &out, quint8 major, quint64 n)
+{
+    if (n < 24) {
+        *out.take(1) = char(major | n);
+    } else if (n <= 0xff) {
+        char *at = out.take(2);
+        at[0] = char(major | 24);
+        at[1] = char(n);
+    } else if (n <= 0xffff) {
+        char *at = out.take(3);
+        at[0] = char(major | 25);
+        qToBigEndian(quint16(n), at + 1);
+    } else if (n <= 0xffffffffu) {
+        char *at = out.take(5);
+        at[0] = char(major | 26);
+        qToBigEndian(quint32(n), at + 1);
+    } else {
+        char *at = out.take(9);
+        at[0] = char(major | 27);
+        qToBigEndian(n, at + 1);
+    }
+}
+
+void integer(Buffer &out, qint64 value)
+{
+    if (value >= 0)
+        head(out, Unsigned, quint64(value));
+    else
+        head(out, Negative, quint64(-1 - value));
+}
+
+void real(Buffer &out, double value)
+{
+    char *at = out.take(9);
+    at[0] = char(0xfb);
+    qToBigEndian(value, at + 1);
+}
+
+void text(Buffer &out, QByteArrayView utf8)
+{
+    head(out, Text, quint64(utf8.size()));
+    out.append(utf8);
+}
+
+// Day numbers counted from 30 December 1899, as dates are stored.
+QByteArray dateText(double day)
+{
+    const double whole = std::floor(day);
+    const qint64 msecs = std::llround((day - whole) * 86400000.0);
+    return QDateTime(QDate(1899, 12, 30).addDays(qint64(whole)), QTime(0, 0))
+        .addMSecs(msecs)
+        .toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)
+        .toUtf8();
+}
+
+} // namespace
+
+Rows::Rows(const QList<Field> &fields, DataSetKind kind)
+    : m_fields(fields)
+    , m_kind(kind)
+    , m_rows(std::make_unique<Buffer>(4 << 20))
+{
+}
+
+Rows::~Rows() = default;
+
+void Rows::startRow()
+{
+    ++m_count;
+    head(*m_rows, Array, quint64(m_fields.size()));
+}
+
+void Rows::null()
+{
+    *m_rows->take(1) = char(0xf6);
+}
+
+void Rows::integer(qint64 value)
+{
+    packer::integer(*m_rows, value);
+}
+
+void Rows::real(double value)
+{
+    packer::real(*m_rows, value);
+}
+
+void Rows::boolean(bool value)
+{
+    *m_rows->take(1) = char(value ? 0xf5 : 0xf4);
+}
+
+void Rows::text(QByteArrayView utf8)
+{
+    packer::text(*m_rows, utf8);
+}
+
+void Rows::bytes(QByteArrayView data)
+{
+    head(*m_rows, Bytes, quint64(data.size()));
+    m_rows->append(data);
+}
+
+QByteArray Rows::finish() const
+{
+    Buffer out(64 * m_fields.size() + 64);
+    head(out, Array, 2);
+    packer::text(out, m_kind == DataSetKind::Table ? "table" : "datapacket");
+    head(out, Map, 2);
+    packer::text(out, "columns");
+    head(out, Array, quint64(m_fields.size()));
+    for (const Field &f : m_fields) {
+        head(out, Array, 3);
+        packer::text(out, f.name.toUtf8());
+        packer::text(out, fieldTypeName(f.type).toUtf8());
+        packer::integer(out, f.size);
+    }
+    packer::text(out, "rows");
+    head(out, Array, m_count);
+    QByteArray value;
+    value.reserve(out.view().size() + m_rows->view().size());
+    value.append(out.view());
+    value.append(m_rows->view());
+    return value;
+}
+
+QByteArray dataSetValue(Statement &query, const QList<Field> &fields, DataSetKind kind)
+{
+    Rows rows(fields, kind);
+    const int columns = int(fields.size());
+    while (query.step()) {
+        rows.startRow();
+        for (int c = 0; c < columns; ++c) {
+            if (query.isNull(c)) {
+                rows.null();
+                continue;
+            }
+            switch (fields[c].type) {
+            case FieldType::Integer:
+                rows.integer(qint32(query.int64(c)));
+                break;
+            case FieldType::Int64:
+                rows.integer(query.int64(c));
+                break;
+            case FieldType::Float:
+                rows.real(query.real(c));
+                break;
+            case FieldType::Boolean:
+                rows.boolean(query.int64(c) != 0);
+                break;
+            case FieldType::Text:
+                rows.text(query.utf8(c));
+                break;
+            case FieldType::DateTime:
+                rows.text(dateText(query.real(c)));
+                break;
+            case FieldType::Bytes:
+                rows.bytes(query.blob(c));
+                break;
+            }
+        }
+    }
+    return rows.finish();
+}
+
+} // namespace packer
