@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -189,11 +190,8 @@ void TestFrame::menuOpensItsWindow()
     QAction *item = m_form->Genelmenu()->findChild<QAction *>(action);
     QVERIFY(item);
     QString opened;
-    QTimer::singleShot(0, this, [&opened] {
-        QTRY_VERIFY(QApplication::activeModalWidget());
-        QWidget *modal = QApplication::activeModalWidget();
+    whenModal<QDialog>([&opened](QDialog *modal) {
         opened = QString::fromLatin1(modal->metaObject()->className());
-        modal->close();
     });
     item->trigger();
     QCOMPARE(opened, window);
