@@ -46,6 +46,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -165,7 +166,8 @@ private:
     QString m_text;
     std::vector<std::unique_ptr<TSimpleHTMLNode>> m_children;
     QList<std::pair<QString, QString>> m_attributes;
-    mutable std::unique_ptr<ShapedText> m_shaped; // the last shaping of m_text, for its font
+    // The last shaping of m_text, for its font; shared with the other nodes of the same text.
+    mutable std::shared_ptr<ShapedText> m_shaped;
 };
 
 // The document: parsed once in its constructor; the root of its tree, named "HTML".
@@ -266,8 +268,9 @@ public:
     // One line, unclipped, no prefix characters: at the band's top (superscript), bottom
     // (subscript) or vertical centre; right-aligned with right-to-left reading under that flag.
     void drawText(const QRect &band, const QString &text);
-    // The same with a shaping kept by the caller: slot is reused while it holds this font's.
-    const ShapedText &shape(const QString &text, std::unique_ptr<ShapedText> &slot) const;
+    // The same with a shaping kept by the caller: slot is reused while it holds this font's, and
+    // a text this canvas shaped before with the font is not shaped again.
+    const ShapedText &shape(const QString &text, std::shared_ptr<ShapedText> &slot) const;
     QSize textExtent(const ShapedText &shaped) const;
     void drawText(const QRect &band, const ShapedText &shaped);
     // The target is filled with `color` wherever nothing was drawn yet: text backgrounds of that
@@ -297,6 +300,21 @@ private:
     // forth does not look the font engine up again each time.
     mutable std::deque<FontEntry> m_fonts;
     mutable const FontEntry *m_font = nullptr; // the entry of m_state.font, once looked up
+    // Every text shaped here by font entry and direction: a ticker repeats its separators,
+    // blanks and styled words, and shaping is the costly part of measuring.
+    struct ShapeKey {
+        quint64 fontKey;
+        bool rightToLeft;
+        QString text;
+        bool operator==(const ShapeKey &) const = default;
+    };
+    struct ShapeKeyHash {
+        size_t operator()(const ShapeKey &k) const noexcept
+        {
+            return qHash(k.text, static_cast<size_t>(k.fontKey * 2 + (k.rightToLeft ? 1 : 0)));
+        }
+    };
+    mutable std::unordered_map<ShapeKey, std::shared_ptr<ShapedText>, ShapeKeyHash> m_shapes;
     std::unique_ptr<QPainter> m_painter;
     QRect m_deviceRect;
     QColor m_penColor; // what the painter holds, so that unchanged state costs nothing

@@ -236,8 +236,10 @@ const SimpleCanvas::FontEntry &SimpleCanvas::fontEntry() const
         }
     }
     // A hostile text can name any number of faces and sizes; a handful is all a ticker uses.
-    if (m_fonts.size() >= 32)
+    if (m_fonts.size() >= 32) {
         m_fonts.clear();
+        m_shapes.clear();
+    }
     static std::atomic<quint64> lastKey { 0 };
     QFontMetrics metrics(m_state.font);
     const int height = metrics.height(), ascent = metrics.ascent();
@@ -256,7 +258,7 @@ const QRawFont &SimpleCanvas::rawFont() const
     return *e.rawFont;
 }
 
-const ShapedText &SimpleCanvas::shape(const QString &text, std::unique_ptr<ShapedText> &slot) const
+const ShapedText &SimpleCanvas::shape(const QString &text, std::shared_ptr<ShapedText> &slot) const
 {
     const bool rtl = m_state.textFlags & SimpleTextFlags::RightToLeft;
     const quint64 key = fontEntry().key;
@@ -265,8 +267,14 @@ const ShapedText &SimpleCanvas::shape(const QString &text, std::unique_ptr<Shape
         slot->fontKey = key;
     if (slot && slot->rightToLeft == rtl && slot->fontKey == key)
         return *slot;
+    std::shared_ptr<ShapedText> &known = m_shapes[ShapeKey { key, rtl, text }];
+    if (known && (known->fontKey == key || known->font == m_state.font)) {
+        known->fontKey = key;
+        slot = known;
+        return *slot;
+    }
     // Built from the font directly: a default QFont would ask the application under a lock.
-    auto shaped = std::make_unique<ShapedText>(ShapedText { .font = m_state.font,
+    auto shaped = std::make_shared<ShapedText>(ShapedText { .font = m_state.font,
         .line = singleLine(text),
         .run = {},
         .width = 0,
@@ -300,7 +308,8 @@ const ShapedText &SimpleCanvas::shape(const QString &text, std::unique_ptr<Shape
     if (shaped->run.isEmpty() && !shaped->line.isEmpty())
         shaped->width
             = std::min(metrics().horizontalAdvance(shaped->line), SimpleHTMLLimits::MaxExtent);
-    slot = std::move(shaped);
+    known = std::move(shaped);
+    slot = known;
     return *slot;
 }
 
@@ -313,13 +322,13 @@ QSize SimpleCanvas::textExtent(const ShapedText &shaped) const
 
 QSize SimpleCanvas::textExtent(const QString &text) const
 {
-    std::unique_ptr<ShapedText> slot;
+    std::shared_ptr<ShapedText> slot;
     return textExtent(shape(text, slot));
 }
 
 void SimpleCanvas::drawText(const QRect &rect, const QString &text)
 {
-    std::unique_ptr<ShapedText> slot;
+    std::shared_ptr<ShapedText> slot;
     drawText(rect, shape(text, slot));
 }
 
