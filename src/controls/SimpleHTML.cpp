@@ -615,12 +615,31 @@ private:
             ++m_pos;
     }
 
-    QString readName()
+    QString readName() { return readNameView().toString(); }
+
+    QStringView readNameView()
     {
         const qsizetype start = m_pos;
         while (m_pos < m_n && isNameChar(m_s[m_pos]))
             ++m_pos;
-        return QString(m_s + start, m_pos - start);
+        return QStringView(m_s + start, m_pos - start);
+    }
+
+    // An element's name in upper case; the names the renderer knows come from one shared copy
+    // each rather than a string per element.
+    static QString elementName(QStringView written)
+    {
+        static const QString known[] { u"B"_s, u"I"_s, u"U"_s, u"S"_s, u"A"_s, u"FONT"_s,
+            u"STRONG"_s, u"STRIKE"_s, u"SUP"_s, u"SUB"_s, u"SMALL"_s, u"BIG"_s, u"IMG"_s,
+            u"DUR"_s };
+        for (const QString &name : known) {
+            if (equalsAsciiNoCase(written, name))
+                return name;
+        }
+        QString name = written.toString();
+        for (QChar &c : name)
+            c = asciiUpper(c);
+        return name;
     }
 
     bool tag()
@@ -645,15 +664,14 @@ private:
             m_rawStart = m_pos;
             return true;
         }
-        QString name = readName();
-        if (name.isEmpty())
+        const QStringView written = readNameView();
+        if (written.isEmpty())
             return false;
-        for (QChar &c : name)
-            c = asciiUpper(c);
         skipBlankSpace();
         if (closing) {
-            if (m_pos >= m_n || m_s[m_pos] != u'>' || name != m_current->TagName()
-                || !m_current->Parent())
+            // The open element's name is the written one in upper case.
+            if (m_pos >= m_n || m_s[m_pos] != u'>'
+                || !equalsAsciiNoCase(written, m_current->TagName()) || !m_current->Parent())
                 return false;
             m_current = m_current->Parent();
             --m_depth;
@@ -676,7 +694,7 @@ private:
         } else if (m_depth >= SimpleHTMLLimits::MaxDepth) {
             return false;
         }
-        TSimpleHTMLNode *element = m_current->AddChild(name);
+        TSimpleHTMLNode *element = m_current->AddChild(elementName(written));
         element->m_attributes = attributes.take();
         if (!selfClosing) {
             m_current = element;
