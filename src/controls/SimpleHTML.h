@@ -294,6 +294,21 @@ private:
     const FontEntry &fontEntry() const;
     const QRawFont &rawFont() const;
     void fontChanged();
+
+    // Where each style step led from each font: a style applied again (every element of a kind,
+    // on every walk) then neither rebuilds the font nor looks it up among the others.
+    enum class FontStepKind : quint8 { Size, Face, Style };
+    struct FontStep {
+        quint64 from = 0;
+        FontStepKind kind = FontStepKind::Size;
+        int value = 0;
+        QString family;
+        QFont font;
+        const FontEntry *to = nullptr;
+    };
+    bool takeFontStep(FontStepKind kind, int value, const QString &family);
+    void recordFontStep(quint64 from, FontStepKind kind, int value, const QString &family);
+    mutable std::vector<FontStep> m_fontSteps;
     void preparePainter();
 
     // The few fonts of one text with their metrics, so that a node's style switching back and

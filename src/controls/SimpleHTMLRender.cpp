@@ -183,20 +183,34 @@ void SimpleCanvas::setFont(const QFont &font)
 
 void SimpleCanvas::setFontSize(int points)
 {
-    m_state.fontSize
+    const int size
         = std::clamp(points, SimpleHTMLLimits::MinFontPoints, SimpleHTMLLimits::MaxFontPoints);
-    m_state.font.setPixelSize(mulDiv(m_state.fontSize, kScreenDpi, kPointsPerInch));
+    m_state.fontSize = size;
+    if (takeFontStep(FontStepKind::Size, size, {}))
+        return;
+    const quint64 from = m_font ? m_font->key : 0;
+    m_state.font.setPixelSize(mulDiv(size, kScreenDpi, kPointsPerInch));
     fontChanged();
+    recordFontStep(from, FontStepKind::Size, size, {});
 }
 
 void SimpleCanvas::setFontFace(const QString &family)
 {
+    if (takeFontStep(FontStepKind::Face, 0, family))
+        return;
+    const quint64 from = m_font ? m_font->key : 0;
     m_state.font.setFamilies({ family });
     fontChanged();
+    recordFontStep(from, FontStepKind::Face, 0, family);
 }
 
 void SimpleCanvas::setFontStyle(bool bold, bool italic, bool underline, bool strikeOut)
 {
+    const int styles
+        = (bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0) | (strikeOut ? 8 : 0);
+    if (takeFontStep(FontStepKind::Style, styles, {}))
+        return;
+    const quint64 from = m_font ? m_font->key : 0;
     if (bold)
         m_state.font.setBold(true);
     if (italic)
@@ -206,6 +220,34 @@ void SimpleCanvas::setFontStyle(bool bold, bool italic, bool underline, bool str
     if (strikeOut)
         m_state.font.setStrikeOut(true);
     fontChanged();
+    recordFontStep(from, FontStepKind::Style, styles, {});
+}
+
+bool SimpleCanvas::takeFontStep(FontStepKind kind, int value, const QString &family)
+{
+    if (!m_font)
+        return false;
+    for (const FontStep &step : m_fontSteps) {
+        if (step.from == m_font->key && step.kind == kind && step.value == value
+            && step.family == family) {
+            m_state.font = step.font;
+            m_font = step.to;
+            m_state.fontKey = step.to->key;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SimpleCanvas::recordFontStep(quint64 from, FontStepKind kind, int value, const QString &family)
+{
+    if (from == 0)
+        return;
+    const FontEntry &to = fontEntry();
+    // Hostile text can take any number of steps; a ticker takes a handful.
+    if (m_fontSteps.size() >= 64)
+        m_fontSteps.clear();
+    m_fontSteps.push_back(FontStep { from, kind, value, family, m_state.font, &to });
 }
 
 void SimpleCanvas::fontChanged()
@@ -239,6 +281,7 @@ const SimpleCanvas::FontEntry &SimpleCanvas::fontEntry() const
     if (m_fonts.size() >= 32) {
         m_fonts.clear();
         m_shapes.clear();
+        m_fontSteps.clear();
     }
     static std::atomic<quint64> lastKey { 0 };
     QFontMetrics metrics(m_state.font);
