@@ -508,21 +508,31 @@ TSimpleHTML *TSimpleHTMLNode::Document()
     return root == this ? nullptr : root->Document();
 }
 
-TSimpleHTMLNode *TSimpleHTMLNode::AddChild(const QString &tagName)
+std::atomic<quint64> TSimpleHTMLNode::s_treeChanges { 0 };
+
+TSimpleHTMLNode *TSimpleHTMLNode::addChild(const QString &tagName)
 {
     m_children.push_back(std::unique_ptr<TSimpleHTMLNode>(new TSimpleHTMLNode(this, tagName)));
     return m_children.back().get();
+}
+
+TSimpleHTMLNode *TSimpleHTMLNode::AddChild(const QString &tagName)
+{
+    s_treeChanges.fetch_add(1, std::memory_order_relaxed);
+    return addChild(tagName);
 }
 
 void TSimpleHTMLNode::RemoveChild(int index)
 {
     if (index < 0 || index >= ChildCount())
         throw std::out_of_range("list index out of bounds");
+    s_treeChanges.fetch_add(1, std::memory_order_relaxed);
     m_children.erase(m_children.begin() + index);
 }
 
 void TSimpleHTMLNode::RemoveAllChildren()
 {
+    s_treeChanges.fetch_add(1, std::memory_order_relaxed);
     m_children.clear();
 }
 
@@ -595,7 +605,7 @@ public:
         takeRawRun(m_n);
         if (!m_pending.isEmpty()) {
             if (m_current->HasChildren())
-                m_current->AddChild(QString())->m_text = m_pending;
+                m_current->addChild(QString())->m_text = m_pending;
             else
                 m_current->m_text = m_pending;
         }
@@ -648,7 +658,7 @@ private:
         const bool closing = m_pos + 1 < m_n && m_s[m_pos + 1] == u'/';
         if (!m_pending.isEmpty()) {
             if (m_current->HasChildren() || !closing)
-                m_current->AddChild(QString())->m_text = m_pending;
+                m_current->addChild(QString())->m_text = m_pending;
             else
                 m_current->m_text = m_pending;
             m_pending.clear();
@@ -694,7 +704,7 @@ private:
         } else if (m_depth >= SimpleHTMLLimits::MaxDepth) {
             return false;
         }
-        TSimpleHTMLNode *element = m_current->AddChild(elementName(written));
+        TSimpleHTMLNode *element = m_current->addChild(elementName(written));
         element->m_attributes = attributes.take();
         if (!selfClosing) {
             m_current = element;
@@ -788,5 +798,5 @@ TSimpleHTML::TSimpleHTML(const QString &html)
 TSimpleHTML::~TSimpleHTML()
 {
     m_images.clear();
-    RemoveAllChildren();
+    m_children.clear(); // not a change that any drawing needs to hear of
 }

@@ -39,6 +39,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -140,6 +141,12 @@ protected:
 private:
     friend class SimpleHTMLParser;
     friend class SimpleHTMLRenderer;
+    friend class TSimpleHTML;
+
+    // AddChild without counting a change: the parser builds a tree nothing has drawn yet.
+    TSimpleHTMLNode *addChild(const QString &tagName);
+    // Changes to any tree after parsing, so that what a drawing found is known to be current.
+    static std::atomic<quint64> s_treeChanges;
 
     // What the renderer makes of the name, found once.
     enum class Kind : quint8 {
@@ -199,7 +206,23 @@ public:
     int CollectLinks(SimpleCanvas &canvas, const QRect &rect, TSimpleLinks &links);
 
 private:
+    friend class SimpleHTMLRenderer;
+    friend class TSimpleHTMLNode;
+
+    // The link hot spots the last drawing of the whole document placed, with what placed them:
+    // CollectLinks right after Draw, with the same band and canvas state, takes them as they are
+    // instead of walking the tree again.
+    struct DrawnLinks {
+        QRect rect;
+        QFont font;
+        int fontSize = 0;
+        quint32 textFlags = 0;
+        quint64 treeChanges = 0;
+        std::vector<std::pair<QString, QRect>> links;
+    };
+
     bool m_parsed = false;
+    std::optional<DrawnLinks> m_drawnLinks;
     std::map<QString, QImage> m_images; // exact, case-sensitive addresses
     TGetImageEvent m_onGetImage;
     std::stop_token m_stopToken;

@@ -598,33 +598,45 @@ public:
         return { w, h };
     }
 
-    static QSize draw(TSimpleHTMLNode &node, SimpleCanvas &canvas, Band band, TSimpleHTML *doc)
+    using FoundLinks = std::vector<std::pair<QString, QRect>>;
+
+    // With found, the hot spots of the links are added there as links() would add them.
+    static QSize draw(TSimpleHTMLNode &node, SimpleCanvas &canvas, const Band &band,
+        TSimpleHTML *doc, FoundLinks *found)
     {
         if (node.m_kind == TSimpleHTMLNode::Kind::Pause && doc)
             Delay(0, 500, doc->StopToken());
         const Scope scope(node, canvas);
+        QSize size;
+        const bool link = found && isLink(node);
         if (!node.HasChildren()) {
             const Leaf leaf = leafExtent(node, canvas, doc);
             drawLeaf(node, canvas, band, leaf);
-            return leaf.size;
+            size = leaf.size;
+        } else {
+            const bool rtl = canvas.textFlags() & SimpleTextFlags::RightToLeft;
+            Band rest = band;
+            int w = 0;
+            int h = 0;
+            for (const auto &child : node.m_children) {
+                // A link inside a link has no hot spot of its own.
+                const QSize s = draw(*child, canvas, rest, doc, link ? nullptr : found);
+                advance(rest, s.width(), rtl);
+                w = satAdd(w, s.width());
+                h = std::max(h, s.height());
+            }
+            size = { w, h };
         }
-        const bool rtl = canvas.textFlags() & SimpleTextFlags::RightToLeft;
-        int w = 0;
-        int h = 0;
-        for (const auto &child : node.m_children) {
-            const QSize s = draw(*child, canvas, band, doc);
-            advance(band, s.width(), rtl);
-            w = satAdd(w, s.width());
-            h = std::max(h, s.height());
-        }
-        return { w, h };
+        if (link)
+            found->emplace_back(node.GetAttributes(u"HREF"_s), linkRect(canvas, band, size));
+        return size;
     }
 
     static LinkWalk links(
         TSimpleHTMLNode &node, SimpleCanvas &canvas, Band band, TSimpleLinks &out, TSimpleHTML *doc)
     {
         const Scope scope(node, canvas);
-        if (node.m_kind == TSimpleHTMLNode::Kind::Link && node.HasAttribute(u"HREF"_s)) {
+        if (isLink(node)) {
             // Measured with its own style already in force: extend() would apply it twice.
             QSize size(0, 0);
             if (node.HasChildren()) {
@@ -636,11 +648,7 @@ public:
             } else {
                 size = leafExtent(node, canvas, doc).size;
             }
-            const int w = size.width();
-            const int h = size.height();
-            const quint32 flags = canvas.textFlags();
-            const int left = (flags & SimpleTextFlags::RightToLeft) ? band.right - w : band.left;
-            out.Add(node.GetAttributes(u"HREF"_s), QRect(left, placeTop(flags, band, h, 0), w, h));
+            out.Add(node.GetAttributes(u"HREF"_s), linkRect(canvas, band, size));
             return { 1, size };
         }
         if (!node.HasChildren())
@@ -661,6 +669,21 @@ public:
     }
 
 private:
+    static bool isLink(const TSimpleHTMLNode &node)
+    {
+        return node.m_kind == TSimpleHTMLNode::Kind::Link && node.HasAttribute(u"HREF"_s);
+    }
+
+    // A link's hot spot: where its content of that size lies on the band, its style in force.
+    static QRect linkRect(const SimpleCanvas &canvas, const Band &band, const QSize &size)
+    {
+        const int w = size.width();
+        const int h = size.height();
+        const quint32 flags = canvas.textFlags();
+        const int left = (flags & SimpleTextFlags::RightToLeft) ? band.right - w : band.left;
+        return QRect(left, placeTop(flags, band, h, 0), w, h);
+    }
+
     // A node's style holds for its subtree and is undone after it. Nodes without a style of
     // their own (text, links, pictures, unknown names) change nothing, so nothing is saved.
     class Scope {
@@ -759,7 +782,17 @@ QSize TSimpleHTMLNode::Extend(SimpleCanvas &canvas)
 
 void TSimpleHTMLNode::Draw(SimpleCanvas &canvas, const QRect &rect)
 {
-    SimpleHTMLRenderer::draw(*this, canvas, toBand(rect), Document());
+    TSimpleHTML *doc = Document();
+    if (doc != this) {
+        SimpleHTMLRenderer::draw(*this, canvas, toBand(rect), doc, nullptr);
+        return;
+    }
+    // Counted before drawing: a picture handler that changes the tree makes what is found stale.
+    TSimpleHTML::DrawnLinks drawn { rect, canvas.font(), canvas.fontSize(), canvas.textFlags(),
+        s_treeChanges.load(std::memory_order_relaxed), {} };
+    doc->m_drawnLinks.reset();
+    SimpleHTMLRenderer::draw(*this, canvas, toBand(rect), doc, &drawn.links);
+    doc->m_drawnLinks = std::move(drawn);
 }
 
 int TSimpleHTMLNode::CollectNodeLinks(SimpleCanvas &canvas, const QRect &band, TSimpleLinks &links)
@@ -769,6 +802,14 @@ int TSimpleHTMLNode::CollectNodeLinks(SimpleCanvas &canvas, const QRect &band, T
 
 int TSimpleHTML::CollectLinks(SimpleCanvas &canvas, const QRect &rect, TSimpleLinks &links)
 {
+    const std::optional<DrawnLinks> &drawn = m_drawnLinks;
+    if (drawn && drawn->treeChanges == s_treeChanges.load(std::memory_order_relaxed)
+        && drawn->rect == rect && drawn->fontSize == canvas.fontSize()
+        && drawn->textFlags == canvas.textFlags() && drawn->font == canvas.font()) {
+        for (const auto &[link, spot] : drawn->links)
+            links.Add(link, spot);
+        return static_cast<int>(drawn->links.size());
+    }
     return CollectNodeLinks(canvas, rect, links);
 }
 
