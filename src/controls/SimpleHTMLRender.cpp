@@ -97,6 +97,33 @@ bool isPlainChar(QChar c)
         || (u >= 0x20A0 && u < 0x20D0) || (u >= 0x2100 && u < 0x2C00);
 }
 
+// Blanks inside a line leave no ink, yet the painter looks each glyph up: they are left out of
+// the run. The first and the last glyph stay, as underline and strike-out span from one to the
+// other. glyphs and positions hold one entry per character of line.
+void dropInnerBlanks(
+    const QRawFont &raw, const QString &line, QList<quint32> &glyphs, QList<QPointF> &positions)
+{
+    const qsizetype n = glyphs.size();
+    std::optional<quint32> blank; // a glyph found to have no ink
+    qsizetype kept = 1;
+    for (qsizetype i = 1; i < n; ++i) {
+        const char16_t c = line[i].unicode();
+        if (i < n - 1 && (c == u' ' || c == 0xA0)) {
+            if (blank == glyphs[i])
+                continue;
+            if (raw.boundingRect(glyphs[i]).isEmpty()) {
+                blank = glyphs[i];
+                continue;
+            }
+        }
+        glyphs[kept] = glyphs[i];
+        positions[kept] = positions[i];
+        ++kept;
+    }
+    glyphs.resize(std::min(kept, n));
+    positions.resize(std::min(kept, n));
+}
+
 struct Band {
     int left;
     int top;
@@ -339,6 +366,7 @@ const ShapedText &SimpleCanvas::shape(const QString &text, std::shared_ptr<Shape
                 positions.append(QPointF(x, 0));
                 x += a.x();
             }
+            dropInnerBlanks(raw, shaped->line, glyphs, positions);
             shaped->run.setRawFont(raw);
             shaped->run.setGlyphIndexes(glyphs);
             shaped->run.setPositions(positions);
