@@ -16,6 +16,9 @@
 #include "controls/RealTimeMarquee.h"
 #include "controls/SimpleHTML.h"
 #include "dialogs/acilisreklamu.h"
+#include "dialogs/kullanicikayitu.h"
+#include "dialogs/mailformu.h"
+#include "dialogs/raporformu.h"
 #include "dialogs/seccariu.h"
 #include "platform/processend.h"
 #include "platform/rpcerrors.h"
@@ -215,6 +218,9 @@ TForm1::TForm1(QWidget *parent)
 
     connect(m_WebSitesi1, &QAction::triggered, this, &TForm1::WebSitesi1Click);
     connect(m_G1, &QAction::triggered, this, &TForm1::G1Click);
+    connect(m_M1, &QAction::triggered, this, [this] { guarded([this] { M1Click(); }); });
+    connect(m_N4, &QAction::triggered, this, [this] { guarded([this] { KullaniciKayitAc(); }); });
+    connect(m_R1, &QAction::triggered, this, [this] { guarded([this] { R1Click(); }); });
     connect(m_ui->musteritus, &QPushButton::clicked, this, &TForm1::musteritusClick);
 
     _acilisadet = 0;
@@ -618,6 +624,32 @@ void TForm1::WebSitesi1Click()
 {
     seams::current().openUrl(QUrl(m_WebSitesi1->text()));
     aramaKutusunaDon();
+}
+
+void TForm1::M1Click()
+{
+    const std::unique_ptr<Tmailform> mailform = Tmailform::Ac(this, bagc(), sbilgi());
+    mailform->exec();
+}
+
+void TForm1::KullaniciKayitAc()
+{
+    // A failing account-card call throws out of Ac: then there is no window, only the error box.
+    const std::unique_ptr<Tkullanicikayit> kayit = Tkullanicikayit::Ac(this, bagc(), sbilgi());
+    kayit->exec();
+}
+
+void TForm1::R1Click()
+{
+    // The window's own clone, closed and freed after the window.
+    const std::unique_ptr<RpcConnection> bag = bagc().clone();
+    {
+        Traporform raporform(this);
+        raporform.bag = bag.get();
+        raporform.sbilgi = &sbilgi();
+        raporform.exec();
+    }
+    bag->close();
 }
 
 void TForm1::G1Click()

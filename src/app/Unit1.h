@@ -101,6 +101,10 @@ private:
     void basliklariAdlandir(); // the header's value labels, after each new text
     void aramaKutusunaDon();
     void WebSitesi1Click();
+    // "Mail Gönder", "Şifre Değiştirme İsteği" and, for staff, "Raporlar": each a modal window.
+    void M1Click();
+    void KullaniciKayitAc();
+    void R1Click();
     void G1Click();
     void musteritusClick();
 

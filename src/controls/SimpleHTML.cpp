@@ -508,21 +508,31 @@ TSimpleHTML *TSimpleHTMLNode::Document()
     return root == this ? nullptr : root->Document();
 }
 
-TSimpleHTMLNode *TSimpleHTMLNode::AddChild(const QString &tagName)
+std::atomic<quint64> TSimpleHTMLNode::s_treeChanges { 0 };
+
+TSimpleHTMLNode *TSimpleHTMLNode::addChild(const QString &tagName)
 {
     m_children.push_back(std::unique_ptr<TSimpleHTMLNode>(new TSimpleHTMLNode(this, tagName)));
     return m_children.back().get();
+}
+
+TSimpleHTMLNode *TSimpleHTMLNode::AddChild(const QString &tagName)
+{
+    s_treeChanges.fetch_add(1, std::memory_order_relaxed);
+    return addChild(tagName);
 }
 
 void TSimpleHTMLNode::RemoveChild(int index)
 {
     if (index < 0 || index >= ChildCount())
         throw std::out_of_range("list index out of bounds");
+    s_treeChanges.fetch_add(1, std::memory_order_relaxed);
     m_children.erase(m_children.begin() + index);
 }
 
 void TSimpleHTMLNode::RemoveAllChildren()
 {
+    s_treeChanges.fetch_add(1, std::memory_order_relaxed);
     m_children.clear();
 }
 
@@ -595,7 +605,7 @@ public:
         takeRawRun(m_n);
         if (!m_pending.isEmpty()) {
             if (m_current->HasChildren())
-                m_current->AddChild(QString())->m_text = m_pending;
+                m_current->addChild(QString())->m_text = m_pending;
             else
                 m_current->m_text = m_pending;
         }
@@ -615,12 +625,31 @@ private:
             ++m_pos;
     }
 
-    QString readName()
+    QString readName() { return readNameView().toString(); }
+
+    QStringView readNameView()
     {
         const qsizetype start = m_pos;
         while (m_pos < m_n && isNameChar(m_s[m_pos]))
             ++m_pos;
-        return QString(m_s + start, m_pos - start);
+        return QStringView(m_s + start, m_pos - start);
+    }
+
+    // An element's name in upper case; the names the renderer knows come from one shared copy
+    // each rather than a string per element.
+    static QString elementName(QStringView written)
+    {
+        static const QString known[] { u"B"_s, u"I"_s, u"U"_s, u"S"_s, u"A"_s, u"FONT"_s,
+            u"STRONG"_s, u"STRIKE"_s, u"SUP"_s, u"SUB"_s, u"SMALL"_s, u"BIG"_s, u"IMG"_s,
+            u"DUR"_s };
+        for (const QString &name : known) {
+            if (equalsAsciiNoCase(written, name))
+                return name;
+        }
+        QString name = written.toString();
+        for (QChar &c : name)
+            c = asciiUpper(c);
+        return name;
     }
 
     bool tag()
@@ -629,7 +658,7 @@ private:
         const bool closing = m_pos + 1 < m_n && m_s[m_pos + 1] == u'/';
         if (!m_pending.isEmpty()) {
             if (m_current->HasChildren() || !closing)
-                m_current->AddChild(QString())->m_text = m_pending;
+                m_current->addChild(QString())->m_text = m_pending;
             else
                 m_current->m_text = m_pending;
             m_pending.clear();
@@ -645,15 +674,14 @@ private:
             m_rawStart = m_pos;
             return true;
         }
-        QString name = readName();
-        if (name.isEmpty())
+        const QStringView written = readNameView();
+        if (written.isEmpty())
             return false;
-        for (QChar &c : name)
-            c = asciiUpper(c);
         skipBlankSpace();
         if (closing) {
-            if (m_pos >= m_n || m_s[m_pos] != u'>' || name != m_current->TagName()
-                || !m_current->Parent())
+            // The open element's name is the written one in upper case.
+            if (m_pos >= m_n || m_s[m_pos] != u'>'
+                || !equalsAsciiNoCase(written, m_current->TagName()) || !m_current->Parent())
                 return false;
             m_current = m_current->Parent();
             --m_depth;
@@ -676,7 +704,7 @@ private:
         } else if (m_depth >= SimpleHTMLLimits::MaxDepth) {
             return false;
         }
-        TSimpleHTMLNode *element = m_current->AddChild(name);
+        TSimpleHTMLNode *element = m_current->addChild(elementName(written));
         element->m_attributes = attributes.take();
         if (!selfClosing) {
             m_current = element;
@@ -770,5 +798,5 @@ TSimpleHTML::TSimpleHTML(const QString &html)
 TSimpleHTML::~TSimpleHTML()
 {
     m_images.clear();
-    RemoveAllChildren();
+    m_children.clear(); // not a change that any drawing needs to hear of
 }

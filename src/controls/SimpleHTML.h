@@ -39,6 +39,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -46,6 +47,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -139,6 +141,12 @@ protected:
 private:
     friend class SimpleHTMLParser;
     friend class SimpleHTMLRenderer;
+    friend class TSimpleHTML;
+
+    // AddChild without counting a change: the parser builds a tree nothing has drawn yet.
+    TSimpleHTMLNode *addChild(const QString &tagName);
+    // Changes to any tree after parsing, so that what a drawing found is known to be current.
+    static std::atomic<quint64> s_treeChanges;
 
     // What the renderer makes of the name, found once.
     enum class Kind : quint8 {
@@ -165,7 +173,8 @@ private:
     QString m_text;
     std::vector<std::unique_ptr<TSimpleHTMLNode>> m_children;
     QList<std::pair<QString, QString>> m_attributes;
-    mutable std::unique_ptr<ShapedText> m_shaped; // the last shaping of m_text, for its font
+    // The last shaping of m_text, for its font; shared with the other nodes of the same text.
+    mutable std::shared_ptr<ShapedText> m_shaped;
 };
 
 // The document: parsed once in its constructor; the root of its tree, named "HTML".
@@ -197,7 +206,23 @@ public:
     int CollectLinks(SimpleCanvas &canvas, const QRect &rect, TSimpleLinks &links);
 
 private:
+    friend class SimpleHTMLRenderer;
+    friend class TSimpleHTMLNode;
+
+    // The link hot spots the last drawing of the whole document placed, with what placed them:
+    // CollectLinks right after Draw, with the same band and canvas state, takes them as they are
+    // instead of walking the tree again.
+    struct DrawnLinks {
+        QRect rect;
+        QFont font;
+        int fontSize = 0;
+        quint32 textFlags = 0;
+        quint64 treeChanges = 0;
+        std::vector<std::pair<QString, QRect>> links;
+    };
+
     bool m_parsed = false;
+    std::optional<DrawnLinks> m_drawnLinks;
     std::map<QString, QImage> m_images; // exact, case-sensitive addresses
     TGetImageEvent m_onGetImage;
     std::stop_token m_stopToken;
@@ -266,8 +291,9 @@ public:
     // One line, unclipped, no prefix characters: at the band's top (superscript), bottom
     // (subscript) or vertical centre; right-aligned with right-to-left reading under that flag.
     void drawText(const QRect &band, const QString &text);
-    // The same with a shaping kept by the caller: slot is reused while it holds this font's.
-    const ShapedText &shape(const QString &text, std::unique_ptr<ShapedText> &slot) const;
+    // The same with a shaping kept by the caller: slot is reused while it holds this font's, and
+    // a text this canvas shaped before with the font is not shaped again.
+    const ShapedText &shape(const QString &text, std::shared_ptr<ShapedText> &slot) const;
     QSize textExtent(const ShapedText &shaped) const;
     void drawText(const QRect &band, const ShapedText &shaped);
     // The target is filled with `color` wherever nothing was drawn yet: text backgrounds of that
@@ -291,12 +317,42 @@ private:
     const FontEntry &fontEntry() const;
     const QRawFont &rawFont() const;
     void fontChanged();
+
+    // Where each style step led from each font: a style applied again (every element of a kind,
+    // on every walk) then neither rebuilds the font nor looks it up among the others.
+    enum class FontStepKind : quint8 { Size, Face, Style };
+    struct FontStep {
+        quint64 from = 0;
+        FontStepKind kind = FontStepKind::Size;
+        int value = 0;
+        QString family;
+        QFont font;
+        const FontEntry *to = nullptr;
+    };
+    bool takeFontStep(FontStepKind kind, int value, const QString &family);
+    void recordFontStep(quint64 from, FontStepKind kind, int value, const QString &family);
+    mutable std::vector<FontStep> m_fontSteps;
     void preparePainter();
 
     // The few fonts of one text with their metrics, so that a node's style switching back and
     // forth does not look the font engine up again each time.
     mutable std::deque<FontEntry> m_fonts;
     mutable const FontEntry *m_font = nullptr; // the entry of m_state.font, once looked up
+    // Every text shaped here by font entry and direction: a ticker repeats its separators,
+    // blanks and styled words, and shaping is the costly part of measuring.
+    struct ShapeKey {
+        quint64 fontKey;
+        bool rightToLeft;
+        QString text;
+        bool operator==(const ShapeKey &) const = default;
+    };
+    struct ShapeKeyHash {
+        size_t operator()(const ShapeKey &k) const noexcept
+        {
+            return qHash(k.text, static_cast<size_t>(k.fontKey * 2 + (k.rightToLeft ? 1 : 0)));
+        }
+    };
+    mutable std::unordered_map<ShapeKey, std::shared_ptr<ShapedText>, ShapeKeyHash> m_shapes;
     std::unique_ptr<QPainter> m_painter;
     QRect m_deviceRect;
     QColor m_penColor; // what the painter holds, so that unchanged state costs nothing

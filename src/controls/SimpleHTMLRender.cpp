@@ -97,6 +97,33 @@ bool isPlainChar(QChar c)
         || (u >= 0x20A0 && u < 0x20D0) || (u >= 0x2100 && u < 0x2C00);
 }
 
+// Blanks inside a line leave no ink, yet the painter looks each glyph up: they are left out of
+// the run. The first and the last glyph stay, as underline and strike-out span from one to the
+// other. glyphs and positions hold one entry per character of line.
+void dropInnerBlanks(
+    const QRawFont &raw, const QString &line, QList<quint32> &glyphs, QList<QPointF> &positions)
+{
+    const qsizetype n = glyphs.size();
+    std::optional<quint32> blank; // a glyph found to have no ink
+    qsizetype kept = 1;
+    for (qsizetype i = 1; i < n; ++i) {
+        const char16_t c = line[i].unicode();
+        if (i < n - 1 && (c == u' ' || c == 0xA0)) {
+            if (blank == glyphs[i])
+                continue;
+            if (raw.boundingRect(glyphs[i]).isEmpty()) {
+                blank = glyphs[i];
+                continue;
+            }
+        }
+        glyphs[kept] = glyphs[i];
+        positions[kept] = positions[i];
+        ++kept;
+    }
+    glyphs.resize(std::min(kept, n));
+    positions.resize(std::min(kept, n));
+}
+
 struct Band {
     int left;
     int top;
@@ -183,20 +210,34 @@ void SimpleCanvas::setFont(const QFont &font)
 
 void SimpleCanvas::setFontSize(int points)
 {
-    m_state.fontSize
+    const int size
         = std::clamp(points, SimpleHTMLLimits::MinFontPoints, SimpleHTMLLimits::MaxFontPoints);
-    m_state.font.setPixelSize(mulDiv(m_state.fontSize, kScreenDpi, kPointsPerInch));
+    m_state.fontSize = size;
+    if (takeFontStep(FontStepKind::Size, size, {}))
+        return;
+    const quint64 from = m_font ? m_font->key : 0;
+    m_state.font.setPixelSize(mulDiv(size, kScreenDpi, kPointsPerInch));
     fontChanged();
+    recordFontStep(from, FontStepKind::Size, size, {});
 }
 
 void SimpleCanvas::setFontFace(const QString &family)
 {
+    if (takeFontStep(FontStepKind::Face, 0, family))
+        return;
+    const quint64 from = m_font ? m_font->key : 0;
     m_state.font.setFamilies({ family });
     fontChanged();
+    recordFontStep(from, FontStepKind::Face, 0, family);
 }
 
 void SimpleCanvas::setFontStyle(bool bold, bool italic, bool underline, bool strikeOut)
 {
+    const int styles
+        = (bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0) | (strikeOut ? 8 : 0);
+    if (takeFontStep(FontStepKind::Style, styles, {}))
+        return;
+    const quint64 from = m_font ? m_font->key : 0;
     if (bold)
         m_state.font.setBold(true);
     if (italic)
@@ -206,6 +247,34 @@ void SimpleCanvas::setFontStyle(bool bold, bool italic, bool underline, bool str
     if (strikeOut)
         m_state.font.setStrikeOut(true);
     fontChanged();
+    recordFontStep(from, FontStepKind::Style, styles, {});
+}
+
+bool SimpleCanvas::takeFontStep(FontStepKind kind, int value, const QString &family)
+{
+    if (!m_font)
+        return false;
+    for (const FontStep &step : m_fontSteps) {
+        if (step.from == m_font->key && step.kind == kind && step.value == value
+            && step.family == family) {
+            m_state.font = step.font;
+            m_font = step.to;
+            m_state.fontKey = step.to->key;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SimpleCanvas::recordFontStep(quint64 from, FontStepKind kind, int value, const QString &family)
+{
+    if (from == 0)
+        return;
+    const FontEntry &to = fontEntry();
+    // Hostile text can take any number of steps; a ticker takes a handful.
+    if (m_fontSteps.size() >= 64)
+        m_fontSteps.clear();
+    m_fontSteps.push_back(FontStep { from, kind, value, family, m_state.font, &to });
 }
 
 void SimpleCanvas::fontChanged()
@@ -236,8 +305,11 @@ const SimpleCanvas::FontEntry &SimpleCanvas::fontEntry() const
         }
     }
     // A hostile text can name any number of faces and sizes; a handful is all a ticker uses.
-    if (m_fonts.size() >= 32)
+    if (m_fonts.size() >= 32) {
         m_fonts.clear();
+        m_shapes.clear();
+        m_fontSteps.clear();
+    }
     static std::atomic<quint64> lastKey { 0 };
     QFontMetrics metrics(m_state.font);
     const int height = metrics.height(), ascent = metrics.ascent();
@@ -256,7 +328,7 @@ const QRawFont &SimpleCanvas::rawFont() const
     return *e.rawFont;
 }
 
-const ShapedText &SimpleCanvas::shape(const QString &text, std::unique_ptr<ShapedText> &slot) const
+const ShapedText &SimpleCanvas::shape(const QString &text, std::shared_ptr<ShapedText> &slot) const
 {
     const bool rtl = m_state.textFlags & SimpleTextFlags::RightToLeft;
     const quint64 key = fontEntry().key;
@@ -265,8 +337,14 @@ const ShapedText &SimpleCanvas::shape(const QString &text, std::unique_ptr<Shape
         slot->fontKey = key;
     if (slot && slot->rightToLeft == rtl && slot->fontKey == key)
         return *slot;
+    std::shared_ptr<ShapedText> &known = m_shapes[ShapeKey { key, rtl, text }];
+    if (known && (known->fontKey == key || known->font == m_state.font)) {
+        known->fontKey = key;
+        slot = known;
+        return *slot;
+    }
     // Built from the font directly: a default QFont would ask the application under a lock.
-    auto shaped = std::make_unique<ShapedText>(ShapedText { .font = m_state.font,
+    auto shaped = std::make_shared<ShapedText>(ShapedText { .font = m_state.font,
         .line = singleLine(text),
         .run = {},
         .width = 0,
@@ -288,6 +366,7 @@ const ShapedText &SimpleCanvas::shape(const QString &text, std::unique_ptr<Shape
                 positions.append(QPointF(x, 0));
                 x += a.x();
             }
+            dropInnerBlanks(raw, shaped->line, glyphs, positions);
             shaped->run.setRawFont(raw);
             shaped->run.setGlyphIndexes(glyphs);
             shaped->run.setPositions(positions);
@@ -300,7 +379,8 @@ const ShapedText &SimpleCanvas::shape(const QString &text, std::unique_ptr<Shape
     if (shaped->run.isEmpty() && !shaped->line.isEmpty())
         shaped->width
             = std::min(metrics().horizontalAdvance(shaped->line), SimpleHTMLLimits::MaxExtent);
-    slot = std::move(shaped);
+    known = std::move(shaped);
+    slot = known;
     return *slot;
 }
 
@@ -313,13 +393,13 @@ QSize SimpleCanvas::textExtent(const ShapedText &shaped) const
 
 QSize SimpleCanvas::textExtent(const QString &text) const
 {
-    std::unique_ptr<ShapedText> slot;
+    std::shared_ptr<ShapedText> slot;
     return textExtent(shape(text, slot));
 }
 
 void SimpleCanvas::drawText(const QRect &rect, const QString &text)
 {
-    std::unique_ptr<ShapedText> slot;
+    std::shared_ptr<ShapedText> slot;
     drawText(rect, shape(text, slot));
 }
 
@@ -546,33 +626,45 @@ public:
         return { w, h };
     }
 
-    static QSize draw(TSimpleHTMLNode &node, SimpleCanvas &canvas, Band band, TSimpleHTML *doc)
+    using FoundLinks = std::vector<std::pair<QString, QRect>>;
+
+    // With found, the hot spots of the links are added there as links() would add them.
+    static QSize draw(TSimpleHTMLNode &node, SimpleCanvas &canvas, const Band &band,
+        TSimpleHTML *doc, FoundLinks *found)
     {
         if (node.m_kind == TSimpleHTMLNode::Kind::Pause && doc)
             Delay(0, 500, doc->StopToken());
         const Scope scope(node, canvas);
+        QSize size;
+        const bool link = found && isLink(node);
         if (!node.HasChildren()) {
             const Leaf leaf = leafExtent(node, canvas, doc);
             drawLeaf(node, canvas, band, leaf);
-            return leaf.size;
+            size = leaf.size;
+        } else {
+            const bool rtl = canvas.textFlags() & SimpleTextFlags::RightToLeft;
+            Band rest = band;
+            int w = 0;
+            int h = 0;
+            for (const auto &child : node.m_children) {
+                // A link inside a link has no hot spot of its own.
+                const QSize s = draw(*child, canvas, rest, doc, link ? nullptr : found);
+                advance(rest, s.width(), rtl);
+                w = satAdd(w, s.width());
+                h = std::max(h, s.height());
+            }
+            size = { w, h };
         }
-        const bool rtl = canvas.textFlags() & SimpleTextFlags::RightToLeft;
-        int w = 0;
-        int h = 0;
-        for (const auto &child : node.m_children) {
-            const QSize s = draw(*child, canvas, band, doc);
-            advance(band, s.width(), rtl);
-            w = satAdd(w, s.width());
-            h = std::max(h, s.height());
-        }
-        return { w, h };
+        if (link)
+            found->emplace_back(node.GetAttributes(u"HREF"_s), linkRect(canvas, band, size));
+        return size;
     }
 
     static LinkWalk links(
         TSimpleHTMLNode &node, SimpleCanvas &canvas, Band band, TSimpleLinks &out, TSimpleHTML *doc)
     {
         const Scope scope(node, canvas);
-        if (node.m_kind == TSimpleHTMLNode::Kind::Link && node.HasAttribute(u"HREF"_s)) {
+        if (isLink(node)) {
             // Measured with its own style already in force: extend() would apply it twice.
             QSize size(0, 0);
             if (node.HasChildren()) {
@@ -584,11 +676,7 @@ public:
             } else {
                 size = leafExtent(node, canvas, doc).size;
             }
-            const int w = size.width();
-            const int h = size.height();
-            const quint32 flags = canvas.textFlags();
-            const int left = (flags & SimpleTextFlags::RightToLeft) ? band.right - w : band.left;
-            out.Add(node.GetAttributes(u"HREF"_s), QRect(left, placeTop(flags, band, h, 0), w, h));
+            out.Add(node.GetAttributes(u"HREF"_s), linkRect(canvas, band, size));
             return { 1, size };
         }
         if (!node.HasChildren())
@@ -609,6 +697,21 @@ public:
     }
 
 private:
+    static bool isLink(const TSimpleHTMLNode &node)
+    {
+        return node.m_kind == TSimpleHTMLNode::Kind::Link && node.HasAttribute(u"HREF"_s);
+    }
+
+    // A link's hot spot: where its content of that size lies on the band, its style in force.
+    static QRect linkRect(const SimpleCanvas &canvas, const Band &band, const QSize &size)
+    {
+        const int w = size.width();
+        const int h = size.height();
+        const quint32 flags = canvas.textFlags();
+        const int left = (flags & SimpleTextFlags::RightToLeft) ? band.right - w : band.left;
+        return QRect(left, placeTop(flags, band, h, 0), w, h);
+    }
+
     // A node's style holds for its subtree and is undone after it. Nodes without a style of
     // their own (text, links, pictures, unknown names) change nothing, so nothing is saved.
     class Scope {
@@ -707,7 +810,17 @@ QSize TSimpleHTMLNode::Extend(SimpleCanvas &canvas)
 
 void TSimpleHTMLNode::Draw(SimpleCanvas &canvas, const QRect &rect)
 {
-    SimpleHTMLRenderer::draw(*this, canvas, toBand(rect), Document());
+    TSimpleHTML *doc = Document();
+    if (doc != this) {
+        SimpleHTMLRenderer::draw(*this, canvas, toBand(rect), doc, nullptr);
+        return;
+    }
+    // Counted before drawing: a picture handler that changes the tree makes what is found stale.
+    TSimpleHTML::DrawnLinks drawn { rect, canvas.font(), canvas.fontSize(), canvas.textFlags(),
+        s_treeChanges.load(std::memory_order_relaxed), {} };
+    doc->m_drawnLinks.reset();
+    SimpleHTMLRenderer::draw(*this, canvas, toBand(rect), doc, &drawn.links);
+    doc->m_drawnLinks = std::move(drawn);
 }
 
 int TSimpleHTMLNode::CollectNodeLinks(SimpleCanvas &canvas, const QRect &band, TSimpleLinks &links)
@@ -717,6 +830,14 @@ int TSimpleHTMLNode::CollectNodeLinks(SimpleCanvas &canvas, const QRect &band, T
 
 int TSimpleHTML::CollectLinks(SimpleCanvas &canvas, const QRect &rect, TSimpleLinks &links)
 {
+    const std::optional<DrawnLinks> &drawn = m_drawnLinks;
+    if (drawn && drawn->treeChanges == s_treeChanges.load(std::memory_order_relaxed)
+        && drawn->rect == rect && drawn->fontSize == canvas.fontSize()
+        && drawn->textFlags == canvas.textFlags() && drawn->font == canvas.font()) {
+        for (const auto &[link, spot] : drawn->links)
+            links.Add(link, spot);
+        return static_cast<int>(drawn->links.size());
+    }
     return CollectNodeLinks(canvas, rect, links);
 }
 

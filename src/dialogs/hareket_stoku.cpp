@@ -74,6 +74,8 @@ Thareket_stok::Thareket_stok(QWidget *owner)
     grid.view()->setFrameShape(QFrame::NoFrame);
     grid.setDataSetModel(m_har.get());
     listeDugmeleriniBagla(*this, m_ui->Button1, nullptr, grid);
+    // Designed for a wide screen: on a smaller one "Kapat" would lie beyond its edge.
+    ekranaSigdir(*this);
 }
 
 Thareket_stok::~Thareket_stok() = default;

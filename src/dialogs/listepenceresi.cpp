@@ -55,6 +55,31 @@ void listeDugmeleriniBagla(QDialog &pencere, QPushButton *kapat, QPushButton *ex
             [&pencere, &grid] { ExcelExport::save(grid, &pencere); });
 }
 
+void icerigeGoreSigdir(GridView &grid)
+{
+    grid.bestFit();
+    // The footer draws its text 4 pixels in from each edge of the column.
+    constexpr int kenarlar = 12;
+    for (const GridColumn &sutun : grid.columns()) {
+        if (sutun.summary == SummaryKind::None || !grid.isColumnVisible(sutun.field))
+            continue;
+        const int gereken
+            = grid.fontMetrics().horizontalAdvance(grid.footerText(sutun.field)) + kenarlar;
+        if (grid.columnWidth(sutun.field) < gereken)
+            grid.setColumnWidth(sutun.field, gereken);
+    }
+}
+
+void ekranaSigdir(QWidget &pencere)
+{
+    const QRect ekran
+        = pencere.screen() ? pencere.screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QSize tasarim = pencere.size();
+    const QSize sigan = tasarim.boundedTo(ekran.size());
+    if (sigan != tasarim)
+        pencere.resize(sigan);
+}
+
 void ekranaGoreBoyutla(QWidget &pencere, int enFark, int boyFark)
 {
     const QRect ekran

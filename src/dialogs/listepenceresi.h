@@ -38,6 +38,14 @@ void listeGridiniKur(GridView &grid, QList<GridColumn> columns);
 void listeDugmeleriniBagla(
     QDialog &pencere, QPushButton *kapat, QPushButton *excel, GridView &grid);
 
+// Fits every column to its cells and, for a column with a footer summary, to that sum too, which
+// is wider than any one amount.
+void icerigeGoreSigdir(GridView &grid);
+
+// Shrinks a window designed larger than the screen's available area to that area, so that its
+// buttons stay within reach; a window that fits keeps its size.
+void ekranaSigdir(QWidget &pencere);
+
 // Sizes the window to the screen's available width less `enFark` and height less `boyFark`; the
 // window is centred on its owner when shown.
 void ekranaGoreBoyutla(QWidget &pencere, int enFark, int boyFark);

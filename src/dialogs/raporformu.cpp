@@ -1,5 +1,7 @@
 #include "dialogs/raporformu.h"
 
+#include "dialogs/listepenceresi.h"
+
 #include "platform/dataset.h"
 #include "platform/datasetmodel.h"
 #include "platform/rpcconnection.h"
@@ -208,4 +210,6 @@ void Traporform::raporYukle(bool siparisler)
     grid->endUpdate();
     // Each load opens with every group closed, whatever the user grouped by.
     grid->collapseAll();
+    // Barcodes, names and the sums are read whole, not cut at a default width.
+    icerigeGoreSigdir(*grid);
 }

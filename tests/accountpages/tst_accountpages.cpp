@@ -91,6 +91,8 @@ private Q_SLOTS:
     void allOrdersFromMenu();
     void balancesFromMenu();
     void collectionReceiptFromStatement();
+    void enterOpensDetail_data();
+    void enterOpensDetail();
     void stockListMovements();
 
 private:
@@ -199,6 +201,16 @@ void TestAccountPages::statementList()
     QCOMPARE(grid->footerText(u"ALACAK"), formatAmount(alacak));
     const int last = expected.rowCount() - 1;
     QCOMPARE(formatAmount(grid->value(last, u"BAKIYE").toDouble()), formatAmount(borc - alacak));
+    // Document numbers and notes are shown whole.
+    const QFontMetrics metrics = grid->view()->fontMetrics();
+    for (const QStringView field : { u"EVRAK", u"ACIKLAMA" }) {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            QVERIFY(grid->columnWidth(field)
+                > metrics.horizontalAdvance(grid->value(row, field).toString()));
+    }
+    for (const QStringView field : { u"BORC", u"ALACAK" })
+        QVERIFY(grid->columnWidth(field) - 8
+            >= grid->fontMetrics().horizontalAdvance(grid->footerText(field)));
     // The user cannot sort: the balance runs in the server's order.
     QHeaderView *header = grid->view()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -583,6 +595,35 @@ void TestAccountPages::stockListMovements()
     chooseFromRowMenu(grid, first, u"popstok"_s, u"Stok Hareketleri"_s);
     QVERIFY(movements);
     QVERIFY(!m_session->bagc().isOpen());
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void TestAccountPages::enterOpensDetail_data()
+{
+    QTest::addColumn<bool>("statement");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("previous order") << false << u"Tayrinti_siparis"_s;
+    QTest::newRow("invoice") << true << u"Tayrinti_fatura"_s;
+}
+
+// Enter on a line opens its detail, as a double click does.
+void TestAccountPages::enterOpensDetail()
+{
+    QFETCH(bool, statement);
+    QFETCH(QString, window);
+    DataPage *page = statement ? static_cast<DataPage *>(m_ekstre) : m_onceki;
+    show(page, statement ? u"CariEkstreVer"_s : u"OncekiSiparisler"_s);
+    int row = 0;
+    while (statement && !page->rows().value(row, u"TURADI").toString().contains(u"Fatura"))
+        ++row;
+    QVERIFY(row < page->rows().rowCount());
+    page->grid()->setCurrentDataRow(row);
+    QString opened;
+    whenModal<QDialog>(
+        [&](QDialog *dialog) { opened = QString::fromLatin1(dialog->metaObject()->className()); });
+    QTest::keyClick(page->grid()->view(), Qt::Key_Return);
+    QTRY_VERIFY(!opened.isEmpty());
+    QCOMPARE(opened, window);
     QCOMPARE(m_boxes->count(), 0);
 }
 

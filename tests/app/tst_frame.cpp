@@ -11,8 +11,11 @@
 #include "support/testserver.h"
 #include "support/whenmodal.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -29,6 +32,8 @@ private Q_SLOTS:
     void pagesInTabOrder();
     void accountChangeDropsRunningBasketLoad();
     void windowGoesWhilePagesLoad();
+    void menuOpensItsWindow_data();
+    void menuOpensItsWindow();
     void smallestWindowOverlapsNothing();
 
 private:
@@ -165,6 +170,33 @@ void TestFrame::windowGoesWhilePagesLoad()
     m_form.reset();
     QTest::qWait(500);
     m_form = std::make_unique<TForm1>(); // for cleanup
+}
+
+void TestFrame::menuOpensItsWindow_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Mail Gönder") << u"M1"_s << u"Tmailform"_s;
+    QTest::newRow("Şifre Değiştirme İsteği") << u"N4"_s << u"Tkullanicikayit"_s;
+    QTest::newRow("Raporlar") << u"R1"_s << u"Traporform"_s;
+}
+
+// Each of these menu items opens its modal window, and the window goes when it is closed.
+void TestFrame::menuOpensItsWindow()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, window);
+    login(u"YONETICI"_s);
+    QAction *item = m_form->Genelmenu()->findChild<QAction *>(action);
+    QVERIFY(item);
+    QString opened;
+    whenModal<QDialog>([&opened](QDialog *modal) {
+        opened = QString::fromLatin1(modal->metaObject()->className());
+    });
+    item->trigger();
+    QCOMPARE(opened, window);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 // The window does not shrink below the size at which its header and page tabs still fit.

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -528,7 +529,12 @@ void TestDetails::stockMovements()
             sum += expected.value(row, u"NETTLTUTAR").toDouble();
         QCOMPARE(grid->footerText(u"NETTLTUTAR"), formatAmount(sum / expected.rowCount()));
         QVERIFY(!grid->isColumnVisible(u"BARKOD"));
-        QTest::mouseClick(child<QPushButton>(*window, "Button1"), Qt::LeftButton);
+        // Designed wider than most screens: shown within the screen, "Kapat" inside it.
+        const QRect screen = window->screen()->availableGeometry();
+        QVERIFY(window->width() <= screen.width() && window->height() <= screen.height());
+        auto *kapat = child<QPushButton>(*window, "Button1");
+        QVERIFY(window->rect().contains(kapat->geometry()));
+        QTest::mouseClick(kapat, Qt::LeftButton);
     });
     StokHareketleriGoster(nullptr, *main, bilgi, stokno);
     QVERIFY(shown);

@@ -141,6 +141,8 @@ private Q_SLOTS:
     void linkIsDrawnLikeText();
     void linkRegions();
     void linkHitTesting();
+    void linksAfterDrawingMatchAFreshWalk_data();
+    void linksAfterDrawingMatchAFreshWalk();
     void canvasStateIsRestored();
     void lineBreaksDrawOnOneLine();
     void nullImageDrawsNothing();
@@ -758,6 +760,100 @@ void TestSimpleHTML::linkHitTesting()
     links.Clear();
     QCOMPARE(links.Count(), 0);
     QCOMPARE(links.IndexOfLinkAt(7, 7), -1);
+}
+
+namespace {
+
+QList<std::pair<QString, QRect>> linkList(const TSimpleLinks &links)
+{
+    QList<std::pair<QString, QRect>> out;
+    for (int i = 0; i < links.Count(); ++i)
+        out.append({ links.Links(i), links.Bounds(i) });
+    return out;
+}
+
+// The links of a document that was never drawn, so that nothing but the walk can find them.
+QList<std::pair<QString, QRect>> walkedLinks(
+    const QString &html, const QRect &band, quint32 flags, int pixels)
+{
+    TSimpleHTML doc(html);
+    SimpleCanvas canvas;
+    canvas.setFont(testFont(pixels));
+    canvas.setTextFlags(flags);
+    TSimpleLinks links;
+    doc.CollectLinks(canvas, band, links);
+    return linkList(links);
+}
+
+} // namespace
+
+void TestSimpleHTML::linksAfterDrawingMatchAFreshWalk_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<quint32>("flags");
+    QTest::newRow("nested and picture")
+        << u"x<a href=u1>y<img width=7 height='30'/><a href=inner>z</a></a>w"_s << 0u;
+    QTest::newRow("inner links of an A without HREF")
+        << u"<a>t<a href=u2>v</a></a><sup><a href=u3>s</a></sup><sub><a href=u4>s</a></sub>"_s
+        << 0u;
+    QTest::newRow("right to left")
+        << u"<a href=r1>ab</a><a href=r2>c</a>"_s << quint32(SimpleTextFlags::RightToLeft);
+    QTest::newRow("direction and size on the link")
+        << u"a<font size=+3><a href=b dir=rtl>bc<b>d</b></a></font><a href=e dir=ltr>f</a>"_s
+        << quint32(SimpleTextFlags::RightToLeft);
+    QTest::newRow("no links") << u"<b>plain</b> text"_s << 0u;
+}
+
+// Drawing the whole document finds its links on the way; what CollectLinks then gives must be
+// what a walk gives, also for a band, font or direction other than the drawing's and after the
+// tree changed.
+void TestSimpleHTML::linksAfterDrawingMatchAFreshWalk()
+{
+    QFETCH(QString, html);
+    QFETCH(quint32, flags);
+    const QRect band(10, 0, 300, 40);
+    TSimpleHTML doc(html);
+    QImage image = blankImage(320, 40);
+    SimpleCanvas canvas(image);
+    canvas.setFont(testFont());
+    canvas.setTextFlags(flags);
+    doc.Draw(canvas, band);
+
+    TSimpleLinks same;
+    const int found = doc.CollectLinks(canvas, band, same);
+    QCOMPARE(found, same.Count());
+    QCOMPARE(linkList(same), walkedLinks(html, band, flags, 16));
+
+    const QRect otherBand(0, 5, 250, 30);
+    TSimpleLinks moved;
+    doc.CollectLinks(canvas, otherBand, moved);
+    QCOMPARE(linkList(moved), walkedLinks(html, otherBand, flags, 16));
+
+    canvas.setTextFlags(flags ^ SimpleTextFlags::RightToLeft);
+    TSimpleLinks turned;
+    doc.CollectLinks(canvas, band, turned);
+    QCOMPARE(linkList(turned), walkedLinks(html, band, flags ^ SimpleTextFlags::RightToLeft, 16));
+    canvas.setTextFlags(flags);
+
+    canvas.setFont(testFont(20));
+    TSimpleLinks larger;
+    doc.CollectLinks(canvas, band, larger);
+    QCOMPARE(linkList(larger), walkedLinks(html, band, flags, 20));
+    canvas.setFont(testFont());
+
+    // Taking the first part away after drawing moves every link behind it.
+    doc.Draw(canvas, band);
+    doc.RemoveChild(0);
+    TSimpleLinks changed;
+    doc.CollectLinks(canvas, band, changed);
+    TSimpleHTML reference(html);
+    reference.RemoveChild(0);
+    SimpleCanvas walker;
+    walker.setFont(testFont());
+    walker.setTextFlags(flags);
+    TSimpleLinks expected;
+    reference.CollectLinks(walker, band, expected);
+    QCOMPARE(linkList(changed), linkList(expected));
 }
 
 void TestSimpleHTML::canvasStateIsRestored()

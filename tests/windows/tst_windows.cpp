@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -602,6 +603,16 @@ void TestWindows::reportsItemsSoldGroupedByUser()
         departments.insert(sold.value(row, u"DEPARTMAN").toString());
     }
     QCOMPARE(grid->footerText(u"MIKTAR"), formatAmount(miktar));
+    // Barcodes, names and the footer's sums are shown whole.
+    const QFontMetrics metrics = grid->view()->fontMetrics();
+    for (const QStringView field : { u"BARKOD", u"ADI" }) {
+        for (int row = 0; row < sold.rowCount(); ++row)
+            QVERIFY(grid->columnWidth(field)
+                > metrics.horizontalAdvance(grid->value(row, field).toString()));
+    }
+    for (const QStringView field : { u"MIKTAR", u"NETTUTAR", u"TLVERGI", u"TUTAR" })
+        QVERIFY(grid->columnWidth(field) - 8
+            >= grid->fontMetrics().horizontalAdvance(grid->footerText(field)));
     // The orders tab kept its (empty) rows.
     QCOMPARE(f.window.siparis().rowCount(), 0);
 

@@ -4,7 +4,10 @@
 #include "platform/widgets/zirconstyle.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <unistd.h>
 
@@ -18,6 +21,12 @@ int main(int argc, char *argv[])
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
     QApplication app(argc, argv);
+    // Qt's own texts (the plain boxes' "OK", the edits' context menus, the file dialogs) in
+    // Turkish, like ours, whatever the desktop's language.
+    QTranslator qtTurkce;
+    if (qtTurkce.load(QLocale(QLocale::Turkish, QLocale::Turkey), u"qtbase"_s, u"_"_s,
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTurkce);
     installWidgetSeams();
     // Qt's own buttons and dialogs speak the program's language.
     installQtTurkish();

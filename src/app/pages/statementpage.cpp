@@ -111,7 +111,12 @@ void StatementPage::sccariekstreShow()
         FormatFloatFields(rows);
         model().setDataSet(std::move(rows));
     };
-    job.finished = [](PageLoadOutcome outcome) {
+    job.finished = [this](PageLoadOutcome outcome) {
+        if (outcome == PageLoadOutcome::Dropped)
+            return;
+        // Document numbers, notes and the footer's sums are read whole, not cut at a default
+        // width.
+        icerigeGoreSigdir(*grid());
         if (outcome == PageLoadOutcome::Failed)
             PageLoader::showFailure();
     };
