@@ -29,6 +29,7 @@
 #include "server/baglantiu.h"
 #include "support/closedport.h"
 #include "support/messageboxanswers.h"
+#include "support/recordingwebview.h"
 
 #include <QLabel>
 #include <QTest>
@@ -39,16 +40,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class NoWebView : public WebView {
-public:
-    using WebView::WebView;
-    void load(const QUrl &url) override { m_url = url; }
-    QUrl url() const override { return m_url; }
-
-private:
-    QUrl m_url;
-};
 
 // A connection to a port nobody listens on: the windows that load at creation find no server.
 std::unique_ptr<RpcConnection> nowhere()
@@ -114,7 +105,8 @@ void TestPlainText::everyLabelIsPlainText()
 {
     QFETCH(WindowMaker, make);
     MessageBoxAnswers answers;
-    ScopedWebViewFactory pages([](QWidget *parent) { return std::make_unique<NoWebView>(parent); });
+    ScopedWebViewFactory pages(
+        [](QWidget *parent) { return std::make_unique<RecordingWebView>(parent); });
     const std::unique_ptr<QWidget> window = make();
     QVERIFY(window);
     QStringList rich;

@@ -20,6 +20,7 @@
 #include "server/recordjson.h"
 #include "server/utils.h"
 #include "support/messageboxanswers.h"
+#include "support/recordingwebview.h"
 #include "support/scriptedserver.h"
 #include "support/testlogin.h"
 #include "support/testserver.h"
@@ -176,15 +177,6 @@ struct ReportFixture {
     std::unique_ptr<RpcConnection> connection;
     TSonucBilgisi bilgim;
     Tseccari seccari;
-};
-
-// A web view that only notes where it was sent.
-class FakeWebView : public WebView {
-public:
-    using WebView::WebView;
-    void load(const QUrl &url) override { loads.append(url); }
-    QUrl url() const override { return loads.isEmpty() ? QUrl() : loads.last(); }
-    QList<QUrl> loads;
 };
 
 // The three pages over one session in a stack of their own, after a stock list stand-in: no main
@@ -1028,9 +1020,9 @@ void TestBalances::modalBalances()
 
 void TestBalances::contactPage()
 {
-    QList<FakeWebView *> made;
+    QList<RecordingWebView *> made;
     ScopedWebViewFactory factory([&made](QWidget *parent) {
-        auto view = std::make_unique<FakeWebView>(parent);
+        auto view = std::make_unique<RecordingWebView>(parent);
         made.append(view.get());
         return view;
     });
