@@ -152,9 +152,7 @@ void TestAccountPages::login(const QString &user, int carino)
     m_session->sbilgi() = m_server->loginRecord(user);
     if (carino > 0)
         m_session->sbilgi().setCARINO(carino);
-    m_session->applyCustomerLayout();
-    for (Page *page : std::initializer_list<Page *> { m_stok, m_sepet, m_onceki, m_ekstre })
-        page->applyCustomerLayout();
+    m_host->applyCustomerLayout(*m_session);
 }
 
 void TestAccountPages::show(DataPage *page, const QString &method)

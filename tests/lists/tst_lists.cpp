@@ -190,9 +190,7 @@ void TestLists::login(const QString &user)
     m_session->sbilgi() = m_server->loginRecord(user);
     if (m_session->sbilgi().CARINO() == 0)
         m_session->sbilgi().setCARINO(1); // staff work on the account they chose
-    m_session->applyCustomerLayout();
-    for (Page *page : std::initializer_list<Page *> { m_sepet, m_yeniler, m_kampanya, m_duyurular })
-        page->applyCustomerLayout();
+    m_host->applyCustomerLayout(*m_session);
 }
 
 void TestLists::showPage(QWidget *page, const QString &method)

@@ -158,9 +158,7 @@ void TestPages::cleanup()
 void TestPages::login(const QString &user)
 {
     m_session->sbilgi() = m_server->loginRecord(user);
-    m_session->applyCustomerLayout();
-    m_stok->applyCustomerLayout();
-    m_sepet->applyCustomerLayout();
+    m_host->applyCustomerLayout(*m_session);
 }
 
 void TestPages::search(const QString &text)

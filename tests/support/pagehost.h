@@ -5,6 +5,8 @@
 // server (see testlogin.h). Header only: the support library does not link the widget layers, the
 // page tests do.
 
+#include "app/order/session.h"
+#include "app/pages/page.h"
 #include "platform/widgets/gridview.h"
 #include "support/testlogin.h"
 #include "support/testserver.h"
@@ -52,6 +54,17 @@ public:
     {
         for (QWidget *page : pages)
             m_pages->addWidget(page);
+    }
+
+    // Lays the session and every page in the stack out for the logged-in customer's type, as the
+    // main window does after a login.
+    void applyCustomerLayout(Session &session) const
+    {
+        session.applyCustomerLayout();
+        for (int i = 0; i < m_pages->count(); ++i) {
+            if (auto *page = qobject_cast<Page *>(m_pages->widget(i)))
+                page->applyCustomerLayout();
+        }
     }
 
     // Shows the window at `size`; false when it was never exposed.
