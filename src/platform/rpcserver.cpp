@@ -112,12 +112,14 @@ public:
         // A burst of connections must not overflow the kernel's queue, or a normal client's
         // connect waits for a retransmission.
         m_listener.setListenBacklogSize(4096);
+        QObject::connect(
+            &m_acceptor, &QSocketNotifier::activated, this, [this] { takeConnections(); });
         QObject::connect(&m_sweep, &QTimer::timeout, this, [this] { sweep(); });
     }
 
     ~Hub() override
     {
-        m_acceptor.reset();
+        m_acceptor.setEnabled(false);
         m_listener.close();
         m_sweep.stop();
         // A socket deleted while connected reports its disconnection: cut it from this hub first,
@@ -141,10 +143,8 @@ public:
         // the still-readable listening socket wakes the loop again at once - a core spinning for
         // as long as the descriptors are out. Our own accept sees errno itself.
         m_listener.pauseAccepting();
-        m_acceptor = std::make_unique<QSocketNotifier>(
-            m_listener.socketDescriptor(), QSocketNotifier::Read);
-        QObject::connect(
-            m_acceptor.get(), &QSocketNotifier::activated, this, [this] { takeConnections(); });
+        m_acceptor.setSocket(m_listener.socketDescriptor());
+        m_acceptor.setEnabled(true);
         m_sweep.start(sweepInterval());
         return true;
     }
@@ -235,7 +235,7 @@ private:
         if (m_paused)
             return;
         m_paused = true;
-        m_acceptor->setEnabled(false);
+        m_acceptor.setEnabled(false);
         QTimer::singleShot(kAcceptPauseMs, this, [this] { resumeAccepting(); });
     }
 
@@ -244,7 +244,7 @@ private:
         if (!m_paused)
             return;
         m_paused = false;
-        m_acceptor->setEnabled(true);
+        m_acceptor.setEnabled(true);
     }
 
     void input(quint64 id)
@@ -396,7 +396,7 @@ private:
     }
 
     QTcpServer m_listener; // binds and listens only; see listen()
-    std::unique_ptr<QSocketNotifier> m_acceptor; // the listening socket is readable
+    QSocketNotifier m_acceptor { QSocketNotifier::Read }; // the listening socket is readable
     QTimer m_sweep;
     std::unordered_map<quint64, Connection> m_byId;
     std::atomic<int> &m_count;
