@@ -3,6 +3,7 @@
 #include "platform/rpcerrors.h"
 
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -10,6 +11,10 @@
 #include <QtEndian>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <condition_variable>
@@ -33,6 +38,30 @@ constexpr int kReservedDescriptors = 64;
 constexpr qint64 kSocketBuffer = 16 * 1024;
 // After the process ran out of descriptors, accepting resumes after this pause.
 constexpr int kAcceptPauseMs = 100;
+// Connections taken in one go before the event loop serves the others.
+constexpr int kAcceptBatch = 256;
+
+// accept() errors that belong to the one connection it was taking (the peer gave up, its network
+// went away) or to an interrupted call: the next accept may well succeed.
+bool acceptCanRetry(int error)
+{
+    switch (error) {
+    case EINTR:
+    case ECONNABORTED:
+    case EPROTO:
+    case EPERM:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENONET:
+    case ENOPROTOOPT:
+    case EOPNOTSUPP:
+        return true;
+    default:
+        return false;
+    }
+}
 
 int openFilesLimit()
 {
@@ -80,19 +109,17 @@ public:
         , m_submit(std::move(submit))
         , m_timeouts(std::move(timeouts))
     {
-        m_listener.setMaxPendingConnections(1024);
         // A burst of connections must not overflow the kernel's queue, or a normal client's
         // connect waits for a retransmission.
         m_listener.setListenBacklogSize(4096);
         QObject::connect(
-            &m_listener, &QTcpServer::newConnection, this, [this] { takeConnections(); });
-        QObject::connect(&m_listener, &QTcpServer::acceptError, this,
-            [this](QAbstractSocket::SocketError) { pauseAccepting(); });
+            &m_acceptor, &QSocketNotifier::activated, this, [this] { takeConnections(); });
         QObject::connect(&m_sweep, &QTimer::timeout, this, [this] { sweep(); });
     }
 
     ~Hub() override
     {
+        m_acceptor.setEnabled(false);
         m_listener.close();
         m_sweep.stop();
         // A socket deleted while connected reports its disconnection: cut it from this hub first,
@@ -110,6 +137,14 @@ public:
     {
         if (!m_listener.listen(address, port))
             return false;
+        // The listener only binds and listens; connections are accepted here. QTcpServer keeps
+        // the first error its socket engine ever saw: once an accept ran dry (EAGAIN, a temporary
+        // error), a later EMFILE also reads as temporary, so it neither pauses nor reports, and
+        // the still-readable listening socket wakes the loop again at once - a core spinning for
+        // as long as the descriptors are out. Our own accept sees errno itself.
+        m_listener.pauseAccepting();
+        m_acceptor.setSocket(m_listener.socketDescriptor());
+        m_acceptor.setEnabled(true);
         m_sweep.start(sweepInterval());
         return true;
     }
@@ -150,17 +185,32 @@ private:
 
     void takeConnections()
     {
-        while (m_listener.hasPendingConnections()) {
-            QTcpSocket *socket = m_listener.nextPendingConnection();
-            if (!socket)
-                break;
+        // A bounded batch: the listening socket stays readable, so the rest comes on the next
+        // round, after the other connections had their turn.
+        for (int round = 0; round < kAcceptBatch && !m_paused; ++round) {
+            const int descriptor = ::accept4(static_cast<int>(m_listener.socketDescriptor()),
+                nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (descriptor < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    return; // the queue is empty: wait for the next connection
+                if (acceptCanRetry(errno))
+                    continue; // that connection failed on its own; the next may be fine
+                // Out of descriptors or memory (or a listening socket gone bad): the connection
+                // stays queued and the socket readable, so stop watching it for a moment.
+                pauseAccepting();
+                return;
+            }
             if (static_cast<int>(m_byId.size()) >= m_cap) {
                 ++m_refused;
-                socket->abort();
-                delete socket;
+                ::close(descriptor);
                 continue;
             }
-            socket->setParent(nullptr);
+            auto *socket = new QTcpSocket;
+            if (!socket->setSocketDescriptor(descriptor)) {
+                delete socket;
+                ::close(descriptor);
+                continue;
+            }
             socket->setReadBufferSize(kSocketBuffer);
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             const quint64 id = m_nextId++;
@@ -185,7 +235,7 @@ private:
         if (m_paused)
             return;
         m_paused = true;
-        m_listener.pauseAccepting();
+        m_acceptor.setEnabled(false);
         QTimer::singleShot(kAcceptPauseMs, this, [this] { resumeAccepting(); });
     }
 
@@ -194,7 +244,7 @@ private:
         if (!m_paused)
             return;
         m_paused = false;
-        m_listener.resumeAccepting();
+        m_acceptor.setEnabled(true);
     }
 
     void input(quint64 id)
@@ -345,7 +395,8 @@ private:
             m_sweep.setInterval(interval);
     }
 
-    QTcpServer m_listener;
+    QTcpServer m_listener; // binds and listens only; see listen()
+    QSocketNotifier m_acceptor { QSocketNotifier::Read }; // the listening socket is readable
     QTimer m_sweep;
     std::unordered_map<quint64, Connection> m_byId;
     std::atomic<int> &m_count;

@@ -366,6 +366,7 @@ private Q_SLOTS:
     void commandLineRegistersMachines();
     void floodsOfIdleAndTricklingConnections();
     void connectionsAboveTheCapAreRefused();
+    void runningOutOfDescriptorsPausesAccepting_data();
     void runningOutOfDescriptorsPausesAccepting();
     void closingWithConnectionsOpen();
     void requestsOverTheMemoryBudgetWaitTheirTurn();
@@ -1573,11 +1574,25 @@ void TestSampleServer::connectionsAboveTheCapAreRefused()
 
 // When the process has no descriptor left for a new connection, the server waits instead of
 // retrying at once (which would spin a core), and takes the waiting connections as soon as
-// descriptors come free.
+// descriptors come free. A server that has taken connections before has met an empty queue;
+// running out of descriptors afterwards must still pause it.
+void TestSampleServer::runningOutOfDescriptorsPausesAccepting_data()
+{
+    QTest::addColumn<bool>("servedBefore");
+    QTest::newRow("fresh server") << false;
+    QTest::newRow("after serving a connection") << true;
+}
+
 void TestSampleServer::runningOutOfDescriptorsPausesAccepting()
 {
+    QFETCH(bool, servedBefore);
     TestServer server(100, false);
     QVERIFY(server.isListening());
+    std::unique_ptr<RpcConnection> earlier;
+    if (servedBefore) {
+        earlier = server.openConnection();
+        QTRY_COMPARE(server.server().openConnections(), 1);
+    }
     const auto cpuMs = [] {
         rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
@@ -1606,7 +1621,8 @@ void TestSampleServer::runningOutOfDescriptorsPausesAccepting()
     QVERIFY2(spent < 500, qPrintable(u"%1 ms of CPU in one second"_s.arg(spent)));
     const auto connected = std::count_if(sockets.begin(), sockets.end(),
         [](const auto &s) { return s->state() == QAbstractSocket::ConnectedState; });
-    QTRY_COMPARE_WITH_TIMEOUT(server.server().openConnections(), int(connected), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        server.server().openConnections(), int(connected) + (earlier ? 1 : 0), 5000);
     auto c = server.openConnection();
     QVERIFY(!TServerMethods1Client(*c).KayanYaziGetir().isEmpty());
 }
