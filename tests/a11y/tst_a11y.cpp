@@ -28,6 +28,7 @@
 #include "sampleservice.h"
 #include "support/accessibilitytree.h"
 #include "support/messageboxanswers.h"
+#include "support/recordingwebview.h"
 #include "support/testserver.h"
 #include "support/whenmodal.h"
 
@@ -48,17 +49,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace accessibilitytree;
 
 namespace {
-
-// A web view that goes nowhere: the contact page's browser without a browser engine.
-class QuietWebView : public WebView {
-public:
-    using WebView::WebView;
-    void load(const QUrl &url) override { m_url = url; }
-    QUrl url() const override { return m_url; }
-
-private:
-    QUrl m_url;
-};
 
 // The widgets Tab visits from the focused one, once round the window (a control that Tab walks
 // through inside, a date's day, month and year, counts once).
@@ -159,7 +149,7 @@ struct Frame {
 
     MessageBoxAnswers boxes; // first: the seams below are set on its set
     ScopedWebViewFactory web { [](QWidget *parent) {
-        return std::make_unique<QuietWebView>(parent);
+        return std::make_unique<RecordingWebView>(parent);
     } };
     TForm1 form;
 };

@@ -84,7 +84,8 @@ inline QStringList namelessControls(QWidget *window)
 
             if (!text.isEmpty() && !name.simplified().contains(text)
                 && !iface->text(QAccessible::Description).simplified().contains(text))
-                nameless.append(describe(iface, u" hides \""_s + text + u'"'));
+                nameless.append(
+                    describe(iface, u" hides \""_s + text + u"\" name=\""_s + name + u'"'));
         }
         if (iface->role() == QAccessible::Table)
             return;
