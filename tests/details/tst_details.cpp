@@ -280,6 +280,8 @@ void TestDetails::invoiceFromServer()
     window.fatura().setDataSet(lines);
     window.alt().setDataSet(totals);
     window.EnIyile();
+    // Wide enough for every amount: narrower, the amounts keep their width and the grid scrolls.
+    window.resize(1400, window.height());
     window.show();
 
     auto *grid = child<GridView>(window, "cxGrid2");

@@ -238,34 +238,83 @@ void TestGrid::fitOnGrid()
 
 void TestGrid::amountsAreNeverCut_data()
 {
+    QTest::addColumn<QString>("path");
     QTest::addColumn<int>("gridWidth");
     QTest::addColumn<double>("largest");
-    QTest::newRow("a small window") << 400 << 1234.5;
-    QTest::newRow("a large amount") << 1000 << 15045789.12;
-    QTest::newRow("a large negative amount") << 1000 << -38588123.45;
+    const std::pair<const char *, double> amounts[] = {
+        { "a small amount", 1234.5 },
+        { "a large amount", 15045789.12 },
+        { "a large negative amount", -38588123.45 },
+    };
+    for (const char *path : { "weights", "weights before the rows", "stretched",
+             "stretched before the rows", "best fit", "widths set before the rows" }) {
+        for (const auto &[name, largest] : amounts) {
+            QTest::addRow("%s, %s, narrow", path, name)
+                << QString::fromLatin1(path) << 400 << largest;
+            QTest::addRow("%s, %s, wide", path, name)
+                << QString::fromLatin1(path) << 1000 << largest;
+        }
+    }
 }
 
-// The weights give the widths, but an amount column narrower than its widest amount or its footer
-// total is widened to it; other columns keep their share.
+// However the columns were sized, and whether before or after the rows came, an amount column
+// narrower than its widest amount or its footer total is widened to it; with the weights the
+// other columns keep their share.
 void TestGrid::amountsAreNeverCut()
 {
+    QFETCH(QString, path);
     QFETCH(int, gridWidth);
     QFETCH(double, largest);
     Fixture f;
+    f.grid.resize(gridWidth, 400);
     DataSet rows = stockRows();
     rows.appendRow({ 6, u"B6"_s, u"KAPUT"_s, u"FORD"_s, 1, largest, largest, day(6), 0 });
-    f.source.setDataSet(rows);
-    f.grid.fitColumnsByWeight(gridWidth);
-    const int unit = (gridWidth - 30) / 12;
-    QCOMPARE(f.grid.columnWidth(u"ADI"), 3 * unit);
+    const bool before = path.endsWith(u"before the rows"_s);
+    if (before)
+        f.source.setDataSet(DataSet(rows.fields()));
+    else
+        f.source.setDataSet(rows);
+    if (path.startsWith(u"weights"_s)) {
+        f.grid.fitColumnsByWeight(gridWidth);
+    } else if (path.startsWith(u"stretched"_s)) {
+        f.grid.setColumnAutoWidth(true);
+        f.show();
+        f.grid.bestFit();
+    } else if (path == u"best fit"_s) {
+        f.grid.bestFit();
+    } else {
+        for (const GridColumn &column : f.grid.columns())
+            f.grid.setColumnWidth(column.field, 30);
+    }
+    if (before)
+        f.source.setDataSet(rows);
+
     const QFontMetrics cells(f.grid.view()->font());
-    for (const char16_t *field : { u"FIYAT", u"MIKTAR" }) {
+    const auto whole = [&](QStringView field) {
         const int width = f.grid.columnWidth(field);
-        QVERIFY(width >= unit);
-        for (const QString &text : f.column(field))
-            QVERIFY2(cells.horizontalAdvance(text) + 8 <= width, qPrintable(text));
-        const QString total = f.grid.footerText(field);
-        QVERIFY2(cells.horizontalAdvance(total) + 8 <= width, qPrintable(total));
+        QStringList texts = f.column(field);
+        texts.append(f.grid.footerText(field));
+        for (const QString &text : std::as_const(texts)) {
+            if (cells.horizontalAdvance(text) + 8 > width)
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY2(whole(u"FIYAT") && whole(u"MIKTAR"),
+        qPrintable(u"%1 and %2 wide"_s.arg(f.grid.columnWidth(u"FIYAT"))
+                       .arg(f.grid.columnWidth(u"MIKTAR"))));
+    if (path.startsWith(u"stretched"_s) && gridWidth >= 1000) {
+        // Room enough for the amounts: the other columns give way and the row is still filled.
+        int total = 0;
+        for (const GridColumn &column : f.grid.columns())
+            total += column.visible ? f.grid.columnWidth(column.field) : 0;
+        QTRY_COMPARE(total, f.grid.view()->viewport()->width());
+    }
+    if (path.startsWith(u"weights"_s)) {
+        const int unit = (gridWidth - 30) / 12;
+        QCOMPARE(f.grid.columnWidth(u"ADI"), 3 * unit);
+        QVERIFY(f.grid.columnWidth(u"FIYAT") >= 2 * unit);
+        QVERIFY(f.grid.columnWidth(u"MIKTAR") >= unit);
     }
 }
 

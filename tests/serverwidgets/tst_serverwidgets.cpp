@@ -5,12 +5,16 @@
 #include "server/utils.h"
 #include "server/widgets/asyncresimu.h"
 #include "support/httpresponder.h"
+#include "support/messageboxanswers.h"
 #include "support/testpictures.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -279,35 +283,87 @@ void TestServerWidgets::fileDialogFilters()
 
 void TestServerWidgets::messageBoxCentredOnMainWindow_data()
 {
-    QTest::addColumn<bool>("mainShown");
-    QTest::newRow("main window shown: on it") << true;
-    QTest::newRow("no main window yet: on the screen") << false;
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("text");
+
+    const QString longText
+        = u"Sipariş gönderilirken sunucuyla bağlantı koptu. Siparişiniz kaydedilmiş "
+          "olabilir; tekrar göndermeden önce lütfen Önceki Siparişler sayfasından "
+          "son siparişinizi kontrol ediniz. Şüpheniz varsa satış temsilcinizi "
+          "arayınız."_s;
+    const QString shortText = u"Sipariş Göndermede Hata"_s;
+    for (const char *box : { "MesajGoster", "DuzMesajGoster", "HataKutusuGoster" }) {
+        for (const char *owner : { "main", "dialog", "none" }) {
+            for (const QString &text : { shortText, longText }) {
+                QTest::addRow(
+                    "%s over %s, %s text", box, owner, text == shortText ? "short" : "wrapping")
+                    << QString::fromLatin1(box) << QString::fromLatin1(owner) << text;
+            }
+        }
+    }
 }
 
-// The main window is a plain widget, not a QMainWindow: it names itself.
+// The main window is a plain widget, not a QMainWindow: it names itself. A box asked for while a
+// dialog is up stands on the dialog; with no window shown, on the screen. The boxes are the real
+// ones, reached through the seam the program uses.
 void TestServerWidgets::messageBoxCentredOnMainWindow()
 {
-    QFETCH(bool, mainShown);
+    QFETCH(QString, box);
+    QFETCH(QString, owner);
+    QFETCH(QString, text);
     seams::ScopedSeams scoped;
     installWidgetSeams();
+    MessageBoxAnswers answers;
+    answers.letShow(&showMessageDialog);
+
     QWidget main;
-    main.setGeometry(20, 30, 360, 240);
+    main.setGeometry(40, 60, 900, 640);
     setMainWindow(&main);
-    if (mainShown) {
+    const auto forget = qScopeGuard([] { setMainWindow(nullptr); });
+    QDialog dialog(&main);
+    if (owner != u"none"_s) {
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
     }
-    QPoint centre;
-    whenModalShows([&](QMessageBox *box) {
-        centre = box->frameGeometry().center();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    MesajGoster(u"Sipariş Göndermede Hata"_s, mtError, { mbOK }, mbOK);
-    setMainWindow(nullptr);
-    const QPoint expected = mainShown ? main.frameGeometry().center()
-                                      : QGuiApplication::primaryScreen()->geometry().center();
+    QRect expectedOwner = QGuiApplication::primaryScreen()->availableGeometry();
+    if (owner == u"main"_s)
+        expectedOwner = main.frameGeometry();
+    QRect shown;
+    const auto ask = [&] {
+        whenModalShows([&](QMessageBox *shownBox) {
+            shown = shownBox->frameGeometry();
+            QTest::keyClick(shownBox, Qt::Key_Return);
+        });
+        if (box == u"MesajGoster"_s)
+            MesajGoster(text, mtError, { mbOK }, mbOK);
+        else if (box == u"DuzMesajGoster"_s)
+            DuzMesajGoster(text);
+        else
+            HataKutusuGoster(text);
+    };
+    if (owner == u"dialog"_s) {
+        // A dialog far from the main window's middle, so that the two centres differ.
+        dialog.setGeometry(600, 400, 500, 300);
+        QTimer::singleShot(0, &dialog, [&] {
+            expectedOwner = dialog.frameGeometry();
+            ask();
+            dialog.reject();
+        });
+        dialog.exec();
+    } else {
+        ask();
+    }
+    QCOMPARE(answers.count(), 1);
+    QVERIFY(shown.isValid());
+    const QPoint centre = shown.center();
+    const QPoint expected = expectedOwner.center();
     QVERIFY2((centre - expected).manhattanLength() <= 4,
-        qPrintable(u"%1,%2 against %3,%4"_s.arg(centre.x())
+        qPrintable(u"box %1,%2 %3x%4: centre %5,%6 against %7,%8"_s.arg(shown.x())
+                       .arg(shown.y())
+                       .arg(shown.width())
+                       .arg(shown.height())
+                       .arg(centre.x())
                        .arg(centre.y())
                        .arg(expected.x())
                        .arg(expected.y())));

@@ -20,10 +20,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleOptionHeader>
 #include <QShortcut>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -472,6 +473,10 @@ GridView::GridView(QWidget *parent)
     connect(m_header, &QHeaderView::sectionResized, m_footer, repaintFooter);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
     connect(m_model.get(), &GridModel::summariesChanged, m_footer, repaintFooter);
+    // Whatever sized the columns, and however long ago, new amounts may be wider than their
+    // column: once the rows stop arriving, the amount columns are widened to them.
+    connect(m_model.get(), &GridModel::summariesChanged, this, &GridView::queueAmountWidening);
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, &GridView::queueAmountWidening);
     connect(m_model.get(), &QAbstractItemModel::dataChanged, this,
         [this] { m_delegate->pictures.clear(); });
     connect(m_model.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -720,6 +725,7 @@ void GridView::bestFit()
         m_naturalWidths.clear();
         stretchColumns();
     }
+    widenAmountColumns();
     endUpdate();
 }
 
@@ -758,16 +764,48 @@ void GridView::stretchColumns()
     const int available = m_view->viewport()->width();
     if (visible.isEmpty() || total <= 0 || available <= 0)
         return;
-    // Rounding leaves the last column the rest, so the row is filled to the pixel.
+    // An amount column whose share is narrower than its amounts keeps the amounts' width, and the
+    // others share what is left, so the row is still filled; only when the amounts alone are
+    // wider than the rows does the grid scroll sideways.
+    QList<int> needed(m_model->columnCount(), 0);
+    for (int column : std::as_const(visible))
+        needed[column] = amountWidth(column);
+    QList<bool> held(m_model->columnCount(), false);
+    int share = available;
+    qint64 shared = total;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int column : std::as_const(visible)) {
+            if (held.at(column) || needed.at(column) <= 0 || shared <= 0)
+                continue;
+            if (qint64(m_naturalWidths.at(column)) * share / shared < needed.at(column)) {
+                held[column] = true;
+                share -= needed.at(column);
+                shared -= m_naturalWidths.at(column);
+                changed = true;
+            }
+        }
+    }
+    share = std::max(0, share);
+    int lastShared = -1;
+    for (int column : std::as_const(visible)) {
+        if (!held.at(column))
+            lastShared = column;
+    }
+    // Rounding leaves the last shared column the rest, so the row is filled to the pixel.
     int used = 0;
-    for (int i = 0; i < visible.size(); ++i) {
-        const int column = visible.at(i);
-        const int width = i + 1 == visible.size()
-            ? std::max(0, available - used)
-            : int(qint64(m_naturalWidths.at(column)) * available / total);
+    for (int column : std::as_const(visible)) {
+        if (held.at(column)) {
+            m_header->resizeSection(column, needed.at(column));
+            continue;
+        }
+        const int width = column == lastShared
+            ? std::max(0, share - used)
+            : int(qint64(m_naturalWidths.at(column)) * share / shared);
         m_header->resizeSection(column, width);
         used += m_header->sectionSize(column); // the header may hold a column at its minimum
     }
+    widenAmountColumns();
 }
 
 void GridView::fitColumnsByWeight()
@@ -797,19 +835,38 @@ void GridView::fitColumnsByWeight(int gridWidth)
     endUpdate();
 }
 
-void GridView::widenAmountColumns()
+void GridView::queueAmountWidening()
 {
+    if (m_wideningQueued)
+        return;
+    m_wideningQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_wideningQueued = false;
+        if (m_columnAutoWidth)
+            stretchColumns();
+        else
+            widenAmountColumns();
+    });
+}
+
+int GridView::amountWidth(int column) const
+{
+    const QString widest = m_model->widestAmountText(column);
+    if (widest.isEmpty())
+        return 0;
+    // The cell's and the footer's margins on both sides, and a little air.
     const QFontMetrics cells(m_view->font());
     const QFontMetrics footer(m_footer->font());
+    return std::max(cells.horizontalAdvance(widest) + 14,
+        footer.horizontalAdvance(m_model->summaryText(column)) + 12);
+}
+
+void GridView::widenAmountColumns()
+{
     for (int column = 0; column < m_model->columnCount(); ++column) {
         if (!m_model->column(column).visible)
             continue;
-        const QString widest = m_model->widestAmountText(column);
-        if (widest.isEmpty())
-            continue;
-        // The cell's and the footer's margins on both sides, and a little air.
-        const int needed = std::max(cells.horizontalAdvance(widest) + 14,
-            footer.horizontalAdvance(m_model->summaryText(column)) + 12);
+        const int needed = amountWidth(column);
         if (m_header->sectionSize(column) < needed)
             m_header->resizeSection(column, needed);
     }

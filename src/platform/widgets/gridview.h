@@ -78,13 +78,17 @@ public:
     void bestFit();
     // The weight rule (see columnWidthsByWeight) with the grid's own width, or the given one;
     // a grid whose visible weights sum to 0 is best-fitted instead.
-    // After the weights, a column of amounts narrower than its widest amount (or its footer
-    // total) is widened to it, so that no amount is ever cut; the grid then scrolls sideways.
     void fitColumnsByWeight();
     void fitColumnsByWeight(int gridWidth);
+    // A column of amounts narrower than its widest amount (or its footer total) is widened to it,
+    // so that no amount is ever cut; the grid then scrolls sideways. Every way of sizing the
+    // columns ends with it (the weights, the best fit, the stretching), and the grid does it again
+    // by itself whenever its rows change, so that columns sized before the rows arrived, or by
+    // hand, still show the amounts whole. The other columns keep the widths they were given.
     void widenAmountColumns();
     // Columns stretched to the grid's width: after every best fit and resize the visible columns
-    // are scaled, keeping their proportions, so that together they fill the rows' width.
+    // are scaled, keeping their proportions, so that together they fill the rows' width (save the
+    // amount columns, which never go below their amounts).
     void setColumnAutoWidth(bool on);
 
     // Filter, sort, grouping.
@@ -147,6 +151,8 @@ private:
     void applyGroupSpans();
     void headerContextMenu(const QPoint &pos);
     void stretchColumns();
+    void queueAmountWidening();
+    int amountWidth(int column) const; // what the column's amounts need, 0 for other columns
     void groupBy(int column);
     void ungroup(int column); // -1: every grouping
 
@@ -162,6 +168,7 @@ private:
     bool m_columnCustomisation = true;
     bool m_groupingAllowed = false;
     bool m_columnAutoWidth = false;
+    bool m_wideningQueued = false;
     // The widths the stretching keeps the proportions of: the last best fit's, else the first seen;
     // scaling from these rather than from the last stretch keeps rounding from piling up.
     QList<int> m_naturalWidths;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QHash>
 #include <QLibraryInfo>
@@ -27,9 +28,51 @@ QWidget *ownerWindow(QObject *owner)
 {
     if (auto *widget = qobject_cast<QWidget *>(owner))
         return widget->window();
+    // A box asked for while a dialog is open belongs to that dialog, not to the window behind it.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible())
+        return modal;
+    if (auto *active = qobject_cast<QDialog *>(QApplication::activeWindow());
+        active != nullptr && active->isVisible())
+        return active;
     QWidget *main = mainWindow();
     return main != nullptr && main->isVisible() ? main : nullptr;
 }
+
+// Qt places a dialog over its owner before the box has laid out its text, so a box whose size is
+// only known once shown (every box: its text wraps at show time) would open with its top-left
+// corner near the owner's middle. This one is centred on its owner once it has its final size,
+// and again should its text be laid out anew while it is up (its size is fixed otherwise).
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        centreOnOwner();
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QMessageBox::resizeEvent(event);
+        if (isVisible())
+            centreOnOwner();
+    }
+
+private:
+    void centreOnOwner()
+    {
+        const QWidget *owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        if (owner == nullptr || !owner->isVisible()) {
+            centreOnScreen(*this);
+            return;
+        }
+        QRect placed(QPoint(0, 0), frameGeometry().size());
+        placed.moveCenter(owner->frameGeometry().center());
+        move(placed.topLeft());
+    }
+};
 
 QMessageBox::Icon boxIcon(seams::MessageIcon icon)
 {
@@ -96,7 +139,7 @@ QString saveFileName(const seams::FileDialogRequest &request)
 
 seams::MessageButton showMessageDialog(const seams::MessageRequest &request)
 {
-    QMessageBox box(ownerWindow(request.owner));
+    CentredMessageBox box(ownerWindow(request.owner));
     box.setWindowTitle(request.caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
