@@ -198,10 +198,6 @@ void BasketPage::ssepetShow()
     job.finished = [this](PageLoadOutcome outcome) {
         if (outcome == PageLoadOutcome::Dropped)
             return;
-        // The columns keep the widths the resize handler gave them, but the new rows' amounts
-        // may be wider than the previous ones: no amount is ever cut.
-        if (outcome == PageLoadOutcome::Loaded)
-            grid()->widenAmountColumns();
         sepetBaslikVeToplam();
     };
     loader().start(std::move(job));
@@ -247,7 +243,6 @@ void BasketPage::SepetAl()
     // Newer than whatever a background load of the page is fetching.
     loader().invalidate();
     model().setDataSet(std::move(*rows));
-    grid()->widenAmountColumns();
     sepetBaslikVeToplam();
 }
 

@@ -81,12 +81,8 @@ void StokSayfasi::listeyiYukle(std::optional<DataSet> (*al)(PageLoadInput &))
     job.work = al;
     job.install = [this](DataSet &&rows) { model().setDataSet(std::move(rows)); };
     job.finished = [this](PageLoadOutcome outcome) {
-        if (outcome == PageLoadOutcome::Loaded) {
-            // The columns keep the widths the resize handler gave them, but the new rows'
-            // amounts may be wider than the previous ones: no amount is ever cut.
-            grid()->widenAmountColumns();
-            setCaption(QString::number(rows().rowCount()) + m_baslik);
-        } else if (outcome == PageLoadOutcome::Failed)
+        if (outcome == PageLoadOutcome::Loaded)
+            setCaption(QString::number(rows().rowCount()) + m_baslik); else if (outcome == PageLoadOutcome::Failed)
             PageLoader::showFailure();
     };
     loader().start(std::move(job));
