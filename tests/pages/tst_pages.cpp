@@ -695,9 +695,11 @@ void TestPages::basketAmountsFitWithoutAResize()
     const QFontMetrics metrics(grid->view()->font());
     const DataSet &rows = m_sepet->sepet();
     QCOMPARE(rows.rowCount(), 1);
+    // The grid widens its amount columns on the turn of the event loop after the rows arrive.
     for (const char16_t *field : { u"NETTUTAR", u"TUTAR", u"BIRIMFIYAT", u"VERGITUTARI" }) {
         const QString text = formatAmount(rows.number(0, field));
-        QVERIFY2(metrics.horizontalAdvance(text) + 8 <= grid->columnWidth(field), qPrintable(text));
+        QTRY_VERIFY2(
+            metrics.horizontalAdvance(text) + 8 <= grid->columnWidth(field), qPrintable(text));
     }
 }
 
