@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 // One decoded request as the dispatcher sees it.
 struct RpcCall {
@@ -28,6 +29,11 @@ struct RpcCall {
     QString method; // the text after "TServerMethods1."; empty when the command lacks that prefix
     QList<RpcValue> params; // by ordinal; out parameters are RpcValue::out placeholders
     quint64 connectionId = 0; // the same for every call on one connection, never reused
+    QHostAddress peer; // the address the connection came from
+    // The login record the connection presented in its hello (JSON text of its object form), as
+    // the peer sent it: the transport checks only its framing, the dispatcher checks the rest.
+    // No value when the connection sent no hello.
+    std::optional<QByteArray> hello;
 };
 
 // What the dispatcher answers. Out parameters it leaves unset go back as the zero value of their
