@@ -7,6 +7,12 @@
 #include <exception>
 #include <utility>
 
+class QString;
+
+// A failure as the user reads it: the transport's Turkish text as it is; a server's refusal or
+// any other text under a Turkish line that says what failed.
+QString hataMetni(const std::exception &failure);
+
 // Shows the exception in the error box. From any thread (a worker waits for the box).
 void reportException(std::exception_ptr failure);
 

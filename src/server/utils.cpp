@@ -3,6 +3,7 @@
 #include "platform/dataset.h"
 #include "platform/rpcconnection.h"
 #include "platform/rpcerrors.h"
+#include "server/guarded.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -364,7 +365,7 @@ bool BaglantiAc(
             ac();
             acik = true;
         } catch (const RpcError &e) {
-            DuzMesajGoster(QString::fromUtf8(e.what()));
+            DuzMesajGoster(hataMetni(e));
             kapat();
             ++deneme;
             seams::current().retryPause(500ms);

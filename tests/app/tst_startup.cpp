@@ -291,8 +291,11 @@ void TestStartup::failures()
     if (errorBox) {
         QCOMPARE(m_boxes->count(), 1);
         QCOMPARE(m_boxes->requests().at(0).icon, seams::MessageIcon::Error);
-        if (fault == InjectedFault::Kind::ServerError)
-            QCOMPARE(m_boxes->requests().at(0).text, injected.message);
+        // The server's own words stand under a Turkish line, never alone.
+        if (fault == InjectedFault::Kind::ServerError) {
+            QCOMPARE(m_boxes->requests().at(0).text,
+                u"Sunucu isteği yerine getiremedi:\n"_s + injected.message);
+        }
         if (advert)
             QCOMPARE(m_boxesBeforeAdvert, 0); // shown after the advert, not before it
     } else {

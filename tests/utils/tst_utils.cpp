@@ -516,8 +516,9 @@ void TestUtils::backgroundWorkExceptionIsShownAfterCompletion()
     });
     QTRY_COMPARE(events->size(), 2);
     QCOMPARE(*events,
-        QStringList(
-            { u"completion"_s, u"box: StokAraGetir failed: timeout / Tovrane B2B (error)"_s }));
+        QStringList({ u"completion"_s,
+            u"box: Beklenmeyen bir hata oluştu:\nStokAraGetir failed: timeout / Tovrane B2B "
+            u"(error)"_s }));
 }
 
 void TestUtils::backgroundCompletionExceptionIsShown()
@@ -525,7 +526,8 @@ void TestUtils::backgroundCompletionExceptionIsShown()
     MessageBoxAnswers answers;
     AsyncBaslat([] {})->Await([] { throw std::logic_error("bad completion"); });
     QTRY_COMPARE(answers.count(), 1);
-    QCOMPARE(answers.requests().constFirst().text, u"bad completion"_s);
+    QCOMPARE(
+        answers.requests().constFirst().text, u"Beklenmeyen bir hata oluştu:\nbad completion"_s);
 }
 
 void TestUtils::backgroundCompletionSkippedWhenContextIsGone()
@@ -542,7 +544,7 @@ void TestUtils::backgroundCompletionSkippedWhenContextIsGone()
     }
     release->release();
     QTRY_COMPARE(answers.count(), 1);
-    QCOMPARE(answers.requests().constFirst().text, u"late failure"_s);
+    QCOMPARE(answers.requests().constFirst().text, u"Beklenmeyen bir hata oluştu:\nlate failure"_s);
     QVERIFY(!*ran);
 }
 
