@@ -1,6 +1,9 @@
 #include "dialogs/adetedit.h"
 
+#include <QLineEdit>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -10,11 +13,23 @@ AdetEdit::AdetEdit(QWidget *parent)
     setKeyboardTracking(false);
 }
 
-int AdetEdit::yazilanDeger() const
+std::optional<int> AdetEdit::yazilanDeger() const
 {
     bool ok = false;
-    const int value = cleanText().toInt(&ok);
-    return ok ? value : minimum();
+    const int value = cleanText().trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+void AdetEdit::sinirlaraGetir()
+{
+    if (const std::optional<int> typed = yazilanDeger()) {
+        const int within = std::clamp(*typed, minimum(), maximum());
+        setValue(within);
+        // setValue leaves the text alone when the value itself did not change.
+        lineEdit()->setText(textFromValue(within));
+    }
 }
 
 QValidator::State AdetEdit::validate(QString &input, int &) const
@@ -25,4 +40,38 @@ QValidator::State AdetEdit::validate(QString &input, int &) const
     if (input.isEmpty() || input == u"-"_s)
         return QValidator::Intermediate;
     return QValidator::Invalid;
+}
+
+// The spin box reads the text through this when the edit is left or stepped: a number beyond the
+// limits counts as the nearer limit, not as the last value.
+int AdetEdit::valueFromText(const QString &text) const
+{
+    bool ok = false;
+    const int typed = text.trimmed().toInt(&ok);
+    return ok ? std::clamp(typed, minimum(), maximum()) : value();
+}
+
+// Stepping starts from the typed number, not from the value last read: 1500 steps to 1000.
+QAbstractSpinBox::StepEnabled AdetEdit::stepEnabled() const
+{
+    const std::optional<int> typed = yazilanDeger();
+    if (!typed || isReadOnly())
+        return QSpinBox::stepEnabled();
+    StepEnabled enabled = StepNone;
+    if (*typed != maximum())
+        enabled |= StepUpEnabled;
+    if (*typed != minimum())
+        enabled |= StepDownEnabled;
+    return enabled;
+}
+
+void AdetEdit::focusOutEvent(QFocusEvent *event)
+{
+    const QString typed = lineEdit()->text();
+    const bool number = yazilanDeger().has_value();
+    QSpinBox::focusOutEvent(event);
+    if (number)
+        sinirlaraGetir();
+    else
+        lineEdit()->setText(typed); // the spin box would put the last value back
 }

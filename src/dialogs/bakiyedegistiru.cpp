@@ -65,36 +65,43 @@ AdetEdit *Tbakiyedegistir::adet() const
     return m_ui->adet;
 }
 
-bool Tbakiyedegistir::sinirlarIcinde(bool altSinirDa)
+std::optional<int> Tbakiyedegistir::sinirlarIcinde()
 {
-    const int deger = m_ui->adet->yazilanDeger();
-    if (deger <= kEnCokBakiye && (!altSinirDa || deger >= kEnAzBakiye))
-        return true;
+    const std::optional<int> deger = m_ui->adet->yazilanDeger();
+    if (deger && *deger >= kEnAzBakiye && *deger <= kEnCokBakiye)
+        return deger;
     MesajGoster(u"Yeni bakiye %1 ile %2 arasında olmalıdır !"_s.arg(kEnAzBakiye).arg(kEnCokBakiye),
         mtWarning, { mbOK }, mbOK);
+    // The box shows the limit it was brought to, the value a second press would send; an empty
+    // box stays empty.
+    m_ui->adet->sinirlaraGetir();
     m_ui->adet->setFocus();
     m_ui->adet->selectAll();
-    return false;
+    return std::nullopt;
+}
+
+void Tbakiyedegistir::onayla()
+{
+    const std::optional<int> deger = sinirlarIcinde();
+    if (!deger)
+        return;
+    m_ui->adet->setValue(*deger);
+    done(Confirmed);
 }
 
 void Tbakiyedegistir::adetKeyDown()
 {
-    // A value of 0 or below keeps the window open without a word; one above the limit is refused
-    // with a message, never cut down to the limit behind the user's back.
-    if (m_ui->adet->yazilanDeger() <= 0)
+    // A number of 0 or below keeps the window open without a word; anything else that is not a
+    // balance between the limits is refused with a message.
+    const std::optional<int> deger = m_ui->adet->yazilanDeger();
+    if (deger && *deger <= 0)
         return;
-    if (!sinirlarIcinde(false))
-        return;
-    m_ui->adet->setValue(m_ui->adet->yazilanDeger());
-    done(Confirmed);
+    onayla();
 }
 
 void Tbakiyedegistir::Button1Click()
 {
-    if (!sinirlarIcinde(true))
-        return;
-    m_ui->adet->setValue(m_ui->adet->yazilanDeger());
-    done(Confirmed);
+    onayla();
 }
 
 bool Tbakiyedegistir::eventFilter(QObject *watched, QEvent *event)

@@ -1,12 +1,13 @@
 #pragma once
 
 // Asks for the new remaining balance of one open order line. Talks to no server: the opener fills
-// the labels, shows it modally and reads `adet`'s value after result 1, which is then the typed
-// value.
+// the labels, shows it modally and reads `adet`'s value after result 1, which is then the value
+// the box showed when the user confirmed.
 
 #include "dialogs/formdialog.h"
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class Tbakiyedegistir;
@@ -41,9 +42,11 @@ protected:
 private:
     void adetKeyDown();
     void Button1Click();
-    // False, after telling the user, when the typed balance is above the upper limit (or, with
-    // `altSinirDa`, below the lower one).
-    bool sinirlarIcinde(bool altSinirDa);
+    // Confirms the typed balance when it is one; otherwise tells the user and stays open.
+    void onayla();
+    // The typed balance when it is a whole number within the limits; otherwise nothing, after
+    // telling the user.
+    std::optional<int> sinirlarIcinde();
 
     const std::unique_ptr<Ui::Tbakiyedegistir> m_ui;
 };

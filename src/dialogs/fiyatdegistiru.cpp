@@ -14,11 +14,8 @@ namespace {
 
 constexpr double kKdvCarpani = 1.2;
 constexpr double kEnCokIndirim = 100.0;
-
-double okunan(const CurrencyEdit *edit)
-{
-    return CurrencyEdit::parse(edit->text()).value_or(0.0);
-}
+// The largest unit price the server stores; a larger one would come back as its refusal.
+constexpr double kEnCokFiyat = 100000000.0;
 
 } // namespace
 
@@ -30,6 +27,7 @@ Tfiyatdegistir::Tfiyatdegistir(QWidget *owner)
     resize(432, 246);
     for (CurrencyEdit *edit : { m_ui->_fiyat, m_ui->_iskonto }) {
         edit->setReadOnly(false);
+        edit->setSuffix(u" TL"_s);
         edit->installEventFilter(this);
     }
     connect(m_ui->Button1, &QPushButton::clicked, this, &Tfiyatdegistir::Button1Click);
@@ -58,8 +56,8 @@ QLabel *Tfiyatdegistir::LABELKDV() const
 
 void Tfiyatdegistir::Recalculate()
 {
-    const double fiyat = okunan(m_ui->_fiyat);
-    const double oran = okunan(m_ui->_iskonto);
+    const double fiyat = m_ui->_fiyat->value();
+    const double oran = m_ui->_iskonto->value();
     const double net = oran > 0 ? fiyat - fiyat * oran / 100 : fiyat;
     m_ui->LBLNET->setText(formatAmountTwoDigits(net));
     m_ui->LABELKDV->setText(formatAmountTwoDigits(net * kKdvCarpani));
@@ -68,10 +66,24 @@ void Tfiyatdegistir::Recalculate()
 
 void Tfiyatdegistir::Button1Click()
 {
-    // A rate above 100 would make the price negative: refused, not passed on.
-    if (okunan(m_ui->_iskonto) > kEnCokIndirim) {
-        MesajGoster(u"İndirim oranı 0 ile 100 arasında olmalıdır !"_s, mtWarning, { mbOK }, mbOK);
-        m_ui->_iskonto->setFocus();
+    // What the server would refuse, or store as a free line, is refused here in the user's words.
+    const auto reddet = [](CurrencyEdit *edit, const QString &text) {
+        MesajGoster(text, mtWarning, { mbOK }, mbOK);
+        edit->setFocus();
+        edit->selectAll();
+    };
+    const double fiyat = m_ui->_fiyat->value();
+    if (!(fiyat > 0)) {
+        reddet(m_ui->_fiyat, u"Fiyat 0'dan büyük olmalıdır !"_s);
+        return;
+    }
+    if (fiyat > kEnCokFiyat) {
+        reddet(m_ui->_fiyat, u"Fiyat en fazla %1 TL olabilir !"_s.arg(formatAmount(kEnCokFiyat)));
+        return;
+    }
+    // A rate above 100 would make the price negative.
+    if (m_ui->_iskonto->value() > kEnCokIndirim) {
+        reddet(m_ui->_iskonto, u"İndirim oranı 0 ile 100 arasında olmalıdır !"_s);
         return;
     }
     done(Confirmed);

@@ -1,6 +1,7 @@
 #include "dialogs/raporformu.h"
 
 #include "dialogs/listepenceresi.h"
+#include "dialogs/tarihsecu.h"
 
 #include "platform/dataset.h"
 #include "platform/datasetmodel.h"
@@ -190,6 +191,12 @@ void Traporform::Button1Click()
 
 void Traporform::raporYukle(bool siparisler)
 {
+    const QString hata = tarihHatasi(m_ui->tarih1->date(), m_ui->tarih2->date());
+    if (!hata.isEmpty()) {
+        MesajGoster(hata, mtWarning, { mbOK }, mbOK);
+        m_ui->tarih1->setFocus();
+        return;
+    }
     const TSonucBilgisi kopya = *sbilgi;
     const double tarih1 = gunNumarasi(m_ui->tarih1->date());
     const double tarih2 = gunNumarasi(m_ui->tarih2->date());

@@ -2,6 +2,7 @@
 
 #include "platform/seams.h"
 #include "platform/widgets/fonts.h"
+#include "server/utils.h"
 #include "ui_tarihsecu.h"
 
 #include <QDateEdit>
@@ -56,7 +57,30 @@ void Ttarihsec::FormCreate()
 
 void Ttarihsec::Button1Click()
 {
+    const bool ikiTarih = !m_ui->DateTimePicker2->isHidden();
+    const QString hata = tarihHatasi(tarih1(), ikiTarih ? std::optional(tarih2()) : std::nullopt);
+    if (!hata.isEmpty()) {
+        MesajGoster(hata, mtWarning, { mbOK }, mbOK);
+        m_ui->DateTimePicker1->setFocus();
+        return;
+    }
     done(Confirmed);
+}
+
+QString tarihHatasi(const QDate &ilk, const std::optional<QDate> &son)
+{
+    // The server takes any day from 1900 to 9999; a day outside this century is a typing slip.
+    static const QDate enErken(1900, 1, 1);
+    static const QDate enGec(2099, 12, 31);
+    for (const QDate &day : { ilk, son.value_or(ilk) }) {
+        if (!day.isValid() || day < enErken || day > enGec) {
+            return u"Tarih %1 ile %2 arasında olmalıdır !"_s.arg(
+                enErken.toString(u"dd.MM.yyyy"_s), enGec.toString(u"dd.MM.yyyy"_s));
+        }
+    }
+    if (son && *son < ilk)
+        return u"Bitiş tarihi başlangıç tarihinden önce olamaz !"_s;
+    return {};
 }
 
 double gunSayisi(const QDate &day)

@@ -8,6 +8,7 @@
 #include <QDate>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class Ttarihsec;
@@ -36,6 +37,11 @@ private:
 
     const std::unique_ptr<Ui::Ttarihsec> m_ui;
 };
+
+// Why the server must not be asked for a report over these days, in the user's words: a day
+// outside the years reports cover, or an end before the start. Empty when they are fine. Without
+// `son` only `ilk` is checked.
+QString tarihHatasi(const QDate &ilk, const std::optional<QDate> &son = std::nullopt);
 
 // A day as the server takes dates: the number of days since 30 December 1899 (OLE Automation),
 // with no fraction because a whole day is meant.

@@ -240,10 +240,12 @@ private Q_SLOTS:
     void questionsAndRefusals();
     void oneClickSendsOnce();
     void failedChangeKeepsWindowUsable();
-    void balanceDialogLimits_data();
-    void balanceDialogLimits();
+    void balanceDialogAsTyped_data();
+    void balanceDialogAsTyped();
     void priceDialog_data();
     void priceDialog();
+    void priceDialogAsTyped_data();
+    void priceDialogAsTyped();
     void openedFromCustomerSelection_data();
     void openedFromCustomerSelection();
     void reportArguments_data();
@@ -529,7 +531,8 @@ void TestBalances::failedChangeKeepsWindowUsable()
     // The error box with the server's text, no success message, no reload, connection closed.
     QCOMPARE(answers.count(), 2);
     QCOMPARE(answers.requests().at(1).icon, seams::MessageIcon::Error);
-    QVERIFY(answers.texts().at(1).contains(u"bakiye kilitli"_s));
+    // The server's words as plain text under a Turkish line, never alone.
+    QCOMPARE(answers.texts().at(1), u"Sunucu isteği yerine getiremedi:\nbakiye kilitli"_s);
     QCOMPARE(dispatcher.callCount(u"BakiyelerVer2"_s), loads);
     QVERIFY(!f.connection->isOpen());
 
@@ -542,48 +545,112 @@ void TestBalances::failedChangeKeepsWindowUsable()
     dispatcher.clearFaults();
 }
 
-void TestBalances::balanceDialogLimits_data()
+// How a user presses "Değiştir": a click, Enter or Space on the button reached with Tab, or Enter
+// in the field itself.
+enum class Press { Mouse, ButtonEnter, ButtonSpace, FieldEnter };
+
+void TestBalances::balanceDialogAsTyped_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("byButton");
-    QTest::addColumn<int>("result"); // 0: still open
-    QTest::addColumn<int>("value");
-    QTest::addColumn<bool>("warned");
+    QTest::addColumn<int>("exitKey"); // 0: none
+    QTest::addColumn<QString>("shown"); // after the exit key
+    QTest::addColumn<Press>("press");
+    QTest::addColumn<QString>("afterRefusal"); // null: no refusal box
+    QTest::addColumn<int>("sent"); // the balance the server received; 0: nothing sent
 
-    QTest::newRow("enter 7") << u"7"_s << false << 1 << 7 << false;
-    QTest::newRow("button 1000") << u"1000"_s << true << 1 << 1000 << false;
-    QTest::newRow("enter 1500") << u"1500"_s << false << 0 << 0 << true;
-    QTest::newRow("button 1500") << u"1500"_s << true << 0 << 0 << true;
-    QTest::newRow("enter 0") << u"0"_s << false << 0 << 0 << false;
-    QTest::newRow("enter -3") << u"-3"_s << false << 0 << 0 << false;
-    QTest::newRow("button 0") << u"0"_s << true << 0 << 0 << true;
+    QTest::newRow("7, Enter in the field")
+        << u"7"_s << 0 << u"7"_s << Press::FieldEnter << QString() << 7;
+    QTest::newRow("1500, Tab, click")
+        << u"1500"_s << int(Qt::Key_Tab) << u"1000"_s << Press::Mouse << QString() << 1000;
+    QTest::newRow("1500, Up, Space")
+        << u"1500"_s << int(Qt::Key_Up) << u"1000"_s << Press::ButtonSpace << QString() << 1000;
+    QTest::newRow("0, Tab, Enter on the button")
+        << u"0"_s << int(Qt::Key_Tab) << u"1"_s << Press::ButtonEnter << QString() << 1;
+    // A click leaves the focus in the field: the number shown is refused and the field then shows
+    // the limit, which a second press sends.
+    QTest::newRow("1500, click straight away")
+        << u"1500"_s << 0 << u"1500"_s << Press::Mouse << u"1000"_s << 1000;
+    QTest::newRow("1500, Enter in the field")
+        << u"1500"_s << 0 << u"1500"_s << Press::FieldEnter << u"1000"_s << 1000;
+    QTest::newRow("0, Enter in the field")
+        << u"0"_s << 0 << u"0"_s << Press::FieldEnter << QString() << 0;
+    QTest::newRow("-3, Enter in the field")
+        << u"-3"_s << 0 << u"-3"_s << Press::FieldEnter << QString() << 0;
+    QTest::newRow("emptied, Tab, click")
+        << u""_s << int(Qt::Key_Tab) << u""_s << Press::Mouse << u""_s << 0;
+    QTest::newRow("emptied, Enter in the field")
+        << u""_s << 0 << u""_s << Press::FieldEnter << u""_s << 0;
+    QTest::newRow("letters, Tab, Space")
+        << u"abc"_s << int(Qt::Key_Tab) << u""_s << Press::ButtonSpace << u""_s << 0;
 }
 
-void TestBalances::balanceDialogLimits()
+void TestBalances::balanceDialogAsTyped()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, byButton);
-    QFETCH(int, result);
-    QFETCH(int, value);
-    QFETCH(bool, warned);
+    QFETCH(int, exitKey);
+    QFETCH(QString, shown);
+    QFETCH(Press, press);
+    QFETCH(QString, afterRefusal);
+    QFETCH(int, sent);
     MessageBoxAnswers answers;
-    Tbakiyedegistir dialog;
-    dialog.show();
-    QCOMPARE(dialog.adet()->value(), 1);
-    QCOMPARE(QApplication::focusWidget() == dialog.adet() || !dialog.isActiveWindow(), true);
-    typeInto(dialog.adet(), typed);
-    if (byButton)
-        QTest::mouseClick(child<QPushButton>(dialog, "Button1"), Qt::LeftButton);
-    else
-        QTest::keyClick(dialog.adet(), Qt::Key_Return);
-    QCOMPARE(dialog.isVisible(), result == 0);
-    QCOMPARE(answers.count(), warned ? 1 : 0);
-    if (warned)
-        QCOMPARE(answers.texts().first(), u"Yeni bakiye 1 ile 1000 arasında olmalıdır !"_s);
-    if (result != 0) {
-        QCOMPARE(dialog.result(), result);
-        QCOMPARE(dialog.adet()->value(), value);
+    SampleBalances f(*m_server);
+    SampleDispatcher &dispatcher = m_server->dispatcher();
+    f.focus(0);
+    const qint32 sirano = f.window.bakiyesepet().value(0, u"SIRANO").toInt();
+    const double kalan = f.window.bakiyesepet().value(0, u"KALAN").toDouble();
+    const int changes = dispatcher.callCount(u"BakiyeDegistir"_s);
+
+    answers.enqueue(seams::MessageButton::Yes); // the question
+    whenModal<Tbakiyedegistir>([&](Tbakiyedegistir *dialog) {
+        QApplication::setActiveWindow(dialog); // a tool window: offscreen leaves its owner active
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        AdetEdit *adet = dialog->adet();
+        auto *button = child<QPushButton>(*dialog, "Button1");
+        QCOMPARE(adet->text(), u"1"_s);
+        typeInto(adet, typed);
+        if (exitKey != 0)
+            QTest::keyClick(adet, Qt::Key(exitKey));
+        QCOMPARE(adet->text(), shown);
+        const auto pressOnce = [&] {
+            switch (press) {
+            case Press::Mouse:
+                QTest::mouseClick(button, Qt::LeftButton);
+                break;
+            case Press::ButtonEnter:
+            case Press::ButtonSpace:
+                if (QApplication::focusWidget() != button)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), button);
+                QTest::keyClick(
+                    button, press == Press::ButtonEnter ? Qt::Key_Return : Qt::Key_Space);
+                break;
+            case Press::FieldEnter:
+                QTest::keyClick(adet, Qt::Key_Return);
+                break;
+            }
+        };
+        pressOnce();
+        if (afterRefusal.isNull())
+            return;
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(answers.texts().last(), u"Yeni bakiye 1 ile 1000 arasında olmalıdır !"_s);
+        QCOMPARE(adet->text(), afterRefusal);
+        QCOMPARE(QApplication::focusWidget(), adet);
+        pressOnce();
+    });
+    choose(f.grid(), f.window.PopupMenu1(), "B2");
+
+    const DataSet &after = f.window.bakiyesepet();
+    if (sent == 0) {
+        QCOMPARE(dispatcher.callCount(u"BakiyeDegistir"_s), changes);
+        QVERIFY(!answers.texts().contains(u"Bakiye Değiştirildi !"_s));
+        QCOMPARE(after.value(rowOfLine(after, sirano), u"KALAN").toDouble(), kalan);
+        return;
     }
+    QCOMPARE(dispatcher.callCount(u"BakiyeDegistir"_s), changes + 1);
+    QCOMPARE(dispatcher.lastArguments(u"BakiyeDegistir"_s).value(5).toDouble(), double(sent));
+    QCOMPARE(answers.texts().last(), u"Bakiye Değiştirildi !"_s);
+    QCOMPARE(after.value(rowOfLine(after, sirano), u"KALAN").toDouble(), double(sent));
 }
 
 void TestBalances::priceDialog_data()
@@ -626,6 +693,84 @@ void TestBalances::priceDialog()
     QTest::mouseClick(child<QPushButton>(dialog, "Button1"), Qt::LeftButton);
     QCOMPARE(dialog.result(), 1);
     QCOMPARE(dialog._fiyat()->value(), CurrencyEdit::parse(price).value());
+}
+
+void TestBalances::priceDialogAsTyped_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("priceShown"); // after leaving the field with Tab
+    QTest::addColumn<QString>("rateShown");
+    QTest::addColumn<QString>("refusal"); // empty: sent
+    QTest::addColumn<double>("sentPrice");
+    QTest::addColumn<double>("sentRate");
+
+    QTest::newRow("decimal comma")
+        << u"12,5"_s << u"10"_s << u"12,50 TL"_s << u"10,00 TL"_s << QString() << 12.5 << 10.0;
+    QTest::newRow("keypad's decimal point")
+        << u"12.5"_s << u"1.5"_s << u"12,50 TL"_s << u"1,50 TL"_s << QString() << 12.5 << 1.5;
+    QTest::newRow("thousands and decimals") << u"1.234,56"_s << u"0"_s << u"1.234,56 TL"_s
+                                            << u"0,00 TL"_s << QString() << 1234.56 << 0.0;
+    QTest::newRow("a point before three digits separates thousands")
+        << u"1.234"_s << u"2,25"_s << u"1.234,00 TL"_s << u"2,25 TL"_s << QString() << 1234.0
+        << 2.25;
+    QTest::newRow("a point after four digits is the decimal one")
+        << u"1234.5"_s << u"0"_s << u"1.234,50 TL"_s << u"0,00 TL"_s << QString() << 1234.5 << 0.0;
+    QTest::newRow("emptied price") << u""_s << u"5"_s << u"0,00 TL"_s << u"5,00 TL"_s
+                                   << u"Fiyat 0'dan büyük olmalıdır !"_s << 0.0 << 0.0;
+    QTest::newRow("beyond what the server stores")
+        << u"99999999999999"_s << u"5"_s << u"99.999.999.999.999,00 TL"_s << u"5,00 TL"_s
+        << u"Fiyat en fazla 100.000.000,00 TL olabilir !"_s << 0.0 << 0.0;
+    QTest::newRow("rate above 100")
+        << u"10"_s << u"150"_s << u"10,00 TL"_s << u"150,00 TL"_s
+        << u"İndirim oranı 0 ile 100 arasında olmalıdır !"_s << 0.0 << 0.0;
+}
+
+void TestBalances::priceDialogAsTyped()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, rate);
+    QFETCH(QString, priceShown);
+    QFETCH(QString, rateShown);
+    QFETCH(QString, refusal);
+    QFETCH(double, sentPrice);
+    QFETCH(double, sentRate);
+    MessageBoxAnswers answers;
+    SampleBalances f(*m_server);
+    SampleDispatcher &dispatcher = m_server->dispatcher();
+    f.focus(0);
+    const int changes = dispatcher.callCount(u"BakiyeFiyatDegistir"_s);
+
+    whenModal<Tfiyatdegistir>([&](Tfiyatdegistir *dialog) {
+        QApplication::setActiveWindow(dialog); // a tool window: offscreen leaves its owner active
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        // The price form with " TL" where the user is not typing.
+        QCOMPARE(QApplication::focusWidget(), dialog->_fiyat());
+        QVERIFY(dialog->_iskonto()->text().endsWith(u" TL"_s));
+        typeInto(dialog->_fiyat(), price);
+        QTest::keyClick(dialog->_fiyat(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog->_iskonto());
+        typeInto(dialog->_iskonto(), rate);
+        QTest::keyClick(dialog->_iskonto(), Qt::Key_Tab);
+        QCOMPARE(dialog->_fiyat()->text(), priceShown);
+        QCOMPARE(dialog->_iskonto()->text(), rateShown);
+        QTest::mouseClick(child<QPushButton>(*dialog, "Button1"), Qt::LeftButton);
+        if (refusal.isEmpty())
+            return;
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(answers.texts(), QStringList { refusal });
+    });
+    choose(f.grid(), f.window.PopupMenu1(), "F1");
+
+    if (!refusal.isEmpty()) {
+        QCOMPARE(dispatcher.callCount(u"BakiyeFiyatDegistir"_s), changes);
+        return;
+    }
+    QCOMPARE(dispatcher.callCount(u"BakiyeFiyatDegistir"_s), changes + 1);
+    const QList<RpcValue> args = dispatcher.lastArguments(u"BakiyeFiyatDegistir"_s);
+    QCOMPARE(args.value(7).toDouble(), sentPrice);
+    QCOMPARE(args.value(8).toDouble(), sentRate);
+    QCOMPARE(answers.texts().last(), u"Fiyat Değiştirildi !"_s);
 }
 
 void TestBalances::openedFromCustomerSelection_data()
@@ -730,8 +875,17 @@ void TestBalances::reportArguments()
         QCOMPARE(dialog->DateTimePicker2()->isVisible(), twoDates);
         QCOMPARE(dialog->Label2()->isVisible(), twoDates);
         QCOMPARE(dialog->DateTimePicker1()->date(), QDate(2000, 1, 1));
+        // A day the server does not take, or an end before the start, is refused here.
+        auto *sec = child<QPushButton>(*dialog, "Button1");
+        dialog->DateTimePicker1()->setDate(QDate(1800, 1, 1));
+        QTest::mouseClick(sec, Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        dialog->DateTimePicker1()->setDate(QDate(2000, 1, 1));
+        dialog->DateTimePicker2()->setDate(QDate(1999, 12, 31));
+        QTest::mouseClick(sec, Qt::LeftButton);
+        QCOMPARE(dialog->isVisible(), twoDates);
         dialog->DateTimePicker2()->setDate(QDate(2000, 1, 31));
-        QTest::mouseClick(child<QPushButton>(*dialog, "Button1"), Qt::LeftButton);
+        QTest::mouseClick(sec, Qt::LeftButton);
     });
     choose(grid, seccari.PopupMenu1(), item.constData());
     QCOMPARE(dispatcher.callCount(u"RaporGetir"_s), calls + 1);
@@ -750,7 +904,10 @@ void TestBalances::reportArguments()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().startsWith("%PDF"));
-    QCOMPARE(f.answers.count(), 0);
+    QStringList refusals { u"Tarih 01.01.1900 ile 31.12.2099 arasında olmalıdır !"_s };
+    if (twoDates)
+        refusals.append(u"Bitiş tarihi başlangıç tarihinden önce olamaz !"_s);
+    QCOMPARE(f.answers.texts(), refusals);
     QVERIFY(!f.connection->isOpen());
 }
 

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void advertClosedDuringLoad();
 
     void reportsOpenOnToday();
+    void reportDatesAsTyped_data();
+    void reportDatesAsTyped();
     void reportsReceivedOrdersByRepresentative();
     void reportsItemsSoldGroupedByUser();
     void reportsEmptyRange();
@@ -524,18 +526,65 @@ void TestWindows::reportsOpenOnToday()
     const double today = double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
     QCOMPARE(sent.value(1).toDouble(), today);
     QCOMPARE(sent.value(2).toDouble(), today);
-    // Switching tabs loads nothing; a first date after the second is sent as it is.
+    // Switching tabs loads nothing.
     f.tab("tabstok");
     QCOMPARE(log.callCount(u"RaporEnCokSatilanStoklar"_s), stockLoads);
-    f.range(QDate(2026, 3, 2), QDate(2026, 3, 1));
-    f.show();
-    QCOMPARE(log.callCount(u"RaporEnCokSatilanStoklar"_s), stockLoads + 1);
-    QCOMPARE(log.lastArguments(u"RaporEnCokSatilanStoklar"_s).value(1).toDouble(),
-        Traporform::gunNumarasi(QDate(2026, 3, 2)));
-    QCOMPARE(log.lastArguments(u"RaporEnCokSatilanStoklar"_s).value(2).toDouble(),
-        Traporform::gunNumarasi(QDate(2026, 3, 1)));
     QCOMPARE(answers.count(), 0);
     QVERIFY(!f.connection->isOpen());
+}
+
+// Days typed as digits reach the server as typed; days the server would refuse, or an end before
+// the start, are refused in Turkish and nothing is asked.
+void TestWindows::reportDatesAsTyped_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("refusal"); // empty: sent
+
+    const QString outside = u"Tarih 01.01.1900 ile 31.12.2099 arasında olmalıdır !"_s;
+    QTest::newRow("a month") << u"01.03.2026"_s << u"31.03.2026"_s << QString();
+    QTest::newRow("one day") << u"02.03.2026"_s << u"02.03.2026"_s << QString();
+    QTest::newRow("end before start") << u"02.03.2026"_s << u"01.03.2026"_s
+                                      << u"Bitiş tarihi başlangıç tarihinden önce olamaz !"_s;
+    QTest::newRow("before 1900") << u"01.01.1800"_s << u"01.03.2026"_s << outside;
+    QTest::newRow("far future") << u"01.03.2026"_s << u"01.03.2200"_s << outside;
+}
+
+void TestWindows::reportDatesAsTyped()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, refusal);
+    MessageBoxAnswers answers;
+    ReportFixture f(*m_server);
+    QApplication::setActiveWindow(&f.window);
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    SampleDispatcher &log = m_server->dispatcher();
+    const int loads = log.callCount(u"RaporAlinanSiparisler"_s);
+    for (const auto &[name, typed] : { std::pair { "tarih1", from }, std::pair { "tarih2", to } }) {
+        auto *edit = f.child<QDateEdit>(name);
+        // Reached with Tab, the day is selected; each full section moves on to the next one, and
+        // Tab from the year leaves the field.
+        edit->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(edit, QString(typed).remove(u'.'));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(edit->date(), QDate::fromString(typed, u"dd.MM.yyyy"_s));
+    }
+    f.show();
+    if (refusal.isEmpty()) {
+        QCOMPARE(answers.count(), 0);
+        QCOMPARE(log.callCount(u"RaporAlinanSiparisler"_s), loads + 1);
+        const QList<RpcValue> sent = log.lastArguments(u"RaporAlinanSiparisler"_s);
+        QCOMPARE(sent.value(1).toDouble(),
+            Traporform::gunNumarasi(QDate::fromString(from, u"dd.MM.yyyy"_s)));
+        QCOMPARE(sent.value(2).toDouble(),
+            Traporform::gunNumarasi(QDate::fromString(to, u"dd.MM.yyyy"_s)));
+    } else {
+        QCOMPARE(answers.texts(), QStringList { refusal });
+        QCOMPARE(answers.requests().first().icon, seams::MessageIcon::Warning);
+        QCOMPARE(log.callCount(u"RaporAlinanSiparisler"_s), loads);
+    }
 }
 
 void TestWindows::reportsReceivedOrdersByRepresentative()
