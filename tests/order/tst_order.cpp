@@ -527,18 +527,25 @@ void TestOrder::basketLineKeepsItsRates()
     QCOMPARE(form->Label2()->text(), u"Fiyat:"_s);
     QCOMPARE(form->indirimoran()->text(), u"İndirim:"_s);
     QCOMPARE(form->geneltutar()->value(), 216.0); // 4 x 45 x 1.2
+    // The line's rates show, read-only: they are the ones the change keeps.
     QVERIFY(form->GridPanel2()->isVisible());
+    for (CurrencyEdit *edit : form->edindirimler())
+        QVERIFY(edit->isReadOnly());
+    QVERIFY(!form->birimfiyat()->isReadOnly());
     form->hide();
 
-    // Staff change a rate and the price: the change sends the price and the quantity only.
+    // Staff type over a rate and change the price: the rate stays, the amounts shown are the
+    // ones the stored rates give, and the change sends the price and the quantity only.
     TestServer server(50, false);
     QVERIFY(server.isListening());
     const auto bagc = server.connection();
     MessageBoxAnswers answers;
     whenModal<Tstokayarinti>([](Tstokayarinti *dialog) {
         typeInto(dialog->edindirimler()[1], u"50"_s);
+        QCOMPARE(dialog->edindirimler()[1]->value(), 0.0);
         typeInto(dialog->birimfiyat(), u"40,00"_s);
         typeInto(dialog->adet(), u"6"_s);
+        QCOMPARE(dialog->geneltutar()->value(), 259.2); // 6 x 36 x 1.2
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"ParcaliTus1"_s), Qt::LeftButton);
     });
     int sirano = 0, miktar = 0;
@@ -624,7 +631,8 @@ void TestOrder::serverPicture()
 
     server.dispatcher().setFault(u"ResimVer5"_s, InjectedFault {});
     QVERIFY(ResimGetir(*bagc, withPicture).isNull());
-    QCOMPARE(answers.texts(), QStringList { u"ServerError: injected server error"_s });
+    QCOMPARE(answers.texts(),
+        QStringList { u"Ürün resmi alınamadı:\nServerError: injected server error"_s });
     QVERIFY(!bagc->isOpen());
 }
 

@@ -90,7 +90,9 @@ QImage ResimGetir(RpcConnection &bagc, int stokno)
             return resim;
         }).value_or(QImage());
     } catch (const std::exception &e) {
-        DuzMesajGoster(hataSinifi(e) + u": "_s + QString::fromUtf8(e.what()));
+        // The class name says which kind of failure it was; the line above it says what failed.
+        DuzMesajGoster(
+            u"Ürün resmi alınamadı:\n"_s + hataSinifi(e) + u": "_s + QString::fromUtf8(e.what()));
         return {};
     }
 }
@@ -121,7 +123,9 @@ void stokDialogunuDoldur(
         }
     }
     if (personel)
-        form.fiyatYazilabilir(kaynak != StokKaynagi::Kampanya);
+        form.fiyatYazilabilir(kaynak != StokKaynagi::Kampanya
+                ? Tstokayarinti::IndirimPaneli::Yazilabilir
+                : Tstokayarinti::IndirimPaneli::Gizli);
 }
 
 void sepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, bool personel)
@@ -136,8 +140,10 @@ void sepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, 
         std::clamp(miktar, double(Tstokayarinti::kEnAzAdet), double(Tstokayarinti::kEnCokAdet))));
     form.Label2()->setText(u"Fiyat:"_s);
     form.indirimoran()->setText(u"İndirim:"_s);
+    // A line change keeps the line's own discount rates (the server is sent those), so they show
+    // but cannot be typed over.
     if (personel)
-        form.fiyatYazilabilir(true);
+        form.fiyatYazilabilir(Tstokayarinti::IndirimPaneli::SaltOkunur);
 }
 
 void listedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, int satir,

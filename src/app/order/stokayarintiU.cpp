@@ -158,13 +158,13 @@ void Tstokayarinti::resmiYerlestir()
         m_sunucuResmi.scaled(m_ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
-void Tstokayarinti::fiyatYazilabilir(bool indirimlerDe)
+void Tstokayarinti::fiyatYazilabilir(IndirimPaneli indirimler)
 {
     m_ui->birimfiyat->setReadOnly(false);
-    if (!indirimlerDe)
+    if (indirimler == IndirimPaneli::Gizli)
         return;
     for (CurrencyEdit *edit : edindirimler())
-        edit->setReadOnly(false);
+        edit->setReadOnly(indirimler != IndirimPaneli::Yazilabilir);
     m_ui->GridPanel2->show();
 }
 

@@ -69,9 +69,11 @@ public:
     void setSunucuResmi(const QImage &picture);
     const QImage &sunucuResmi() const { return m_sunucuResmi; }
 
-    // Staff may change the unit price and, but for campaign items, the discount rates, which
-    // also shows the discount panel.
-    void fiyatYazilabilir(bool indirimlerDe);
+    // Staff may change the unit price. The discount panel shows the rates for them too: writable
+    // where the rates sent are the ones typed (a new line, but for campaign items), read-only
+    // where the line keeps its own (a basket line change), hidden for campaign items.
+    enum class IndirimPaneli { Gizli, SaltOkunur, Yazilabilir };
+    void fiyatYazilabilir(IndirimPaneli indirimler);
 
     // The quantity as typed, the one the amounts show; 0 for an empty or unreadable text. The
     // dialog is confirmed only with a quantity from kEnAzAdet to kEnCokAdet.
