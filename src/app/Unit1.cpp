@@ -573,8 +573,16 @@ void TForm1::basliklariYaz()
     const TSonucBilgisi &sbilgi = m_session.sbilgi();
     m_ui->kullanicilbl->setText(sbilgi.ADI());
     m_ui->cariadilbl->setText(sbilgi.CariAdi());
-    m_ui->saticilbl->setText(sbilgi.SaticiAdi() + u" Telefonu: "_s + sbilgi.SaticiTelefon()
-        + u" email: "_s + sbilgi.SaticiMail());
+    // A part that is not known (staff learn only the representative's name from the customer
+    // selection) is left out, not shown as a caption with nothing after it.
+    QStringList temsilci;
+    if (!sbilgi.SaticiAdi().isEmpty())
+        temsilci.append(sbilgi.SaticiAdi());
+    if (!sbilgi.SaticiTelefon().isEmpty())
+        temsilci.append(u"Telefonu: "_s + sbilgi.SaticiTelefon());
+    if (!sbilgi.SaticiMail().isEmpty())
+        temsilci.append(u"email: "_s + sbilgi.SaticiMail());
+    m_ui->saticilbl->setText(temsilci.join(u' '));
     basliklariAdlandir();
 }
 

@@ -288,8 +288,10 @@ void Tseccari::cxGrid1DBTableView1FocusedRecordChanged()
         label->setText(text(field));
     m_ui->ilce->setText(text(u"ILCE") + u'/' + text(u"IL"));
     m_ui->vergi->setText(text(u"VERGIDAIRESI") + u'/' + text(u"VERGINO"));
-    bool numeric = false;
-    const double bakiye = rows.value(row, u"TLBAKIYE").toDouble(&numeric);
+    // An account without movements has no balance yet: it owes nothing.
+    const QVariant tlbakiye = rows.value(row, u"TLBAKIYE");
+    bool numeric = tlbakiye.isNull() || tlbakiye.toString().trimmed().isEmpty();
+    const double bakiye = numeric ? 0.0 : tlbakiye.toDouble(&numeric);
     m_ui->bakiye->setText((numeric ? formatAmount(bakiye) : QString()) + u' ' + text(u"DURUM"));
     nameCardLabels();
     m_ui->GroupBox1->show();
@@ -335,6 +337,11 @@ void Tseccari::SelectCustomer()
     bilgim->setCARINO(carino);
     bilgim->setcarikod(rows.value(row, u"CARIKOD").toString());
     bilgim->setCariAdi(rows.value(row, u"CARIADI").toString());
+    // The header names the account's representative. The list knows only the name: the
+    // telephone and e-mail of whoever the record named before belong to someone else.
+    bilgim->setSaticiAdi(rows.value(row, u"SATICISI").toString());
+    bilgim->setSaticiTelefon({});
+    bilgim->setSaticiMail({});
     done(Confirmed);
 }
 

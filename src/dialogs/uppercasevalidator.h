@@ -1,9 +1,9 @@
 #pragma once
 
-// Turns every typed letter into its upper case, as the upper-case edits must: "i" and
-// "ı" both become "I" (no Turkish dotted capital), so that typed text matches the upper-case
-// names the server keeps.
+// Turns every typed letter into its upper case, as the upper-case edits must, by Turkish rules:
+// "i" becomes "İ" and "ı" becomes "I", as the users write their names and the server keeps them.
 
+#include <QLocale>
 #include <QValidator>
 
 class UpperCaseValidator : public QValidator {
@@ -14,7 +14,8 @@ public:
 
     State validate(QString &input, int &pos) const override
     {
-        input = input.toUpper();
+        static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+        input = turkish.toUpper(input);
         pos = std::min<int>(pos, int(input.size()));
         return Acceptable;
     }

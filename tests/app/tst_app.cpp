@@ -13,6 +13,7 @@
 #include "sampleserver.h"
 #include "server/adresler.h"
 #include "server/baglantiu.h"
+#include "support/userinput.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -62,8 +63,8 @@ void typeAndLogin(Tgirisform &form, const QString &name, const QString &password
 {
     child<QLineEdit>(&form, "adi")->setText(QString());
     child<QLineEdit>(&form, "sifre")->setText(QString());
-    QTest::keyClicks(child<QLineEdit>(&form, "adi"), name);
-    QTest::keyClicks(child<QLineEdit>(&form, "sifre"), password);
+    typeLetters(child<QLineEdit>(&form, "adi"), name);
+    typeLetters(child<QLineEdit>(&form, "sifre"), password);
     QTest::mouseClick(child<QPushButton>(&form, "Button1"), Qt::LeftButton);
 }
 
@@ -150,7 +151,7 @@ void TestApp::loginWithoutServer()
     QCOMPARE(env.answers.texts().last(), u"Bağlantı Kurulamadı !"_s);
     QCOMPARE(env.answers.requests().last().caption, u"Hata"_s);
     QCOMPARE(button->text(), u"Giriş!"_s);
-    QCOMPARE(child<QLineEdit>(&form, "adi")->selectedText(), u"BAYI"_s);
+    QCOMPARE(child<QLineEdit>(&form, "adi")->selectedText(), u"BAYİ"_s);
     QVERIFY(form.isVisible());
     QVERIFY(env.endedWith.isEmpty());
 }
@@ -167,8 +168,11 @@ void TestApp::loginCredentials_data()
     QTest::newRow("customer type 3") << u"BAYI"_s << u"BAYI"_s << u"1234"_s << true << true << 3;
     QTest::newRow("customer type 4")
         << u"MUSTERI"_s << u"MUSTERI"_s << u"1234"_s << true << true << 4;
+    // Upper-cased by Turkish rules: "ı" is the lower case of the name's "I", "i" that of "İ".
     QTest::newRow("typed in lower case")
-        << u"BAYI"_s << u"bayi"_s << u"1234"_s << true << true << 3;
+        << u"BAYI"_s << u"bayı"_s << u"1234"_s << true << true << 3;
+    QTest::newRow("dotted i is another letter")
+        << u"BAYI"_s << u"bayi"_s << u"1234"_s << false << false << 3;
     QTest::newRow("wrong name") << u"BAYI"_s << u"MUSTERI"_s << u"1234"_s << false << false << 3;
     QTest::newRow("wrong password") << u"BAYI"_s << u"BAYI"_s << u"4321"_s << false << false << 3;
     QTest::newRow("inactive account")
@@ -194,7 +198,7 @@ void TestApp::loginCredentials()
     form.Bilgim = &bilgi;
     form.show();
     typeAndLogin(form, name, password);
-    QCOMPARE(child<QLineEdit>(&form, "adi")->text(), name.toUpper());
+    QCOMPARE(child<QLineEdit>(&form, "adi")->text(), QLocale(QLocale::Turkish).toUpper(name));
 
     if (accepted) {
         QTRY_COMPARE(form.result(), 1);
@@ -549,27 +553,35 @@ void TestApp::mainWindowOtherAccountAndExit()
     TForm1 form;
     whenShown<Tgirisform>(
         [](Tgirisform *login) { typeAndLogin(*login, u"YONETICI"_s, u"1234"_s); });
-    whenShown<Tseccari>([](Tseccari *seccari) {
+    QString representative;
+    whenShown<Tseccari>([&representative](Tseccari *seccari) {
         QTest::mouseClick(seccari->findChild<QToolButton *>(u"sBitBtn2"_s), Qt::LeftButton);
+        representative = seccari->CARILER().value(0, u"SATICISI").toString();
         QTest::mouseClick(seccari->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
     });
     QVERIFY(form.GirisYap());
     form.show();
     const qint32 first = form.sbilgi().CARINO();
+    // Staff learn the account's representative from the list, for the header.
+    QVERIFY(!representative.isEmpty());
+    QCOMPARE(form.sbilgi().SaticiAdi(), representative);
     child<PageControl>(&form, "sPageControl1")->setCurrentIndex(3);
 
     // "Başka Cari Seç": the second account of the full list.
     QString chosenName;
-    whenShown<Tseccari>([&chosenName](Tseccari *seccari) {
+    whenShown<Tseccari>([&chosenName, &representative](Tseccari *seccari) {
         QTest::mouseClick(seccari->findChild<QToolButton *>(u"sBitBtn2"_s), Qt::LeftButton);
         auto *grid = seccari->findChild<GridView *>(u"cxGrid1"_s);
         QVERIFY(grid);
         grid->setCurrentDataRow(1);
         chosenName = seccari->CARILER().value(1, u"CARIADI").toString();
+        representative = seccari->CARILER().value(1, u"SATICISI").toString();
         QTest::mouseClick(seccari->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
     });
     QTest::mouseClick(child<QPushButton>(&form, "musteritus"), Qt::LeftButton);
     QTRY_COMPARE(child<QLabel>(&form, "cariadilbl")->text(), chosenName);
+    // The name alone: no empty captions for the telephone and e-mail the list does not carry.
+    QCOMPARE(child<QLabel>(&form, "saticilbl")->text(), representative);
     QVERIFY(form.sbilgi().CARINO() != first);
     QCOMPARE(form.sPageControl1()->currentIndex(), 0);
     QCOMPARE(form.sPageControl1()->tabText(0), u"0=Stok Listesi"_s);

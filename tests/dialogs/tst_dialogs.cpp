@@ -3,7 +3,9 @@
 #include "platform/widgets/gridview.h"
 #include "support/httpresponder.h"
 #include "support/messageboxanswers.h"
+#include "support/scriptedserver.h"
 #include "support/testserver.h"
+#include "support/userinput.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void initTestCase();
     void customerSelectionSearch_data();
     void customerSelectionSearch();
+    void customerCardWithoutBalance();
     void customerSelectionStatusButtons();
     void customerSelectionChooses();
     void downloadRefusesBadAnswers_data();
@@ -67,26 +70,34 @@ void TestDialogs::initTestCase()
 
 void TestDialogs::customerSelectionSearch_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // upper-cased by Turkish rules as the keys arrive
     QTest::addColumn<QString>("sent"); // what the server is asked for
 
-    QTest::newRow("everything") << u""_s << u""_s;
-    QTest::newRow("blanks around") << u"  ANADOLU "_s << u"ANADOLU"_s;
-    QTest::newRow("dotless i") << u"ANKARı"_s << u"ANKARi"_s;
-    QTest::newRow("nothing found") << u"YOKBOYLEBIRCARI"_s << u"YOKBOYLEBIRCARI"_s;
+    QTest::newRow("everything") << u""_s << u""_s << u""_s;
+    QTest::newRow("blanks around") << u"  anadolu "_s << u"  ANADOLU "_s << u"ANADOLU"_s;
+    QTest::newRow("dotted and dotless i")
+        << u"şimşek kardeşler"_s << u"ŞİMŞEK KARDEŞLER"_s << u"ŞİMŞEK KARDEŞLER"_s;
+    QTest::newRow("dotless i typed") << u"çınar"_s << u"ÇINAR"_s << u"ÇINAR"_s;
+    QTest::newRow("nothing found")
+        << u"YOKBOYLEBIRCARI"_s << u"YOKBOYLEBIRCARI"_s << u"YOKBOYLEBIRCARI"_s;
 }
 
 void TestDialogs::customerSelectionSearch()
 {
-    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
     QFETCH(QString, sent);
     QCOMPARE(Tseccari::NormalizeDotlessI(u"ışık ıI"_s), u"işik iI"_s);
     MessageBoxAnswers answers;
     SeccariFixture f(*m_server);
     auto *edit = f.child<QLineEdit>("NEdit1");
-    edit->setText(text);
+    edit->setFocus();
+    typeLetters(edit, typed);
+    QCOMPARE(edit->text(), shown);
     QTest::keyClick(edit, Qt::Key_Return);
 
+    QCOMPARE(m_server->dispatcher().lastArguments(u"CariAra"_s).value(1).toText(), sent);
     const DataSet expected = m_server->service().CariAra(f.bilgi, sent);
     QCOMPARE(f.window.CARILER().rowCount(), expected.rowCount());
     QCOMPARE(answers.count(), 0);
@@ -95,6 +106,8 @@ void TestDialogs::customerSelectionSearch()
     QCOMPARE(card->isVisible(), expected.rowCount() > 0);
     if (expected.rowCount() == 0)
         return;
+    if (!sent.isEmpty())
+        QVERIFY(expected.value(0, u"CARIADI").toString().contains(sent));
     // The first row is focused and its card filled.
     QCOMPARE(f.child<GridView>("cxGrid1")->currentDataRow(), 0);
     QCOMPARE(f.child<QLabel>("carikod")->text(), expected.value(0, u"CARIKOD").toString());
@@ -102,6 +115,29 @@ void TestDialogs::customerSelectionSearch()
         expected.value(0, u"ILCE").toString() + u'/' + expected.value(0, u"IL").toString());
     QVERIFY(f.child<QLabel>("bakiye")->text().endsWith(expected.value(0, u"DURUM").toString()));
     QVERIFY(f.child<QLabel>("bakiye")->text().contains(u','));
+}
+
+// An account the server sends without a balance owes nothing: its card says so in numbers.
+void TestDialogs::customerCardWithoutBalance()
+{
+    MessageBoxAnswers answers;
+    ScriptedServer server;
+    DataSet rows({ { u"CARINO"_s, FieldType::Integer }, { u"CARIKOD"_s, FieldType::Text },
+        { u"CARIADI"_s, FieldType::Text }, { u"TLBAKIYE"_s, FieldType::Float },
+        { u"DURUM"_s, FieldType::Text } });
+    rows.appendRow({ 7, u"120.07"_s, u"YENİ CARİ"_s, QVariant(), u"(B)"_s });
+    server.dispatcher.script
+        = [&rows](const RpcCall &) { return answerWith(RpcValue::table(rows)); };
+    const std::unique_ptr<RpcConnection> connection = server.connection();
+    TSonucBilgisi bilgi;
+    bilgi.setMusteriTipi(1);
+    Tseccari window;
+    window.bag = connection.get();
+    window.bilgim = &bilgi;
+    window.show();
+    QTest::keyClick(window.findChild<QLineEdit *>(u"NEdit1"_s), Qt::Key_Return);
+    QCOMPARE(window.findChild<QLabel *>(u"bakiye"_s)->text(), u"0,00 (B)"_s);
+    QCOMPARE(answers.count(), 0);
 }
 
 void TestDialogs::customerSelectionStatusButtons()
@@ -163,11 +199,19 @@ void TestDialogs::customerSelectionChooses()
     QCOMPARE(f.bilgi.CARINO(), rows.value(2, u"CARINO").toInt());
     QCOMPARE(f.bilgi.carikod(), rows.value(2, u"CARIKOD").toString());
     QCOMPARE(f.bilgi.CariAdi(), rows.value(2, u"CARIADI").toString());
+    // The representative for the header: the list's name only, no stale telephone or e-mail.
+    QVERIFY(!rows.value(2, u"SATICISI").toString().isEmpty());
+    QCOMPARE(f.bilgi.SaticiAdi(), rows.value(2, u"SATICISI").toString());
+    QCOMPARE(f.bilgi.SaticiTelefon(), QString());
+    QCOMPARE(f.bilgi.SaticiMail(), QString());
     // No other field changes.
     TSonucBilgisi rest = f.bilgi;
     rest.setCARINO(before.CARINO());
     rest.setcarikod(before.carikod());
     rest.setCariAdi(before.CariAdi());
+    rest.setSaticiAdi(before.SaticiAdi());
+    rest.setSaticiTelefon(before.SaticiTelefon());
+    rest.setSaticiMail(before.SaticiMail());
     QCOMPARE(rest, before);
 }
 

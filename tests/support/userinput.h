@@ -8,6 +8,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QPoint>
 #include <QString>
 #include <QStringView>
@@ -22,6 +23,18 @@ inline void typeInto(QWidget *edit, const QString &text)
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
+}
+
+// Types `text` key by key as a keyboard delivers it, each key event carrying its letter: unlike
+// QTest::keyClicks this also types ğ, ş, ı and İ.
+inline void typeLetters(QWidget *edit, const QString &text)
+{
+    for (const QChar letter : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(edit, &release);
+    }
 }
 
 // The centre of the cell of `field` on the view's line `line` (after filter and sort), scrolled
