@@ -592,6 +592,16 @@ void TestAccountPages::stockListMovements()
     });
     chooseFromRowMenu(grid, first, u"popstok"_s, u"Stok Hareketleri"_s);
     QVERIFY(movements);
+
+    // The same balances window as the previous orders' item of this caption.
+    bool balances = false;
+    whenModal<Tbakiyesiparisler>([&](Tbakiyesiparisler *window) {
+        balances = true;
+        QCOMPARE(window->bilgi.CARINO(), 1);
+        QCOMPARE(window->bakiyesepet().rowCount(), m_server->service().BakiyelerVer2(1).rowCount());
+    });
+    chooseFromRowMenu(grid, first, u"popstok"_s, u"Sipariş Bakiyeleriniz"_s);
+    QVERIFY(balances);
     QVERIFY(!m_session->bagc().isOpen());
     QCOMPARE(m_boxes->count(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "app/order/session.h"
 #include "app/order/siparisyolu.h"
+#include "app/pages/balancespage.h"
 #include "app/pages/basketpage.h"
 #include "app/pages/gridgorunumu.h"
 #include "app/pages/pageloader.h"
@@ -183,6 +184,7 @@ StockListPage::StockListPage(
         { { u"S2", u"Sepete Ekle" }, { u"B1", u"Sipariş Bakiyeleriniz" },
             { u"S3", u"Siparişleri Göster" }, { u"StokHareketleri1", u"Stok Hareketleri" } });
     connect(popstok.at(0), &QAction::triggered, this, [this] { guarded([this] { S2Click(); }); });
+    connect(popstok.at(1), &QAction::triggered, this, [this] { guarded([this] { B1Click(); }); });
     connect(popstok.at(2), &QAction::triggered, this, [this] { guarded([this] { S3Click(); }); });
     connect(popstok.at(3), &QAction::triggered, this,
         [this] { guarded([this] { StokHareketleri1Click(); }); });
@@ -324,6 +326,11 @@ const DataSet &StockListPage::stok() const
 void StockListPage::S2Click()
 {
     m_sepet.stokSatiriniAc(stok(), grid()->currentDataRow(), StokKaynagi::StokListesi);
+}
+
+void StockListPage::B1Click()
+{
+    BakiyeSiparisleriGoster(session(), window());
 }
 
 void StockListPage::S3Click()

@@ -46,6 +46,8 @@ public:
     void StokKolonlariniAyarla();
     // "Sepete Ekle" and a double click: the stock item dialog for the focused row.
     void S2Click();
+    // "Sipariş Bakiyeleriniz": the open order balances window, as from the previous orders.
+    void B1Click();
     // "Siparişleri Göster": the order movements of the focused item.
     void S3Click();
     // "Stok Hareketleri": the stock movements of the focused item.
