@@ -24,12 +24,8 @@ std::optional<int> AdetEdit::yazilanDeger() const
 
 void AdetEdit::sinirlaraGetir()
 {
-    if (const std::optional<int> typed = yazilanDeger()) {
-        const int within = std::clamp(*typed, minimum(), maximum());
-        setValue(within);
-        // setValue leaves the text alone when the value itself did not change.
-        lineEdit()->setText(textFromValue(within));
-    }
+    if (const std::optional<int> typed = yazilanDeger())
+        setValue(std::clamp(*typed, minimum(), maximum())); // shows the value, changed or not
 }
 
 QValidator::State AdetEdit::validate(QString &input, int &) const
