@@ -258,11 +258,11 @@ void TestPages::typedLettersFold()
     araedit()->setFocus();
     // QTest cannot type these letters: their key events are sent as they arrive from a keyboard.
     for (const QString &letter :
-        { u"ğ"_s, u"ü"_s, u"ş"_s, u"ö"_s, u"ç"_s, u"ı"_s, u"İ"_s, u"a"_s }) {
+        { u"ğ"_s, u"ü"_s, u"ş"_s, u"ö"_s, u"ç"_s, u"ı"_s, u"İ"_s, u"i"_s, u"a"_s }) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, letter);
         QApplication::sendEvent(araedit(), &press);
     }
-    QCOMPARE(araedit()->text(), u"GUSOCIIA"_s);
+    QCOMPARE(araedit()->text(), u"GUSOCIIIA"_s);
 }
 
 void TestPages::priceLayoutByWindowWidth_data()

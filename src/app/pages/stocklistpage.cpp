@@ -64,6 +64,8 @@ QChar harfKatla(QChar c)
         return u'C';
     case 0x0131:
         return u'I';
+    case u'i': // upper-cased by Turkish rules it is "İ", which folds to "I" like a typed one
+        return u'I';
     default:
         return c;
     }
