@@ -72,8 +72,8 @@ std::optional<int> Tbakiyedegistir::sinirlarIcinde()
         return deger;
     MesajGoster(u"Yeni bakiye %1 ile %2 arasında olmalıdır !"_s.arg(kEnAzBakiye).arg(kEnCokBakiye),
         mtWarning, { mbOK }, mbOK);
-    // The box shows the limit it was brought to, the value a second press would send; an empty
-    // box stays empty.
+    // The field then shows the nearer limit, the value a second press sends; an empty field
+    // stays empty.
     m_ui->adet->sinirlaraGetir();
     m_ui->adet->setFocus();
     m_ui->adet->selectAll();

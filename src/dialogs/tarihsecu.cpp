@@ -69,7 +69,8 @@ void Ttarihsec::Button1Click()
 
 QString tarihHatasi(const QDate &ilk, const std::optional<QDate> &son)
 {
-    // The server takes any day from 1900 to 9999; a day outside this century is a typing slip.
+    // The server takes days from 30.12.1899 to the year 9999; a report day before 1900 or after
+    // 2099 is a typing slip, not a period anyone asks about.
     static const QDate enErken(1900, 1, 1);
     static const QDate enGec(2099, 12, 31);
     for (const QDate &day : { ilk, son.value_or(ilk) }) {
