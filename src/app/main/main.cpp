@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 #include "controls/ColorTabs.h"
+#include "platform/widgets/popupaccessible.h"
 #include "platform/widgets/widgetseams.h"
 #include "platform/widgets/zirconstyle.h"
 
@@ -21,6 +22,8 @@ int main(int argc, char *argv[])
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
     QApplication app(argc, argv);
+    // Before a screen reader first asks for the program: its menus and popups are then listed.
+    installPopupAccessibility();
     // Qt's own texts (the plain boxes' "OK", the edits' context menus, the file dialogs) in
     // Turkish, like ours, whatever the desktop's language.
     QTranslator qtTurkce;
