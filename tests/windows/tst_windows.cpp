@@ -7,6 +7,7 @@
 #include "platform/rpcerrors.h"
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
+#include "platform/widgets/widgetseams.h"
 #include "sampledispatcher.h"
 #include "server/hexstream.h"
 #include "server/recordjson.h"
@@ -16,6 +17,7 @@
 #include "support/testserver.h"
 
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void advertClosedDuringLoad();
 
     void reportsOpenOnToday();
+    void reportsCalendarInTurkish();
     void reportsReceivedOrdersByRepresentative();
     void reportsItemsSoldGroupedByUser();
     void reportsEmptyRange();
@@ -144,6 +147,9 @@ struct AdvertFixture {
 
 void TestWindows::initTestCase()
 {
+    // As the program starts: Turkish whatever the system's locale (the test runs under C).
+    QVERIFY(QLocale::system().language() != QLocale::Turkish);
+    QVERIFY(installQtTurkish());
     m_server = std::make_unique<TestServer>(40);
     QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
 }
@@ -536,6 +542,40 @@ void TestWindows::reportsOpenOnToday()
         Traporform::gunNumarasi(QDate(2026, 3, 1)));
     QCOMPARE(answers.count(), 0);
     QVERIFY(!f.connection->isOpen());
+}
+
+// The date pickers' calendar, opened by its arrow, reads Turkish month and day names and
+// the dates read Turkish, though the system's locale is C.
+void TestWindows::reportsCalendarInTurkish()
+{
+    MessageBoxAnswers answers;
+    ReportFixture f(*m_server);
+    auto *tarih1 = f.child<QDateEdit>("tarih1");
+    tarih1->setDate(QDate(2026, 12, 7));
+    QCOMPARE(tarih1->text(), u"07.12.2026"_s);
+    QTest::mouseClick(
+        tarih1, Qt::LeftButton, {}, QPoint(tarih1->width() - 6, tarih1->height() / 2));
+    QCalendarWidget *calendar = nullptr;
+    QTRY_VERIFY((calendar = tarih1->calendarWidget()) && calendar->isVisible());
+    auto *month = calendar->findChild<QToolButton *>(u"qt_calendar_monthbutton"_s);
+    QVERIFY(month);
+    QCOMPARE(month->text(), u"Aralık"_s);
+    auto *days = calendar->findChild<QTableView *>(u"qt_calendar_calendarview"_s);
+    QVERIFY(days);
+    QStringList header;
+    for (int column = 0; column < days->model()->columnCount(); ++column) {
+        const QString text = days->model()->index(0, column).data().toString();
+        if (!text.isEmpty())
+            header.append(text);
+    }
+    QCOMPARE(header,
+        QStringList({ u"Pzt"_s, u"Sal"_s, u"Çar"_s, u"Per"_s, u"Cum"_s, u"Cmt"_s, u"Paz"_s }));
+    const QByteArray folder = qgetenv("TOVRANE_SHOTS");
+    if (!folder.isEmpty())
+        calendar->window()->grab().save(QString::fromLocal8Bit(folder) + u"/takvim.png"_s);
+    QTest::keyClick(calendar->window(), Qt::Key_Escape);
+    QTRY_VERIFY(!calendar->isVisible());
+    QCOMPARE(answers.count(), 0);
 }
 
 void TestWindows::reportsReceivedOrdersByRepresentative()

@@ -5,10 +5,7 @@
 #include "platform/widgets/zirconstyle.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 
 #include <unistd.h>
 
@@ -24,14 +21,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Before a screen reader first asks for the program: its menus and popups are then listed.
     installPopupAccessibility();
-    // Qt's own texts (the plain boxes' "OK", the edits' context menus, the file dialogs) in
-    // Turkish, like ours, whatever the desktop's language.
-    QTranslator qtTurkce;
-    if (qtTurkce.load(QLocale(QLocale::Turkish, QLocale::Turkey), u"qtbase"_s, u"_"_s,
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTurkce);
     installWidgetSeams();
-    // Qt's own buttons and dialogs speak the program's language.
+    // Qt's own buttons, dialogs and calendars speak the program's language, whatever the
+    // desktop's.
     installQtTurkish();
     // Every tab bar of the program paints its captions with the count badge.
     const auto withTabBadges = [](QStyle *base) { return new TTabColorControlStyleHook(base); };
