@@ -126,12 +126,6 @@ std::optional<Node> readTree(QString &error)
     return Node::from(json.object());
 }
 
-QPoint filterButton(const QHeaderView *header, int column)
-{
-    return { header->sectionViewportPosition(column) + header->sectionSize(column) - 10,
-        header->height() / 2 };
-}
-
 } // namespace
 
 class TestAtSpi : public QObject {

@@ -6,6 +6,7 @@
 #include "platform/widgets/pictures.h"
 #include "support/temporaryhome.h"
 #include "support/testpictures.h"
+#include "support/userinput.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -100,12 +101,6 @@ struct Fixture {
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
     }
 };
-
-QPoint filterButton(const QHeaderView *header, int column)
-{
-    return { header->sectionViewportPosition(column) + header->sectionSize(column) - 10,
-        header->height() / 2 };
-}
 
 QString python()
 {

@@ -8,6 +8,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QPoint>
 #include <QString>
 #include <QStringView>
@@ -49,4 +50,11 @@ inline void rightClick(GridView *grid, const QPoint &at)
     QTest::mouseClick(rows, Qt::RightButton, {}, at);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
     QApplication::sendEvent(rows, &event);
+}
+
+// The filter button of a header section, in the header viewport's coordinates.
+inline QPoint filterButton(const QHeaderView *header, int column)
+{
+    return { header->sectionViewportPosition(column) + header->sectionSize(column) - 10,
+        header->height() / 2 };
 }

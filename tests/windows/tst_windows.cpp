@@ -15,6 +15,7 @@
 #include "support/scriptedserver.h"
 #include "support/testpictures.h"
 #include "support/testserver.h"
+#include "support/userinput.h"
 
 #include <QAbstractItemModelTester>
 #include <QCalendarWidget>
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void reportsCalendarInTurkish();
     void reportsReceivedOrdersByRepresentative();
     void reportsItemsSoldGroupedByUser();
+    void reportsFilterShownUntilCleared();
     void reportsEmptyRange();
     void reportsFailureKeepsRows();
 
@@ -620,6 +623,58 @@ void TestWindows::reportsReceivedOrdersByRepresentative()
     // Headers are the field names.
     QCOMPARE(grid->model()->headerData(grid->columnOf(u"KARGOADI"), Qt::Horizontal).toString(),
         u"KARGOADI"_s);
+    QCOMPARE(answers.count(), 0);
+}
+
+// A header filter outlives "Göster"; the bar under the list says so, with the condition and the
+// rows it leaves, until its button lifts it and every order is counted again.
+void TestWindows::reportsFilterShownUntilCleared()
+{
+    MessageBoxAnswers answers;
+    ReportFixture f(*m_server);
+    const DataSet orders = allOrders(*m_server, f.bilgi);
+    f.range(QDate(1990, 1, 1), QDate(2099, 12, 31));
+    f.show();
+    auto *grid = f.child<GridView>("cxGrid1");
+    auto *bar = grid->findChild<QWidget *>(u"filterBar"_s);
+    QVERIFY(bar);
+    QVERIFY(!bar->isVisible());
+    const QString allOrders = grid->footerText(u"TARIH");
+    const QString allTotal = grid->footerText(u"TUTAR");
+    QCOMPARE(allOrders, QString::number(orders.rowCount()));
+
+    // The user picks a state from the DURUM header's list.
+    QHeaderView *header = grid->view()->horizontalHeader();
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {}, filterButton(header, grid->columnOf(u"DURUM")));
+    QListWidget *list = nullptr;
+    QTRY_VERIFY((list = grid->findChild<QListWidget *>(u"filterList"_s)) && list->isVisible());
+    QVERIFY(list->count() > 2);
+    const QString state = list->item(1)->text();
+    int passing = 0;
+    for (int row = 0; row < orders.rowCount(); ++row)
+        passing += orders.value(row, u"DURUM").toString() == state ? 1 : 0;
+    QVERIFY(passing > 0 && passing < orders.rowCount());
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTRY_VERIFY(!grid->findChild<QListWidget *>(u"filterList"_s));
+
+    // "Göster" reloads the rows under the same filter; the bar shows it plainly.
+    f.show();
+    const QString shown = u"Süzülmüş: DURUM = "_s + state + u" ("_s + QString::number(passing)
+        + u" / "_s + QString::number(orders.rowCount()) + u" satır)"_s;
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(bar->findChild<QLabel *>(u"filterText"_s)->text(), shown);
+    QCOMPARE(grid->footerText(u"TARIH"), QString::number(passing));
+    if (const QByteArray folder = qgetenv("TOVRANE_SHOTS"); !folder.isEmpty())
+        f.window.grab().save(QString::fromLocal8Bit(folder) + u"/raporlar-suzme.png"_s);
+
+    // Its button lifts the filter: every order, and its total, is back.
+    QTest::mouseClick(bar->findChild<QPushButton *>(u"filterClear"_s), Qt::LeftButton);
+    QTRY_VERIFY(!bar->isVisible());
+    QVERIFY(!grid->model()->isFiltered());
+    QCOMPARE(grid->footerText(u"TARIH"), allOrders);
+    QCOMPARE(grid->footerText(u"TUTAR"), allTotal);
     QCOMPARE(answers.count(), 0);
 }
 
