@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTranslator>
+#include <QTreeView>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -173,6 +175,13 @@ QString saveFileName(const seams::FileDialogRequest &request)
     // Qt's own dialog, not the desktop's: the desktop's speaks the desktop's language.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setProxyModel(new TurkishFileColumns(&dialog));
+    // The size, type and date read whole; the name takes what is left.
+    if (auto *files = dialog.findChild<QTreeView *>(u"treeView"_s)) {
+        QHeaderView *header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(fileDialogFilters(request.filter));
     dialog.setDefaultSuffix(request.defaultExtension);
