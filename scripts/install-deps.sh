@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev libxlsxwriter-dev libsqlite3-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core python3 python3-openpyxl
+  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 
 missing=()

@@ -168,7 +168,13 @@ private:
 
 QAccessibleInterface *pageTabsFactory(const QString &className, QObject *object)
 {
-    if (className != u"PageTabBar"_s || !object || !object->isWidgetType())
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    // Qt's stacked widget lists only its pages, so the tab bar, a child widget beside them, was in
+    // no one's children: a plain widget's interface lists every child, the bar first.
+    if (className == u"PageControl"_s)
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::LayeredPane);
+    if (className != u"PageTabBar"_s)
         return nullptr;
     auto *pages = qobject_cast<PageControl *>(object->parent());
     return pages ? new PageTabListAccessible(pages, static_cast<QWidget *>(object)) : nullptr;

@@ -4,7 +4,9 @@
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
 #include "platform/widgets/pictures.h"
+#include "support/temporaryhome.h"
 #include "support/testpictures.h"
+#include "support/userinput.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -99,12 +101,6 @@ struct Fixture {
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
     }
 };
-
-QPoint filterButton(const QHeaderView *header, int column)
-{
-    return { header->sectionViewportPosition(column) + header->sectionSize(column) - 10,
-        header->height() / 2 };
-}
 
 QString python()
 {
@@ -943,6 +939,7 @@ void TestGrid::exportFailures()
 void TestGrid::saveThroughSeams()
 {
     Fixture f;
+    TemporaryHome home; // without a Documents folder
     QTemporaryDir dir;
     seams::ScopedSeams scoped;
     QList<seams::FileDialogRequest> asked;
@@ -960,6 +957,9 @@ void TestGrid::saveThroughSeams()
     QVERIFY(ExcelExport::save(f.grid));
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().filter, u"Excel|*.xls*"_s);
+    // The dialog opens in the user's Documents folder, made for it.
+    QCOMPARE(asked.first().directory, home.dir.filePath(u"Documents"_s));
+    QVERIFY(QFileInfo(asked.first().directory).isDir());
     QVERIFY(QFile::exists(dir.filePath(u"rapor.xlsx"_s)));
 
     // A failure is reported, naming the file as written (.xls becomes .xlsx); a cancel does

@@ -1,17 +1,22 @@
 #include "platform/rpcconnection.h"
 #include "platform/rpcerrors.h"
+#include "platform/widgets/excelexport.h"
+#include "platform/widgets/gridview.h"
 #include "platform/widgets/serverwait.h"
 #include "platform/widgets/widgetseams.h"
 #include "server/utils.h"
 #include "server/widgets/asyncresimu.h"
 #include "support/httpresponder.h"
 #include "support/messageboxanswers.h"
+#include "support/temporaryhome.h"
 #include "support/testpictures.h"
+#include "support/whenmodal.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -21,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -90,6 +96,7 @@ private Q_SLOTS:
     void messageBoxCentredOnMainWindow();
     void serverWaitHoldsInputAndShowsSign();
     void qtSpeaksTurkish();
+    void saveDialogInTurkishInDocuments();
 
 private:
     // A control that already shows the blue picture, so that a failed load shows it kept.
@@ -429,6 +436,64 @@ void TestServerWidgets::qtSpeaksTurkish()
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), u"Tamam"_s);
     QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), u"İptal"_s);
+}
+
+// The Excel save dialog, as the program shows it under a system locale that is not Turkish (the
+// test runs under C): it opens in the user's Documents folder and reads Turkish throughout, its
+// columns' types and dates included.
+void TestServerWidgets::saveDialogInTurkishInDocuments()
+{
+    QVERIFY(QLocale::system().language() != QLocale::Turkish);
+    TemporaryHome home;
+    const QString documents = home.dir.filePath(u"Documents"_s);
+    QVERIFY(QDir().mkpath(documents + u"/Raporlar"_s));
+    const QString modified
+        = QLocale(QLocale::Turkish, QLocale::Turkey)
+              .toString(QFileInfo(documents + u"/Raporlar"_s).lastModified(), QLocale::ShortFormat);
+    const std::unique_ptr<QTranslator> turkish(installQtTurkish());
+    QVERIFY(turkish);
+    seams::ScopedSeams scoped;
+    installWidgetSeams();
+    GridView grid;
+
+    QString folder;
+    QStringList folderRow;
+    QStringList buttons;
+    whenModal<QDialog>([&](QDialog *shown) {
+        auto *dialog = qobject_cast<QFileDialog *>(shown);
+        QVERIFY(dialog);
+        folder = dialog->directory().absolutePath();
+        auto *view = dialog->findChild<QTreeView *>(u"treeView"_s);
+        QVERIFY(view);
+        const QAbstractItemModel *files = view->model();
+        int row = -1;
+        QTRY_VERIFY((row = [&] {
+            for (int i = 0; i < files->rowCount(view->rootIndex()); ++i) {
+                if (files->index(i, 0, view->rootIndex()).data() == u"Raporlar"_s)
+                    return i;
+            }
+            return -1;
+        }()) >= 0);
+        for (int column = 0; column < files->columnCount(view->rootIndex()); ++column) {
+            folderRow.append(files->headerData(column, Qt::Horizontal).toString() + u": "_s
+                + files->index(row, column, view->rootIndex()).data().toString());
+        }
+        auto *box = dialog->findChild<QDialogButtonBox *>(u"buttonBox"_s);
+        QVERIFY(box);
+        for (QAbstractButton *button : box->buttons())
+            buttons.append(button->text());
+        const QByteArray shots = qgetenv("TOVRANE_SHOTS");
+        if (!shots.isEmpty())
+            dialog->grab().save(QString::fromLocal8Bit(shots) + u"/kaydet.png"_s);
+        dialog->reject();
+    });
+    QVERIFY(!ExcelExport::save(grid)); // cancelled
+    QCOMPARE(folder, documents);
+    QCOMPARE(folderRow,
+        QStringList({ u"Ad: Raporlar"_s, u"Boyut: "_s, u"Tür: Klasör"_s,
+            u"Değiştirilme Tarihi: "_s + modified }));
+    buttons.sort();
+    QCOMPARE(buttons, QStringList({ u"&Kaydet"_s, u"İptal"_s }));
 }
 
 QTEST_MAIN(TestServerWidgets)

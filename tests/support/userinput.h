@@ -8,7 +8,11 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QContextMenuEvent>
+<<<<<<< HEAD
 #include <QKeyEvent>
+=======
+#include <QHeaderView>
+>>>>>>> a11y
 #include <QPoint>
 #include <QString>
 #include <QStringView>
@@ -62,4 +66,11 @@ inline void rightClick(GridView *grid, const QPoint &at)
     QTest::mouseClick(rows, Qt::RightButton, {}, at);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
     QApplication::sendEvent(rows, &event);
+}
+
+// The filter button of a header section, in the header viewport's coordinates.
+inline QPoint filterButton(const QHeaderView *header, int column)
+{
+    return { header->sectionViewportPosition(column) + header->sectionSize(column) - 10,
+        header->height() / 2 };
 }

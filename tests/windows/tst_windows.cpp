@@ -7,6 +7,7 @@
 #include "platform/rpcerrors.h"
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
+#include "platform/widgets/widgetseams.h"
 #include "sampledispatcher.h"
 #include "server/hexstream.h"
 #include "server/recordjson.h"
@@ -14,14 +15,17 @@
 #include "support/scriptedserver.h"
 #include "support/testpictures.h"
 #include "support/testserver.h"
+#include "support/userinput.h"
 
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -59,8 +63,10 @@ private Q_SLOTS:
     void reportsOpenOnToday();
     void reportDatesAsTyped_data();
     void reportDatesAsTyped();
+    void reportsCalendarInTurkish();
     void reportsReceivedOrdersByRepresentative();
     void reportsItemsSoldGroupedByUser();
+    void reportsFilterShownUntilCleared();
     void reportsEmptyRange();
     void reportsFailureKeepsRows();
 
@@ -146,6 +152,9 @@ struct AdvertFixture {
 
 void TestWindows::initTestCase()
 {
+    // As the program starts: Turkish whatever the system's locale (the test runs under C).
+    QVERIFY(QLocale::system().language() != QLocale::Turkish);
+    QVERIFY(installQtTurkish());
     m_server = std::make_unique<TestServer>(40);
     QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
 }
@@ -585,6 +594,38 @@ void TestWindows::reportDatesAsTyped()
         QCOMPARE(answers.requests().first().icon, seams::MessageIcon::Warning);
         QCOMPARE(log.callCount(u"RaporAlinanSiparisler"_s), loads);
     }
+// The date pickers' calendar, opened by its arrow, reads Turkish month and day names and
+// the dates read Turkish, though the system's locale is C.
+void TestWindows::reportsCalendarInTurkish()
+{
+    MessageBoxAnswers answers;
+    ReportFixture f(*m_server);
+    auto *tarih1 = f.child<QDateEdit>("tarih1");
+    tarih1->setDate(QDate(2026, 12, 7));
+    QCOMPARE(tarih1->text(), u"07.12.2026"_s);
+    QTest::mouseClick(
+        tarih1, Qt::LeftButton, {}, QPoint(tarih1->width() - 6, tarih1->height() / 2));
+    QCalendarWidget *calendar = nullptr;
+    QTRY_VERIFY((calendar = tarih1->calendarWidget()) && calendar->isVisible());
+    auto *month = calendar->findChild<QToolButton *>(u"qt_calendar_monthbutton"_s);
+    QVERIFY(month);
+    QCOMPARE(month->text(), u"Aralık"_s);
+    auto *days = calendar->findChild<QTableView *>(u"qt_calendar_calendarview"_s);
+    QVERIFY(days);
+    QStringList header;
+    for (int column = 0; column < days->model()->columnCount(); ++column) {
+        const QString text = days->model()->index(0, column).data().toString();
+        if (!text.isEmpty())
+            header.append(text);
+    }
+    QCOMPARE(header,
+        QStringList({ u"Pzt"_s, u"Sal"_s, u"Çar"_s, u"Per"_s, u"Cum"_s, u"Cmt"_s, u"Paz"_s }));
+    const QByteArray folder = qgetenv("TOVRANE_SHOTS");
+    if (!folder.isEmpty())
+        calendar->window()->grab().save(QString::fromLocal8Bit(folder) + u"/takvim.png"_s);
+    QTest::keyClick(calendar->window(), Qt::Key_Escape);
+    QTRY_VERIFY(!calendar->isVisible());
+    QCOMPARE(answers.count(), 0);
 }
 
 void TestWindows::reportsReceivedOrdersByRepresentative()
@@ -629,6 +670,58 @@ void TestWindows::reportsReceivedOrdersByRepresentative()
     // Headers are the field names.
     QCOMPARE(grid->model()->headerData(grid->columnOf(u"KARGOADI"), Qt::Horizontal).toString(),
         u"KARGOADI"_s);
+    QCOMPARE(answers.count(), 0);
+}
+
+// A header filter outlives "Göster"; the bar under the list says so, with the condition and the
+// rows it leaves, until its button lifts it and every order is counted again.
+void TestWindows::reportsFilterShownUntilCleared()
+{
+    MessageBoxAnswers answers;
+    ReportFixture f(*m_server);
+    const DataSet orders = allOrders(*m_server, f.bilgi);
+    f.range(QDate(1990, 1, 1), QDate(2099, 12, 31));
+    f.show();
+    auto *grid = f.child<GridView>("cxGrid1");
+    auto *bar = grid->findChild<QWidget *>(u"filterBar"_s);
+    QVERIFY(bar);
+    QVERIFY(!bar->isVisible());
+    const QString allOrders = grid->footerText(u"TARIH");
+    const QString allTotal = grid->footerText(u"TUTAR");
+    QCOMPARE(allOrders, QString::number(orders.rowCount()));
+
+    // The user picks a state from the DURUM header's list.
+    QHeaderView *header = grid->view()->horizontalHeader();
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {}, filterButton(header, grid->columnOf(u"DURUM")));
+    QListWidget *list = nullptr;
+    QTRY_VERIFY((list = grid->findChild<QListWidget *>(u"filterList"_s)) && list->isVisible());
+    QVERIFY(list->count() > 2);
+    const QString state = list->item(1)->text();
+    int passing = 0;
+    for (int row = 0; row < orders.rowCount(); ++row)
+        passing += orders.value(row, u"DURUM").toString() == state ? 1 : 0;
+    QVERIFY(passing > 0 && passing < orders.rowCount());
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTRY_VERIFY(!grid->findChild<QListWidget *>(u"filterList"_s));
+
+    // "Göster" reloads the rows under the same filter; the bar shows it plainly.
+    f.show();
+    const QString shown = u"Süzülmüş: DURUM = "_s + state + u" ("_s + QString::number(passing)
+        + u" / "_s + QString::number(orders.rowCount()) + u" satır)"_s;
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(bar->findChild<QLabel *>(u"filterText"_s)->text(), shown);
+    QCOMPARE(grid->footerText(u"TARIH"), QString::number(passing));
+    if (const QByteArray folder = qgetenv("TOVRANE_SHOTS"); !folder.isEmpty())
+        f.window.grab().save(QString::fromLocal8Bit(folder) + u"/raporlar-suzme.png"_s);
+
+    // Its button lifts the filter: every order, and its total, is back.
+    QTest::mouseClick(bar->findChild<QPushButton *>(u"filterClear"_s), Qt::LeftButton);
+    QTRY_VERIFY(!bar->isVisible());
+    QVERIFY(!grid->model()->isFiltered());
+    QCOMPARE(grid->footerText(u"TARIH"), allOrders);
+    QCOMPARE(grid->footerText(u"TUTAR"), allTotal);
     QCOMPARE(answers.count(), 0);
 }
 

@@ -1,13 +1,11 @@
 #include "app/Unit1.h"
 #include "controls/ColorTabs.h"
+#include "platform/widgets/popupaccessible.h"
 #include "platform/widgets/widgetseams.h"
 #include "platform/widgets/zirconstyle.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 
 #include <unistd.h>
 
@@ -21,14 +19,11 @@ int main(int argc, char *argv[])
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
     QApplication app(argc, argv);
-    // Qt's own texts (the plain boxes' "OK", the edits' context menus, the file dialogs) in
-    // Turkish, like ours, whatever the desktop's language.
-    QTranslator qtTurkce;
-    if (qtTurkce.load(QLocale(QLocale::Turkish, QLocale::Turkey), u"qtbase"_s, u"_"_s,
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTurkce);
+    // Before a screen reader first asks for the program: its menus and popups are then listed.
+    installPopupAccessibility();
     installWidgetSeams();
-    // Qt's own buttons and dialogs speak the program's language.
+    // Qt's own buttons, dialogs and calendars speak the program's language, whatever the
+    // desktop's.
     installQtTurkish();
     // Every tab bar of the program paints its captions with the count badge.
     const auto withTabBadges = [](QStyle *base) { return new TTabColorControlStyleHook(base); };

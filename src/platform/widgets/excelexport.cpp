@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryFile>
 
@@ -240,6 +241,11 @@ bool ExcelExport::save(const GridView &grid, QObject *owner)
     seams::FileDialogRequest request;
     request.owner = owner;
     request.caption = u"Kaydet"_s;
+    // The dialog opens in the user's Documents folder (made when missing), not wherever the
+    // program happened to be started from.
+    request.directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (request.directory.isEmpty() || !QDir().mkpath(request.directory))
+        request.directory = QDir::homePath();
     request.filter = u"Excel|*.xls*"_s;
     request.defaultExtension = u"xlsx"_s;
     QString fileName = seams::current().saveFileName(request);

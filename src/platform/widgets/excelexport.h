@@ -15,8 +15,9 @@ public:
     // and an older file of that name untouched.
     static QString write(const GridView &grid, const QString &fileName);
 
-    // "Excel Kaydet": asks for the file name through the file-dialog seam (filter "Excel|*.xls*"),
-    // writes, and reports a failure through the message-box seam. Cancelling does nothing. A name
-    // without the ".xlsx" suffix gets it, since the file is an .xlsx workbook. True when written.
+    // "Excel Kaydet": asks for the file name through the file-dialog seam (filter "Excel|*.xls*",
+    // starting in the user's Documents folder, made when missing), writes, and reports a failure
+    // through the message-box seam. Cancelling does nothing. A name without the ".xlsx" suffix
+    // gets it, since the file is an .xlsx workbook. True when written.
     static bool save(const GridView &grid, QObject *owner = nullptr);
 };

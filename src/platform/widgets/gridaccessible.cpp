@@ -3,6 +3,7 @@
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridtableview.h"
 #include "platform/widgets/gridview.h"
+#include "platform/widgets/popupaccessible.h"
 
 #include <QAccessibleWidget>
 #include <QHash>
@@ -387,6 +388,7 @@ void installGridAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(gridFactory);
+        installPopupAccessibility(); // the row menus and filter lists
         return true;
     }();
     Q_UNUSED(installed);

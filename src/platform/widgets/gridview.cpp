@@ -1,6 +1,7 @@
 #include "platform/widgets/gridview.h"
 
 #include "platform/datasetmodel.h"
+#include "platform/widgets/gridfilterbar.h"
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridtableview.h"
 
@@ -464,6 +465,7 @@ GridView::GridView(QWidget *parent)
     m_footer = new Footer(this);
     m_footer->setHidden(true);
     layout->addWidget(m_footer);
+    layout->addWidget(new GridFilterBar(*m_model, this));
 
     connect(m_header, &QWidget::customContextMenuRequested, this, &GridView::headerContextMenu);
     const auto repaintFooter = [this] {

@@ -6,13 +6,17 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHash>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTranslator>
+#include <QTreeView>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -124,9 +128,60 @@ QMessageBox::StandardButton standardButton(seams::MessageButton button)
     return QMessageBox::NoButton;
 }
 
+const QLocale &turkishLocale()
+{
+    static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    return turkish;
+}
+
+// The file dialog's dates and sizes: Qt writes them in the system's locale, which need not be
+// Turkish; the users read "12.12.2026 14:05" and "1,5 KB" whatever it is.
+class TurkishFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 1 && !files->isDir(source))
+            return turkishLocale().formattedDataSize(files->size(source));
+        if (index.column() == 3)
+            return turkishLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Qt 6 asks for its file dialog's type texts ("Folder", "Drive") under a context that its Turkish
+// file lacks; the file has them under the file dialog's own context, where Qt 5 asked.
+class QtTurkishTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+        int n) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") == 0)
+            context = "QFileDialog";
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
 QString saveFileName(const seams::FileDialogRequest &request)
 {
     QFileDialog dialog(ownerWindow(request.owner), request.caption, request.directory);
+    // Qt's own dialog, not the desktop's: the desktop's speaks the desktop's language.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new TurkishFileColumns(&dialog));
+    // The size, type and date read whole; the name takes what is left.
+    if (auto *files = dialog.findChild<QTreeView *>(u"treeView"_s)) {
+        QHeaderView *header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(fileDialogFilters(request.filter));
     dialog.setDefaultSuffix(request.defaultExtension);
@@ -211,8 +266,9 @@ QWidget *mainWindow()
 
 QTranslator *installQtTurkish()
 {
-    auto translator = std::make_unique<QTranslator>(qApp);
-    if (!translator->load(QLocale(QLocale::Turkish, QLocale::Turkey), u"qtbase"_s, u"_"_s,
+    QLocale::setDefault(turkishLocale());
+    auto translator = std::make_unique<QtTurkishTranslator>(qApp);
+    if (!translator->load(turkishLocale(), u"qtbase"_s, u"_"_s,
             QLibraryInfo::path(QLibraryInfo::TranslationsPath))
         || !QCoreApplication::installTranslator(translator.get()))
         return nullptr;

@@ -20,14 +20,20 @@ void installWidgetSeams();
 void setMainWindow(QWidget *window);
 QWidget *mainWindow();
 
-// Loads Qt's own Turkish texts (standard buttons, the file dialog) for the whole program; the
-// translator belongs to the application object. Nullptr when they are not installed
-// (scripts/install-deps.sh installs them): Qt's own texts then stay English.
+// Makes the program Turkish whatever the system's locale: Turkish is the default locale (the
+// calendars' month and day names, dates), and Qt's own Turkish texts (standard buttons, the file
+// dialog) are loaded for the whole program; the translator belongs to the application object.
+// Nullptr when the texts are not installed (scripts/install-deps.sh installs them): Qt's own texts
+// then stay English. Call before the first window is made: a widget keeps the locale it was made
+// with.
 QTranslator *installQtTurkish();
 
 // Places a window in the middle of its screen's available area (the primary screen's when it has
 // none yet), its size as it stands. For windows that open centred on the screen whoever owns them.
 void centreOnScreen(QWidget &window);
+
+// The save dialog (Qt's own, in Turkish, its dates and sizes in Turkish form) is the default of
+// seams::Seams::saveFileName.
 
 // The modal message box for a request: its caption, plain text, icon and buttons (with the texts
 // the request gives, the platform's own otherwise), the focus on the default button, centred on the
