@@ -8,11 +8,8 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QContextMenuEvent>
-<<<<<<< HEAD
 #include <QKeyEvent>
-=======
 #include <QHeaderView>
->>>>>>> a11y
 #include <QPoint>
 #include <QString>
 #include <QStringView>
