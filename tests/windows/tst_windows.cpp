@@ -594,6 +594,8 @@ void TestWindows::reportDatesAsTyped()
         QCOMPARE(answers.requests().first().icon, seams::MessageIcon::Warning);
         QCOMPARE(log.callCount(u"RaporAlinanSiparisler"_s), loads);
     }
+}
+
 // The date pickers' calendar, opened by its arrow, reads Turkish month and day names and
 // the dates read Turkish, though the system's locale is C.
 void TestWindows::reportsCalendarInTurkish()
