@@ -4,6 +4,8 @@
 // the client calls, with the server method's name and parameters. Each returns what the client
 // reads (a data set, a record, a stream's bytes, a value) and throws ServiceError for input it
 // cannot accept. Every change runs in one transaction, so a failed call leaves nothing half done.
+// The methods live in one unit per domain, each with the checks of its own parameters; this
+// unit holds the database, the query helpers and the caller checks they share.
 //
 // Thread-safe: each calling thread gets its own database connection, so calls run in parallel;
 // every change is one short transaction (taken for writing at its start), which also makes an
@@ -52,7 +54,18 @@ public:
     // `machineId`, taking it from any other user. No value when there is no such user.
     std::optional<SampleUser> registerMachine(const QString &machineId, const QString &userName);
 
-    // Basket
+    // Stock (stockservice.cpp)
+    DataSet StokAraGetir(const QString &kod, const TSonucBilgisi &bilgi);
+    DataSet YenilerVer2(qint32 carino);
+    DataSet KampanyaliVer2(qint32 cario, qint32 satici);
+    // The same rows as the wire's value, packed straight from the query (see packer.h).
+    QByteArray StokAraGetirPacked(const QString &kod, const TSonucBilgisi &bilgi);
+    QByteArray YenilerVer2Packed(qint32 carino);
+    QByteArray KampanyaliVer2Packed(qint32 cario, qint32 satici);
+    QByteArray ResimVer5(qint32 stokno);
+    DataSet StokHareketVer(qint32 carino, qint32 stokno);
+
+    // Basket and orders (orderservice.cpp)
     DataSet SepetVer2(qint32 carino);
     qint32 SepetEkle2(const TSonucBilgisi &bilgim, qint32 carino, qint32 stokno,
         const QString &barkod, const QString &stokadi, double miktar, double kdv, double fiyat,
@@ -65,23 +78,6 @@ public:
     void SepetSecimGuncelle(qint32 sirano, qint32 secim);
     bool SiparisKaydet(const TSonucBilgisi &BB, qint32 carino, qint32 teslim, qint32 kargo,
         const QString &aciklama, qint32 verenid, qint32 kargoyeni);
-    QString CariVadeGunGecmismiBul(qint32 carino);
-
-    // Stock
-    DataSet StokAraGetir(const QString &kod, const TSonucBilgisi &bilgi);
-    DataSet YenilerVer2(qint32 carino);
-    DataSet KampanyaliVer2(qint32 cario, qint32 satici);
-    // The same rows as the wire's value, packed straight from the query (see packer.h).
-    QByteArray StokAraGetirPacked(const QString &kod, const TSonucBilgisi &bilgi);
-    QByteArray YenilerVer2Packed(qint32 carino);
-    QByteArray KampanyaliVer2Packed(qint32 cario, qint32 satici);
-    QByteArray ResimVer5(qint32 stokno);
-    DataSet StokHareketVer(qint32 carino, qint32 stokno);
-
-    // Orders
-    DataSet TeslimVer();
-    DataSet KargoVer();
-    DataSet KargolarVer(qint32 gn);
     DataSet OncekiSiparisler(qint32 carino);
     DataSet SiparisAyrintisi2(qint32 carino, qint32 idnosu);
     TSiparisDipAyrinti SiparisAytintisiDip(qint32 carino, qint32 siranosu);
@@ -95,7 +91,9 @@ public:
         qint32 siparissirano, double adet, double bakiye, const QString &barkod, double fiyat,
         double ind);
 
-    // Statement
+    // Accounts and documents: statement, invoices, users, staff views, reports
+    // (accountservice.cpp)
+    QString CariVadeGunGecmismiBul(qint32 carino);
     DataSet CariEkstreVer(qint32 carino);
     DataSet FaturaGetir(qint32 carino, qint32 idnosu);
     DataSet FaturaAltGetir(qint32 idnosu);
@@ -103,30 +101,34 @@ public:
     qint32 SanalposSiranoVer(qint32 idnosu);
     QByteArray SAnalPosPdfVer(qint32 sirano);
     QString CariDurumVer(qint32 carino);
-
-    // Accounts, users and staff views
     std::optional<TSonucBilgisi> BuyukGetir(const QString &idsi);
     DataSet CariAra(const TSonucBilgisi &bil, const QString &aranan);
     qint32 SepetSayisi(const TSonucBilgisi &bil);
     TTusSonuclari TusSonuclariVer(const TSonucBilgisi &bil);
     DataSet CariSepetVer(const TSonucBilgisi &bil, qint32 n);
     TMobilCariBilgisi MobilCariBilgisiGetir(qint32 sirano, const QString &idsi);
-    qint32 MailGonserCari(const QStringList &texts);
-    qint32 MailGonserCariNormal(const QStringList &texts, const QString &konu);
-
-    // Start-up data, adverts and reports
-    QString KayanYaziGetir();
-    QByteArray BannerResimVer();
-    QByteArray BannerResimVer2();
-    QByteArray BannerResimVer3();
     DataSet BalonGetir(const TSonucBilgisi &bil);
-    qint32 AcilisReklamAdet();
-    TAcilisEkran AcilisREklamVer(qint32 sira);
-    TAcilisEkranlariki AcilisEkranlarVer2();
     QByteArray RaporGetir(qint32 raporno, qint32 bolum, qint32 idno, qint32 carino,
         const QString &saticiadi, double tarih1, double tarih2);
     DataSet RaporAlinanSiparisler(const TSonucBilgisi &bilgi, double tarih1, double tarih2);
     DataSet RaporEnCokSatilanStoklar(const TSonucBilgisi &bilgi, double tarih1, double tarih2);
+
+    // Public content: ticker, banners, adverts, announcements, delivery and cargo kinds
+    // (contentservice.cpp)
+    QString KayanYaziGetir();
+    QByteArray BannerResimVer();
+    QByteArray BannerResimVer2();
+    QByteArray BannerResimVer3();
+    qint32 AcilisReklamAdet();
+    TAcilisEkran AcilisREklamVer(qint32 sira);
+    TAcilisEkranlariki AcilisEkranlarVer2();
+    DataSet TeslimVer();
+    DataSet KargoVer();
+    DataSet KargolarVer(qint32 gn);
+
+    // Requests: registration and mail (requestservice.cpp)
+    qint32 MailGonserCari(const QStringList &texts);
+    qint32 MailGonserCariNormal(const QStringList &texts, const QString &konu);
 
     // The most rows a stock list answers; every matching row unless set (below 0: no limit).
     void setSearchLimit(int rows);
