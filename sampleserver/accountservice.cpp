@@ -15,9 +15,12 @@ using namespace service;
 namespace {
 
 // Report and statement dates must be real calendar days, not NaN or year 40000.
-void requireDate(double day, const char *name)
+void requireDate(double day, const QString &name)
 {
-    requireNumber(day, 0.0, 2958465.0, name); // 31 December 9999
+    // 0 is 30 December 1899, 2958465 is 31 December 9999.
+    if (!std::isfinite(day) || day < 0.0 || day > 2958465.0)
+        reject(u"%1 30.12.1899 ile 31.12.9999 arasında bir gün olmalı, gönderilen gün numarası: "
+               "%2. Lütfen tarihi düzeltin."_s.arg(name, shownNumber(day)));
 }
 
 QString turkishAmount(double value)
@@ -35,6 +38,7 @@ const QByteArray kBalance
 
 QString SampleService::CariVadeGunGecmismiBul(qint32 carino)
 {
+    ownAccount(carino);
     // Invoices past their due day, less everything paid, oldest first.
     Statement query(db(),
         "SELECT coalesce(sum(CASE WHEN tarih + vade < ?2 THEN borc ELSE 0 END), 0) - "
@@ -50,6 +54,7 @@ QString SampleService::CariVadeGunGecmismiBul(qint32 carino)
 
 DataSet SampleService::CariEkstreVer(qint32 carino)
 {
+    ownAccount(carino);
     using F = FieldType;
     const QList<Column> columns = {
         { u"CARINO"_s, F::Integer, "e.carino" },
@@ -70,6 +75,7 @@ DataSet SampleService::CariEkstreVer(qint32 carino)
 
 DataSet SampleService::FaturaGetir(qint32 carino, qint32 idnosu)
 {
+    carino = ownAccountOrAny(carino);
     const LineAmounts a("f.miktar", "f.birimfiyat", "f.ind1", "f.ind2", "0", "0", "f.kdv");
     using F = FieldType;
     const QList<Column> columns = {
@@ -120,6 +126,7 @@ DataSet SampleService::FaturaGetir(qint32 carino, qint32 idnosu)
 
 DataSet SampleService::FaturaAltGetir(qint32 idnosu)
 {
+    requireOwned("SELECT carino FROM evrak WHERE idno = ?", idnosu, u"Belge"_s);
     const LineAmounts a("f.miktar", "f.birimfiyat", "f.ind1", "f.ind2", "0", "0", "f.kdv");
     using F = FieldType;
     // MATRAH + KDVTUTAR = KDVDAHIL to the kuruş, and KDVDAHIL is the statement's amount.
@@ -135,6 +142,7 @@ DataSet SampleService::FaturaAltGetir(qint32 idnosu)
 
 DataSet SampleService::Tahsilat(qint32 idnosu)
 {
+    requireOwned("SELECT carino FROM evrak WHERE idno = ?", idnosu, u"Belge"_s);
     using F = FieldType;
     const QList<Column> columns = {
         { u"Tarih"_s, F::DateTime, "tarih" },
@@ -155,6 +163,7 @@ DataSet SampleService::Tahsilat(qint32 idnosu)
 
 qint32 SampleService::SanalposSiranoVer(qint32 idnosu)
 {
+    requireOwned("SELECT carino FROM evrak WHERE idno = ?", idnosu, u"Belge"_s);
     Statement query(db(), "SELECT sirano FROM sanalpos WHERE idno = ?");
     query.bind(1, idnosu);
     return query.step() ? query.integer(0) : 0;
@@ -162,6 +171,9 @@ qint32 SampleService::SanalposSiranoVer(qint32 idnosu)
 
 QByteArray SampleService::SAnalPosPdfVer(qint32 sirano)
 {
+    requireOwned(
+        "SELECT e.carino FROM sanalpos p JOIN evrak e ON e.idno = p.idno WHERE p.sirano = ?",
+        sirano, u"Ödeme belgesi"_s);
     Statement query(db(), "SELECT pdf FROM sanalpos WHERE sirano = ?");
     query.bind(1, sirano);
     return query.step() ? query.blob(0) : QByteArray();
@@ -169,6 +181,7 @@ QByteArray SampleService::SAnalPosPdfVer(qint32 sirano)
 
 QString SampleService::CariDurumVer(qint32 carino)
 {
+    ownAccount(carino);
     if (!accountExists(carino))
         return {};
     return turkishAmount(balanceOf(carino));
@@ -321,7 +334,7 @@ TTusSonuclari SampleService::TusSonuclariVer(const TSonucBilgisi &bil)
 
 DataSet SampleService::CariSepetVer(const TSonucBilgisi &bil, qint32 n)
 {
-    requireRange(n, 1, 7, "n");
+    requireRange(n, 1, 7, u"Sipariş durumu"_s);
     const Caller caller = authorize(bil);
     const QVariantList mine = { n, caller.staff() ? 1 : 0, caller.account };
     if (n == 1)
@@ -336,6 +349,11 @@ DataSet SampleService::CariSepetVer(const TSonucBilgisi &bil, qint32 n)
 
 TMobilCariBilgisi SampleService::MobilCariBilgisiGetir(qint32, const QString &idsi)
 {
+    const Caller caller = connectionCaller();
+    if (!caller.staff() && QString(idsi).remove(u' ') != caller.machine)
+        throw AccessDenied(
+            "Başka bir bilgisayarın kullanıcı bilgileri istenemez; yalnız kendi bilgileriniz "
+            "gösterilebilir.");
     TMobilCariBilgisi card;
     card.setBILGISAYARID(idsi);
     Statement query(db(),
@@ -403,10 +421,11 @@ DataSet SampleService::BalonGetir(const TSonucBilgisi &bil)
 QByteArray SampleService::RaporGetir(qint32 raporno, qint32 bolum, qint32 idno, qint32 carino,
     const QString &saticiadi, double tarih1, double tarih2)
 {
+    ownAccount(carino);
     if (raporno != 6 && raporno != 7)
-        reject(u"no report %1"_s.arg(raporno));
-    requireDate(tarih1, "tarih1");
-    requireDate(tarih2, "tarih2");
+        reject(u"%1 numaralı rapor yok; rapor numarası 6 veya 7 olmalı."_s.arg(raporno));
+    requireDate(tarih1, u"Başlangıç tarihi"_s);
+    requireDate(tarih2, u"Bitiş tarihi"_s);
     QString title = raporno == 7 ? u"Cari Alış Satış Tablosu (Satıcılı)"_s
         : carino > 0             ? u"Cari Özeti"_s
                                  : u"Cari Toplu Alacak Vadeleri"_s;
@@ -431,8 +450,8 @@ DataSet SampleService::RaporAlinanSiparisler(
     const TSonucBilgisi &bilgi, double tarih1, double tarih2)
 {
     const Caller caller = authorize(bilgi);
-    requireDate(tarih1, "tarih1");
-    requireDate(tarih2, "tarih2");
+    requireDate(tarih1, u"Başlangıç tarihi"_s);
+    requireDate(tarih2, u"Bitiş tarihi"_s);
     using F = FieldType;
     const QList<Column> columns = {
         { u"SATICIADI"_s, F::Text, "coalesce(s.adi, '')" },
@@ -466,8 +485,8 @@ DataSet SampleService::RaporEnCokSatilanStoklar(
     const TSonucBilgisi &bilgi, double tarih1, double tarih2)
 {
     const Caller caller = authorize(bilgi);
-    requireDate(tarih1, "tarih1");
-    requireDate(tarih2, "tarih2");
+    requireDate(tarih1, u"Başlangıç tarihi"_s);
+    requireDate(tarih2, u"Bitiş tarihi"_s);
     const LineAmounts a(
         "l.miktar", "l.birimfiyat", "l.ind1", "l.ind2", "l.ind3", "l.ind4", "l.kdv");
     using F = FieldType;

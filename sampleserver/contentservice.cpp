@@ -58,10 +58,10 @@ TAcilisEkran SampleService::AcilisREklamVer(qint32 sira)
         "SELECT sirano, baslik, arama, resim FROM ekran WHERE tur = 'REKLAM' ORDER BY sirano "
         "LIMIT 1 OFFSET ?");
     if (sira < 0)
-        reject(u"no advert %1"_s.arg(sira));
+        reject(u"%1 numaralı açılış reklamı yok."_s.arg(sira));
     query.bind(1, sira);
     if (!query.step())
-        reject(u"no advert %1"_s.arg(sira));
+        reject(u"%1 numaralı açılış reklamı yok."_s.arg(sira));
     return advertFrom(query);
 }
 

@@ -41,20 +41,21 @@ bool sameTerms(const Terms &terms, double price, const std::array<double, 4> &ra
 // The numbers of a basket line as a call gives them.
 void requireLine(double miktar, double kdv, double fiyat, const std::array<double, 4> &rates)
 {
-    requireNumber(miktar, 0.0, kMaxQuantity, "miktar");
+    requireNumber(miktar, 0.0, kMaxQuantity, u"Miktar"_s);
     if (miktar <= 0)
-        reject(u"miktar must be above 0"_s);
-    requireNumber(kdv, 0.0, 100.0, "kdv");
-    requireNumber(fiyat, 0.0, kMaxPrice, "fiyat");
+        reject(u"Miktar 0'dan büyük olmalı. Lütfen bir miktar girin."_s);
+    requireNumber(kdv, 0.0, 100.0, u"KDV oranı"_s);
+    requireNumber(fiyat, 0.0, kMaxPrice, u"Fiyat"_s);
     for (double d : rates)
-        requireNumber(d, 0.0, 100.0, "indirim");
+        requireNumber(d, 0.0, 100.0, u"İndirim oranı"_s);
 }
 
 // A piece cannot be ordered in fractions.
 void requireUnit(double quantity, const QString &unit)
 {
     if (unit.compare(u"ADET"_s, Qt::CaseInsensitive) == 0 && quantity != std::floor(quantity))
-        reject(u"miktar must be a whole number of %1: %2"_s.arg(unit).arg(quantity));
+        reject(u"%1 birimiyle satılan bir ürün küsuratlı olamaz, gönderilen: %2. Lütfen tam sayı "
+               "girin."_s.arg(unit, shownNumber(quantity)));
 }
 
 double nowAsDay()
@@ -161,6 +162,7 @@ QList<QPair<QString, QPair<FieldType, QByteArray>>> lineColumns(bool basket)
 
 DataSet SampleService::SepetVer2(qint32 carino)
 {
+    ownAccount(carino);
     QList<Column> columns;
     for (const auto &[name, column] : lineColumns(true))
         columns.append({ name, column.first, column.second });
@@ -197,14 +199,22 @@ qint32 SampleService::SepetEkle2(const TSonucBilgisi &bilgim, qint32 carino, qin
     const int campaign = item.integer(4) > 0 ? 1 : 0;
     const Terms terms = termsOf(campaign, item.real(5), item.real(6),
         { item.real(7), item.real(8), item.real(9), item.real(10) });
-    if (!caller.staff() && !sameTerms(terms, fiyat, { ind1, ind2, ind3, ind4 }))
-        reject(u"the price or discount differs from the item's offer"_s);
+    // Staff set the price they give; a customer's figures only have to agree with the offer,
+    // and the line stores the offer itself, so the tolerance never reaches the amount.
+    Terms stored { fiyat, { ind1, ind2, ind3, ind4 } };
+    if (!caller.staff()) {
+        if (!sameTerms(terms, fiyat, stored.rates))
+            reject(u"Fiyat veya indirim ürünün size sunulan fiyatından farklı. Lütfen stok "
+                   "listesini yenileyip ürünü yeniden ekleyin."_s);
+        stored = terms;
+    }
     item.reset();
     Statement ins(db(),
         "INSERT INTO sepet (carino, stokno, barkod, stokadi, miktar, kdv, birimfiyat, ind1, ind2, "
         "ind3, ind4, verenid, kampanya, sec, tarih) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,1,?)");
     ins.bind(1, carino).bind(2, stokno).bind(3, code).bind(4, name).bind(5, miktar).bind(6, vat);
-    ins.bind(7, fiyat).bind(8, ind1).bind(9, ind2).bind(10, ind3).bind(11, ind4);
+    ins.bind(7, stored.price).bind(8, stored.rates[0]).bind(9, stored.rates[1]);
+    ins.bind(10, stored.rates[2]).bind(11, stored.rates[3]);
     ins.bind(12, caller.user).bind(13, campaign);
     ins.bind(14, nowAsDay());
     ins.exec();
@@ -227,19 +237,25 @@ qint32 SampleService::SepetGuncelle2(const TSonucBilgisi &bilgim, qint32 carino,
     if (!line.step())
         return 0;
     requireUnit(miktar, line.text(5));
-    // A customer changes the quantity only; the line's price stays the item's offer.
-    if (!caller.staff()
-        && !sameTerms(
-            Terms { line.real(0), { line.real(1), line.real(2), line.real(3), line.real(4) } },
-            fiyat, { ind1, ind2, ind3, ind4 }))
-        reject(u"the price or discount differs from the line's"_s);
+    // A customer changes the quantity only: the figures sent must agree with the line's, and
+    // the line keeps its own.
+    Terms stored { fiyat, { ind1, ind2, ind3, ind4 } };
+    if (!caller.staff()) {
+        const Terms own { line.real(0),
+            { line.real(1), line.real(2), line.real(3), line.real(4) } };
+        if (!sameTerms(own, fiyat, stored.rates))
+            reject(u"Fiyat veya indirim sepet satırındakinden farklı; bir satırın yalnız miktarı "
+                   "değiştirilebilir. Lütfen sepeti yenileyip yeniden deneyin."_s);
+        stored = own;
+    }
     line.reset();
     // The VAT rate stays the item's.
     Statement upd(db(),
         "UPDATE sepet SET miktar = ?, birimfiyat = ?, ind1 = ?, ind2 = ?, ind3 = ?, "
         "ind4 = ?, verenid = ? WHERE sirano = ? AND carino = ?");
-    upd.bind(1, miktar).bind(2, fiyat).bind(3, ind1).bind(4, ind2).bind(5, ind3);
-    upd.bind(6, ind4).bind(7, caller.user).bind(8, sepetsirano).bind(9, carino);
+    upd.bind(1, miktar).bind(2, stored.price).bind(3, stored.rates[0]).bind(4, stored.rates[1]);
+    upd.bind(5, stored.rates[2]).bind(6, stored.rates[3]).bind(7, caller.user);
+    upd.bind(8, sepetsirano).bind(9, carino);
     upd.exec();
     const int changed = db().changes();
     transaction.commit();
@@ -265,19 +281,20 @@ qint32 SampleService::SepetSatirSil(const TSonucBilgisi &bilgi, qint32 satirno, 
     del.bind(1, satirno).bind(2, caller.account).exec();
     // The client does not read the answer: a line that is not there must fail the call.
     if (db().changes() != 1)
-        reject(u"no basket line %1 in account %2"_s.arg(satirno).arg(caller.account));
+        reject(u"Sepette %1 numaralı satır yok. Lütfen sepeti yenileyin."_s.arg(satirno));
     transaction.commit();
     return 1;
 }
 
 void SampleService::SepetSecimGuncelle(qint32 sirano, qint32 secim)
 {
-    requireRange(secim, 0, 1, "secim");
+    requireRange(secim, 0, 1, u"Seçim"_s);
     Transaction transaction(db());
+    requireOwned("SELECT carino FROM sepet WHERE sirano = ?", sirano, u"Sepet satırı"_s);
     Statement upd(db(), "UPDATE sepet SET sec = ? WHERE sirano = ?");
     upd.bind(1, secim).bind(2, sirano).exec();
     if (db().changes() != 1)
-        reject(u"no basket line %1"_s.arg(sirano));
+        reject(u"Sepette %1 numaralı satır yok. Lütfen sepeti yenileyin."_s.arg(sirano));
     transaction.commit();
 }
 
@@ -285,7 +302,9 @@ bool SampleService::SiparisKaydet(const TSonucBilgisi &BB, qint32 carino, qint32
     qint32 kargo, const QString &aciklama, qint32, qint32 kargoyeni)
 {
     if (aciklama.size() > kMaxNote)
-        reject(u"the note is longer than %1 characters"_s.arg(kMaxNote));
+        reject(u"Sipariş notu en çok %1 karakter olabilir, yazılan: %2. Lütfen notu kısaltın."_s
+                   .arg(kMaxNote)
+                   .arg(aciklama.size()));
     Transaction transaction(db());
     const Caller caller = authorize(BB);
     accountFor(caller, carino);
@@ -325,6 +344,7 @@ bool SampleService::SiparisKaydet(const TSonucBilgisi &BB, qint32 carino, qint32
 
 DataSet SampleService::OncekiSiparisler(qint32 carino)
 {
+    ownAccount(carino);
     using F = FieldType;
     const QList<Column> columns = {
         { u"CARINO"_s, F::Integer, "o.carino" },
@@ -371,11 +391,13 @@ DataSet SampleService::orderLines(const char *where, const QVariantList &params)
 
 DataSet SampleService::SiparisAyrintisi2(qint32 carino, qint32 idnosu)
 {
+    carino = ownAccountOrAny(carino);
     return orderLines("o.idno = ?1 AND (?2 = 0 OR o.carino = ?2)", { idnosu, carino });
 }
 
 TSiparisDipAyrinti SampleService::SiparisAytintisiDip(qint32 carino, qint32 siranosu)
 {
+    carino = ownAccountOrAny(carino);
     Statement query(db(),
         QByteArray("SELECT o.aciklama, ") + kOrderStateText
             + ", coalesce(u.adi, ''), ty.adi, o.alannotu, t.adi, k.adi, o.saticinotu "
@@ -400,11 +422,13 @@ TSiparisDipAyrinti SampleService::SiparisAytintisiDip(qint32 carino, qint32 sira
 
 DataSet SampleService::TumSiparislerVer(qint32 carino, qint32 stokno)
 {
+    ownAccount(carino);
     return orderLines("o.carino = ?1 AND (?2 = 0 OR l.stokno = ?2)", { carino, stokno });
 }
 
 DataSet SampleService::BakiyelerVer2(qint32 carino)
 {
+    ownAccount(carino);
     return orderLines("o.carino = ?1 AND l.miktar - l.teslimedilen - l.iptal > 0", { carino });
 }
 
@@ -415,24 +439,32 @@ qint32 SampleService::changeBalance(const TSonucBilgisi &k, qint32 sepetsirano,
     Transaction transaction(db());
     const Caller caller = authorize(k);
     if (newPrice && !caller.staff())
-        reject(u"only staff change prices"_s);
+        reject(u"Sipariş satırının fiyatını yalnız firma personeli değiştirebilir."_s);
     Statement line(db(),
-        "SELECT l.miktar, l.teslimedilen FROM siparissatir l JOIN siparis o ON o.idno = l.idno "
+        "SELECT l.miktar, l.teslimedilen, st.birim FROM siparissatir l "
+        "JOIN siparis o ON o.idno = l.idno JOIN stok st ON st.stokno = l.stokno "
         "WHERE l.sirano = ? AND 100000 + l.sirano = ? AND o.carino = ?");
     line.bind(1, sepetsirano).bind(2, siparissirano).bind(3, caller.account);
     // The client does not read the answer: a line that is not there must fail the call.
     if (!line.step())
-        reject(u"no open order line %1 in account %2"_s.arg(sepetsirano).arg(caller.account));
+        reject(u"%1 numaralı açık sipariş satırı bu hesapta yok. Lütfen listeyi yenileyin."_s.arg(
+            sepetsirano));
     const double ordered = line.real(0);
     const double delivered = line.real(1);
+    const QString unit = line.text(2);
     line.reset();
     if (newBalance) {
-        // A larger balance than ordered raises the ordered quantity; a smaller one cancels the
-        // rest.
+        // The balance is what is still to be delivered of the ordered quantity, which it never
+        // raises; what it leaves out is cancelled.
         const double remaining = *newBalance;
-        Statement upd(db(), "UPDATE siparissatir SET miktar = ?, iptal = ? WHERE sirano = ?");
-        const double miktar = std::max(ordered, delivered + remaining);
-        upd.bind(1, miktar).bind(2, miktar - delivered - remaining).bind(3, sepetsirano).exec();
+        const double open = ordered - delivered;
+        if (remaining > open)
+            reject(u"Bakiye en çok %1 olabilir (sipariş %2, teslim edilen %3), girilen: %4. "
+                   "Lütfen daha küçük bir bakiye girin."_s.arg(shownNumber(open),
+                       shownNumber(ordered), shownNumber(delivered), shownNumber(remaining)));
+        requireUnit(remaining, unit);
+        Statement upd(db(), "UPDATE siparissatir SET iptal = ? WHERE sirano = ?");
+        upd.bind(1, open - remaining).bind(2, sepetsirano).exec();
     }
     if (newPrice) {
         Statement upd(db(), "UPDATE siparissatir SET birimfiyat = ?, ind1 = ? WHERE sirano = ?");
@@ -445,25 +477,25 @@ qint32 SampleService::changeBalance(const TSonucBilgisi &k, qint32 sepetsirano,
 qint32 SampleService::BakiyeDuzenle(const TSonucBilgisi &k, qint32, qint32 sepetsirano,
     qint32 siparissirano, double adet, double bakiye, const QString &)
 {
-    requireNumber(adet, 0.0, kMaxQuantity, "Adet");
-    requireNumber(bakiye, 0.0, kMaxQuantity, "Bakiye");
+    requireNumber(adet, 0.0, kMaxQuantity, u"Adet"_s);
+    requireNumber(bakiye, 0.0, kMaxQuantity, u"Bakiye"_s);
     return changeBalance(k, sepetsirano, siparissirano, 0.0, std::nullopt);
 }
 
 qint32 SampleService::BakiyeDegistir(const TSonucBilgisi &k, qint32, qint32 sepetsirano,
     qint32 siparissirano, double adet, double bakiye, const QString &)
 {
-    requireNumber(adet, 0.0, kMaxQuantity, "Adet");
-    requireNumber(bakiye, 0.0, kMaxQuantity, "Bakiye");
+    requireNumber(adet, 0.0, kMaxQuantity, u"Adet"_s);
+    requireNumber(bakiye, 0.0, kMaxQuantity, u"Bakiye"_s);
     return changeBalance(k, sepetsirano, siparissirano, bakiye, std::nullopt);
 }
 
 qint32 SampleService::BakiyeFiyatDegistir(const TSonucBilgisi &k, qint32, qint32 sepetsirano,
     qint32 siparissirano, double adet, double bakiye, const QString &, double fiyat, double ind)
 {
-    requireNumber(adet, 0.0, kMaxQuantity, "Adet");
-    requireNumber(bakiye, 0.0, kMaxQuantity, "Bakiye");
-    requireNumber(fiyat, 0.0, kMaxPrice, "fiyat");
-    requireNumber(ind, 0.0, 100.0, "ind");
+    requireNumber(adet, 0.0, kMaxQuantity, u"Adet"_s);
+    requireNumber(bakiye, 0.0, kMaxQuantity, u"Bakiye"_s);
+    requireNumber(fiyat, 0.0, kMaxPrice, u"Fiyat"_s);
+    requireNumber(ind, 0.0, 100.0, u"İndirim oranı"_s);
     return changeBalance(k, sepetsirano, siparissirano, std::nullopt, std::pair { fiyat, ind });
 }

@@ -22,6 +22,7 @@ struct SampleServerOptions {
     bool portal = true;
     quint16 portalPort = 0;
     RpcServerLimits limits;
+    CallerPolicy callers;
 };
 
 class SampleServer {

@@ -38,6 +38,7 @@ SampleService::SampleService(const QString &path, const SeedOptions &seed)
     if (!isSeeded(first))
         seedSampleData(first, seed);
     updateSearchKeys(first);
+    dropFixedMachineIds(first);
 }
 
 SampleService::~SampleService() = default;
@@ -164,7 +165,7 @@ std::optional<SampleService::SampleUser> SampleService::registerMachine(
 {
     const QString id = QString(machineId).remove(u' ');
     if (id.isEmpty())
-        reject(u"empty machine identifier"_s);
+        reject(u"Bilgisayar numarası boş olamaz."_s);
     Transaction transaction(db());
     Statement release(db(), "UPDATE kullanici SET bilgisayarid = NULL WHERE bilgisayarid = ?");
     release.bind(1, id).exec();
@@ -205,58 +206,121 @@ QByteArray SampleService::fileBytes(const char *name)
 
 namespace {
 
-// Set while the wire's dispatcher runs a call on this thread.
-thread_local bool t_fromWire = false;
+// The wire call running on this thread, if any.
+thread_local SampleService::WireCall *t_wire = nullptr;
+
+[[noreturn]] void deny(const QString &what)
+{
+    throw AccessDenied(what.toStdString());
+}
+
+const QString kLoginAgain = u"Lütfen programa yeniden giriş yapın."_s;
 
 } // namespace
 
-SampleService::WireCall::WireCall()
-    : m_outer(t_fromWire)
+SampleService::WireCall::WireCall(std::optional<TSonucBilgisi> hello, bool helloRequired)
+    : m_hello(std::move(hello))
+    , m_helloRequired(helloRequired)
+    , m_outer(t_wire)
 {
-    t_fromWire = true;
+    t_wire = this;
 }
 
 SampleService::WireCall::~WireCall()
 {
-    t_fromWire = m_outer;
+    t_wire = m_outer;
 }
 
-SampleService::Caller SampleService::authorize(const TSonucBilgisi &record)
+SampleService::Caller SampleService::checkRecord(const TSonucBilgisi &record)
 {
-    if (!t_fromWire) {
-        // The server's own code (the portal, fixtures) acts with the record as given.
-        Caller trusted;
-        trusted.user = record.Sirano();
-        trusted.type = 1;
-        trusted.account = record.CARINO();
-        return trusted;
-    }
     const QString id = QString(record.BILGISAYARID()).remove(u' ');
     if (id.isEmpty())
-        reject(u"the login record names no registered machine"_s);
+        deny(u"Giriş bilgisinde bilgisayar numarası yok. "_s + kLoginAgain);
     Statement user(db(),
         "SELECT sirano, musteritipi, carino, sifre, aktif FROM kullanici WHERE bilgisayarid = ?");
     user.bind(1, id);
     if (!user.step() || user.text(3) != record.SIFRE())
-        reject(u"the login record does not belong to a registered user"_s);
+        deny(u"Giriş bilgisi kayıtlı bir kullanıcıya ait değil. "_s + kLoginAgain);
     if (user.integer(4) != 1)
-        reject(u"the user %1 is not active"_s.arg(user.integer(0)));
+        deny(u"Kullanıcı hesabınız etkin değil. Lütfen firmanızla görüşün."_s);
     Caller caller;
     caller.user = user.integer(0);
     caller.type = user.integer(1);
     caller.account = user.integer(2);
+    caller.machine = id;
     // Staff act for the account their record names (the one chosen in the customer selection);
     // a customer only ever for the own one, whatever the record says.
     if (caller.staff())
         caller.account = record.CARINO();
     else if (record.CARINO() != caller.account)
-        reject(u"account %1 is not the caller's"_s.arg(record.CARINO()));
+        deny(u"%1 numaralı cari hesap sizin hesabınız değil; yalnız kendi hesabınızın bilgilerine "
+             "ulaşabilirsiniz."_s.arg(record.CARINO()));
+    return caller;
+}
+
+SampleService::Caller SampleService::connectionCaller()
+{
+    if (t_wire && t_wire->m_caller)
+        return *t_wire->m_caller;
+    if (!t_wire || !t_wire->m_hello) {
+        if (t_wire && t_wire->m_helloRequired)
+            deny(u"Bu işlem için giriş yapılmış olmalı. Lütfen programa giriş yapın."_s);
+        Caller trusted;
+        trusted.trusted = true;
+        return trusted;
+    }
+    t_wire->m_caller = checkRecord(*t_wire->m_hello);
+    return *t_wire->m_caller;
+}
+
+SampleService::Caller SampleService::authorize(const TSonucBilgisi &record)
+{
+    if (!t_wire) {
+        // The server's own code (the portal, fixtures) acts with the record as given.
+        Caller trusted;
+        trusted.user = record.Sirano();
+        trusted.type = 1;
+        trusted.account = record.CARINO();
+        trusted.trusted = true;
+        return trusted;
+    }
+    // Without a hello the record is the proof; with one, both must be the same user's.
+    const Caller caller = checkRecord(record);
+    if (t_wire->m_hello && connectionCaller().user != caller.user)
+        deny(u"Giriş bilgisi bu bağlantının kullanıcısına ait değil. "_s + kLoginAgain);
     return caller;
 }
 
 qint32 SampleService::accountFor(const Caller &caller, qint32 requested)
 {
     if (!caller.staff() && requested != caller.account)
-        reject(u"account %1 is not the caller's"_s.arg(requested));
+        deny(u"%1 numaralı cari hesap sizin hesabınız değil; yalnız kendi hesabınızın bilgilerine "
+             "ulaşabilirsiniz."_s.arg(requested));
     return requested;
+}
+
+qint32 SampleService::ownAccount(qint32 requested)
+{
+    return accountFor(connectionCaller(), requested);
+}
+
+qint32 SampleService::ownAccountOrAny(qint32 requested)
+{
+    const Caller caller = connectionCaller();
+    if (!caller.staff() && requested == 0)
+        return caller.account;
+    return accountFor(caller, requested);
+}
+
+void SampleService::requireOwned(const char *accountSql, qint32 id, const QString &what)
+{
+    const Caller caller = connectionCaller();
+    if (caller.staff())
+        return;
+    Statement owner(db(), accountSql);
+    owner.bind(1, id);
+    // Another account's and a missing one are refused alike, so that a refusal does not tell
+    // which numbers exist.
+    if (!owner.step() || owner.integer(0) != caller.account)
+        deny(u"%1 %2 sizin hesabınızda yok."_s.arg(what).arg(id));
 }

@@ -36,6 +36,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A caller check failed: no login, a login record that is not a registered user's, or an
+// account, document or line that is not the caller's. Nothing was changed.
+class AccessDenied : public ServiceError {
+public:
+    using ServiceError::ServiceError;
+};
+
 class SampleService {
 public:
     // Opens (creating and seeding when new) the database at `path`; ":memory:" gives a fresh
@@ -136,28 +143,45 @@ public:
     // For the portal: a stock item's picture (empty when it has none).
     QByteArray stockPicture(qint32 stokno);
 
+    // Who makes a call, from the database: the user named by the login record's machine
+    // identifier and password, active; staff (types 1 and 2) act for the account the record
+    // names, customers (3 and 4) only for their own. A trusted caller (the server's own code, or
+    // a wire call without a hello where none is required) acts for any account.
+    struct Caller {
+        qint32 user = 0;
+        qint32 type = 0;
+        qint32 account = 0;
+        QString machine; // the registered machine identifier, blanks removed
+        bool trusted = false;
+        bool staff() const { return trusted || type == 1 || type == 2; }
+    };
+
     // Calls made while one of these lives on the calling thread come from the wire and are
-    // checked against the caller's rights (below); the service's own callers are trusted.
+    // checked against the caller's rights; the service's own callers are trusted. `hello` is
+    // the login record the call's connection presented. Without one, a method that needs a
+    // caller refuses the call when `helloRequired`; otherwise (test set-ups whose clients do
+    // not present one) it answers as for a trusted caller, and checks only the login records
+    // that its parameters carry.
     class WireCall {
     public:
-        WireCall();
+        explicit WireCall(
+            std::optional<TSonucBilgisi> hello = std::nullopt, bool helloRequired = true);
         ~WireCall();
         WireCall(const WireCall &) = delete;
         WireCall &operator=(const WireCall &) = delete;
 
     private:
-        bool m_outer;
+        friend class SampleService;
+        std::optional<TSonucBilgisi> m_hello;
+        bool m_helloRequired;
+        std::optional<Caller> m_caller; // the hello's, once checked
+        WireCall *m_outer;
     };
 
-    // Who makes a call, from the database: the user named by the login record's machine
-    // identifier and password, active; staff (types 1 and 2) act for the account the record
-    // names, customers (3 and 4) only for their own.
-    struct Caller {
-        qint32 user = 0;
-        qint32 type = 0;
-        qint32 account = 0;
-        bool staff() const { return type == 1 || type == 2; }
-    };
+    // The caller of the wire call running on this thread, from its connection's hello, checked
+    // against the database once per call; throws AccessDenied when it needs one and has none, or
+    // a bad one.
+    Caller connectionCaller();
 
     struct Column {
         QString name;
@@ -187,8 +211,19 @@ private:
     QByteArray pack(const StockQuery &q);
     StockQuery stockList(const QByteArray &where, const QVariantList &params, qint32 carino);
     StockQuery stockSearch(const QString &kod, const TSonucBilgisi &bilgi);
+    // The caller a login record names (throws AccessDenied), which must be the connection's
+    // when it presented a hello.
     Caller authorize(const TSonucBilgisi &record);
+    Caller checkRecord(const TSonucBilgisi &record);
+    // `requested` when the caller may act for that account (throws AccessDenied).
     qint32 accountFor(const Caller &caller, qint32 requested);
+    // The same for the connection's caller.
+    qint32 ownAccount(qint32 requested);
+    // For methods where account 0 means "any": a customer's own account in its place.
+    qint32 ownAccountOrAny(qint32 requested);
+    // Refuses a customer an item whose account (the first column of `accountSql`, given `id`)
+    // is not the own, or that does not exist; `what` names the item in the refusal.
+    void requireOwned(const char *accountSql, qint32 id, const QString &what);
     DataSet select(const QList<Column> &columns, const char *tail, const QVariantList &params,
         DataSetKind kind = DataSetKind::Table);
     QByteArray fileBytes(const char *name);

@@ -3,6 +3,7 @@
 #include "sampleservice.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QTime>
 
 #include <cmath>
@@ -16,16 +17,24 @@ namespace service {
     throw ServiceError(what.toStdString());
 }
 
-void requireNumber(double value, double low, double high, const char *name)
+QString shownNumber(double value)
 {
-    if (!std::isfinite(value) || value < low || value > high)
-        reject(u"%1 out of range: %2"_s.arg(QLatin1StringView(name)).arg(value));
+    if (!std::isfinite(value))
+        return u"bir sayı değil"_s;
+    return QLocale(QLocale::Turkish).toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
-void requireRange(qint32 value, qint32 low, qint32 high, const char *name)
+void requireNumber(double value, double low, double high, const QString &name)
 {
-    if (value < low || value > high)
-        reject(u"%1 out of range: %2"_s.arg(QLatin1StringView(name)).arg(value));
+    if (!std::isfinite(value) || value < low || value > high)
+        reject(
+            u"%1 %2 ile %3 arasında olmalı, gönderilen: %4. Lütfen bu aralıkta bir değer girin."_s
+                .arg(name, shownNumber(low), shownNumber(high), shownNumber(value)));
+}
+
+void requireRange(qint32 value, qint32 low, qint32 high, const QString &name)
+{
+    requireNumber(value, low, high, name);
 }
 
 QDateTime fromDayNumber(double day)

@@ -17,8 +17,12 @@ namespace service {
 // Throws ServiceError with `what` as the caller's error text.
 [[noreturn]] void reject(const QString &what);
 
-void requireNumber(double value, double low, double high, const char *name);
-void requireRange(qint32 value, qint32 low, qint32 high, const char *name);
+// A number as the refusals show it: Turkish digits, no more decimals than it has.
+QString shownNumber(double value);
+
+// Refuse a value outside [low, high] (or not a number), naming it as `name` ("Fiyat").
+void requireNumber(double value, double low, double high, const QString &name);
+void requireRange(qint32 value, qint32 low, qint32 high, const QString &name);
 
 // Day numbers counted from 30 December 1899, as the client sends dates.
 QDateTime fromDayNumber(double day);

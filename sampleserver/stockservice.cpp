@@ -285,8 +285,16 @@ void SampleService::setSearchLimit(int rows)
 
 SampleService::StockQuery SampleService::stockSearch(const QString &kod, const TSonucBilgisi &bilgi)
 {
+    // No item's text holds a control character (a NUL among them), and the index's query parser
+    // ends a word at one: they separate words like blanks. A lone surrogate becomes U+FFFD, as
+    // SQLite would read it.
+    QString text = QString::fromUtf8(kod.toUtf8());
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
     static const QRegularExpression blanks(u"\\s+"_s);
-    QStringList words = searchKey(kod).split(blanks, Qt::SkipEmptyParts);
+    QStringList words = searchKey(text).split(blanks, Qt::SkipEmptyParts);
     if (words.size() > 10)
         words.resize(10);
     // Words of three letters and more go to the trigram index in one query; shorter ones, which
@@ -323,23 +331,27 @@ QByteArray SampleService::StokAraGetirPacked(const QString &kod, const TSonucBil
 
 DataSet SampleService::YenilerVer2(qint32 carino)
 {
+    ownAccount(carino);
     return select(stockList("st.yeni = 1", {}, carino));
 }
 
 QByteArray SampleService::YenilerVer2Packed(qint32 carino)
 {
+    ownAccount(carino);
     return pack(stockList("st.yeni = 1", {}, carino));
 }
 
 DataSet SampleService::KampanyaliVer2(qint32 cario, qint32 satici)
 {
-    requireRange(satici, 1, 4, "satici");
+    ownAccount(cario);
+    requireRange(satici, 1, 4, u"Müşteri tipi"_s);
     return select(stockList("st.kampanya > 0", {}, cario));
 }
 
 QByteArray SampleService::KampanyaliVer2Packed(qint32 cario, qint32 satici)
 {
-    requireRange(satici, 1, 4, "satici");
+    ownAccount(cario);
+    requireRange(satici, 1, 4, u"Müşteri tipi"_s);
     return pack(stockList("st.kampanya > 0", {}, cario));
 }
 
@@ -353,11 +365,13 @@ QByteArray SampleService::stockPicture(qint32 stokno)
 
 QByteArray SampleService::ResimVer5(qint32 stokno)
 {
+    connectionCaller();
     return stockPicture(stokno);
 }
 
 DataSet SampleService::StokHareketVer(qint32 carino, qint32 stokno)
 {
+    ownAccount(carino);
     const LineAmounts a("f.miktar", "f.birimfiyat", "f.ind1", "f.ind2", "0", "0", "f.kdv");
     using F = FieldType;
     const QList<Column> columns = {
