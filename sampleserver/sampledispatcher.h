@@ -41,6 +41,18 @@ struct CallerPolicy {
     std::chrono::milliseconds writeInterval { 100 };
     // For tests: the clock the budgets earn by (the steady clock when empty).
     std::function<std::chrono::steady_clock::time_point()> clock;
+
+    // For test set-ups and benchmarks whose clients present no hello yet: calls without one are
+    // answered as before, and the budgets do not get in the way of many logins and writes from
+    // one address.
+    static CallerPolicy withoutHellos()
+    {
+        CallerPolicy policy;
+        policy.helloRequired = false;
+        policy.guessBurst = 1000000;
+        policy.writeBurst = 1000000;
+        return policy;
+    }
 };
 
 struct InjectedFault {

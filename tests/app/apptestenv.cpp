@@ -35,6 +35,7 @@ AppTestEnv::AppTestEnv(bool withServer)
         SampleServerOptions options;
         options.databasePath = m_databasePath;
         options.seed.stockCount = 40;
+        options.callers = CallerPolicy::withoutHellos();
         m_server = std::make_unique<SampleServer>(options);
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
         m_rpcPort = m_server->rpcPort();

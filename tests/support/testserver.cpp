@@ -10,11 +10,7 @@ SampleServerOptions testOptions(int stockCount, bool portal, const RpcServerLimi
     options.limits = limits;
     options.seed.stockCount = stockCount;
     options.portal = portal;
-    // The client presents no hello yet: calls are answered as before, and the budgets do not
-    // get in the way of suites that log in and write many times from one address.
-    options.callers.helloRequired = false;
-    options.callers.guessBurst = 1000000;
-    options.callers.writeBurst = 1000000;
+    options.callers = CallerPolicy::withoutHellos();
     return options;
 }
 
