@@ -38,6 +38,19 @@ bool sameTerms(const Terms &terms, double price, const std::array<double, 4> &ra
     return true;
 }
 
+// The price and discounts a basket line stores: staff's as they give them; a customer's figures
+// only have to agree with `own` (the item's offer, or the line's terms), and the line stores
+// `own` itself, so the tolerance never reaches the amount.
+Terms termsToStore(const SampleService::Caller &caller, const Terms &own, const Terms &sent,
+    const QString &refusal)
+{
+    if (caller.staff())
+        return sent;
+    if (!sameTerms(own, sent.price, sent.rates))
+        reject(refusal);
+    return own;
+}
+
 // The numbers of a basket line as a call gives them.
 void requireLine(double miktar, double kdv, double fiyat, const std::array<double, 4> &rates)
 {
@@ -199,15 +212,9 @@ qint32 SampleService::SepetEkle2(const TSonucBilgisi &bilgim, qint32 carino, qin
     const int campaign = item.integer(4) > 0 ? 1 : 0;
     const Terms terms = termsOf(campaign, item.real(5), item.real(6),
         { item.real(7), item.real(8), item.real(9), item.real(10) });
-    // Staff set the price they give; a customer's figures only have to agree with the offer,
-    // and the line stores the offer itself, so the tolerance never reaches the amount.
-    Terms stored { fiyat, { ind1, ind2, ind3, ind4 } };
-    if (!caller.staff()) {
-        if (!sameTerms(terms, fiyat, stored.rates))
-            reject(u"Fiyat veya indirim ürünün size sunulan fiyatından farklı. Lütfen stok "
-                   "listesini yenileyip ürünü yeniden ekleyin."_s);
-        stored = terms;
-    }
+    const Terms stored = termsToStore(caller, terms, { fiyat, { ind1, ind2, ind3, ind4 } },
+        u"Fiyat veya indirim ürünün size sunulan fiyatından farklı. Lütfen stok listesini "
+        "yenileyip ürünü yeniden ekleyin."_s);
     item.reset();
     Statement ins(db(),
         "INSERT INTO sepet (carino, stokno, barkod, stokadi, miktar, kdv, birimfiyat, ind1, ind2, "
@@ -237,17 +244,12 @@ qint32 SampleService::SepetGuncelle2(const TSonucBilgisi &bilgim, qint32 carino,
     if (!line.step())
         return 0;
     requireUnit(miktar, line.text(5));
-    // A customer changes the quantity only: the figures sent must agree with the line's, and
-    // the line keeps its own.
-    Terms stored { fiyat, { ind1, ind2, ind3, ind4 } };
-    if (!caller.staff()) {
-        const Terms own { line.real(0),
-            { line.real(1), line.real(2), line.real(3), line.real(4) } };
-        if (!sameTerms(own, fiyat, stored.rates))
-            reject(u"Fiyat veya indirim sepet satırındakinden farklı; bir satırın yalnız miktarı "
-                   "değiştirilebilir. Lütfen sepeti yenileyip yeniden deneyin."_s);
-        stored = own;
-    }
+    // A customer changes the quantity only.
+    const Terms stored = termsToStore(caller,
+        { line.real(0), { line.real(1), line.real(2), line.real(3), line.real(4) } },
+        { fiyat, { ind1, ind2, ind3, ind4 } },
+        u"Fiyat veya indirim sepet satırındakinden farklı; bir satırın yalnız miktarı "
+        "değiştirilebilir. Lütfen sepeti yenileyip yeniden deneyin."_s);
     line.reset();
     // The VAT rate stays the item's.
     Statement upd(db(),
