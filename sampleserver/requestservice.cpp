@@ -64,9 +64,14 @@ qint32 SampleService::MailGonserCariNormal(const QStringList &texts, const QStri
         "(SELECT count(*) FROM istek WHERE bilgisayarid = ?1 AND tarih = ?2)");
     counts.bind(1, texts[0]).bind(2, today);
     counts.step();
-    if (counts.int64(0) >= kMaxStoredRequests)
+    const bool full = counts.int64(0) >= kMaxStoredRequests;
+    const bool enough = counts.int64(1) >= kRequestsPerMachineAndDay;
+    // The portal's handlers must not throw into the HTTP server's event loop.
+    if ((full || enough) && !onWire())
+        return 0;
+    if (full)
         reject(u"İstek kutusu dolu, isteğiniz alınamadı. Lütfen firmanızı telefonla arayın."_s);
-    if (counts.int64(1) >= kRequestsPerMachineAndDay)
+    if (enough)
         reject(u"Bu bilgisayardan bugün en çok %1 istek gönderilebilir. Lütfen yarın yeniden "
                "deneyin."_s.arg(kRequestsPerMachineAndDay));
     counts.reset();

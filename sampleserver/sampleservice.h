@@ -133,7 +133,9 @@ public:
     DataSet KargoVer();
     DataSet KargolarVer(qint32 gn);
 
-    // Requests: registration and mail (requestservice.cpp)
+    // Requests: registration and mail (requestservice.cpp). When the requests of the machine
+    // for the day, or all requests together, are at their bound, a wire call is refused; the
+    // server's own callers (the portal's registration form) get 0 instead, nothing stored.
     qint32 MailGonserCari(const QStringList &texts);
     qint32 MailGonserCariNormal(const QStringList &texts, const QString &konu);
 
@@ -219,6 +221,8 @@ private:
     qint32 accountFor(const Caller &caller, qint32 requested);
     // The same for the connection's caller.
     qint32 ownAccount(qint32 requested);
+    // Whether a wire call runs on this thread.
+    static bool onWire();
     // For methods where account 0 means "any": a customer's own account in its place.
     qint32 ownAccountOrAny(qint32 requested);
     // Refuses a customer an item whose account (the first column of `accountSql`, given `id`)

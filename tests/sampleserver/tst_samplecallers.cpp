@@ -637,9 +637,13 @@ void TestSampleCallers::mailRequestsAreBounded()
     f.sql().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
                  "INSERT INTO istek (bilgisayarid, baslik, alanlar, konu, tarih) "
                  "SELECT 'X' || i, '', '', '', 0 FROM n");
+    QVERIFY(mail(u"M-BAYI"_s, 1, 1).startsWith(u"İstek kutusu dolu"));
+    // The portal's registration form gets 0, not an exception.
     QStringList texts(16);
     texts[0] = u"YENI"_s;
-    QVERIFY_THROWS_EXCEPTION(ServiceError, f.service().MailGonserCari(texts));
+    const QString full = f.fingerprint();
+    QCOMPARE(f.service().MailGonserCari(texts), 0);
+    QCOMPARE(f.fingerprint(), full);
 }
 
 void TestSampleCallers::refusalsSayWhatToChange_data()
