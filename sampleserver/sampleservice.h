@@ -3,7 +3,9 @@
 // The sample application server's methods over SQLite: one C++ function per server method that
 // the client calls, with the server method's name and parameters. Each returns what the client
 // reads (a data set, a record, a stream's bytes, a value) and throws ServiceError for input it
-// cannot accept. Every change runs in one transaction, so a failed call leaves nothing half done.
+// cannot accept, AccessDenied (a ServiceError) for a caller who may not make the call: a method
+// that names an account serves a customer only the own one, staff any. Every change runs in one
+// transaction, so a failed call leaves nothing half done.
 // The methods live in one unit per domain, each with the checks of its own parameters; this
 // unit holds the database, the query helpers and the caller checks they share.
 //
