@@ -4,9 +4,13 @@
 // and the connection's hello), over a database file that the test also reads directly.
 
 #include "sampledispatcher.h"
+#include "sampleserver.h"
 #include "sampleservice.h"
 #include "sqlitedb.h"
 
+#include "platform/rpcconnection.h"
+#include "platform/rpcerrors.h"
+#include "server/proxim.h"
 #include "server/recordjson.h"
 #include "server/servermethods.h"
 
@@ -290,6 +294,7 @@ private Q_SLOTS:
     void refusalsSayWhatToChange_data();
     void refusalsSayWhatToChange();
     void seedUsersHaveNoMachine();
+    void overTheWireBeforeTheLogin();
 };
 
 void TestSampleCallers::hostileCallers_data()
@@ -701,6 +706,39 @@ void TestSampleCallers::seedUsersHaveNoMachine()
     SampleService reopened(path, SeedOptions { 50 });
     QVERIFY(!reopened.BuyukGetir(u"ORNEK-YONETICI"_s)->Varmi());
     QVERIFY(reopened.BuyukGetir(u"KAYITLI"_s)->Varmi());
+}
+
+// The server as deployed, through the client's proxy over a real socket, before the login: the
+// manager's old machine identifier finds nobody, public content answers, account data does not.
+void TestSampleCallers::overTheWireBeforeTheLogin()
+{
+    SampleServerOptions options;
+    options.seed.stockCount = 50;
+    options.portal = false;
+    SampleServer server(options);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    server.service().registerMachine(u"M-TEMSILCI"_s, u"TEMSILCI"_s);
+    RpcConnection connection;
+    connection.setHost(u"127.0.0.1"_s);
+    connection.setPort(QString::number(server.rpcPort()));
+    connection.open();
+    TServerMethods1Client proxy(connection);
+
+    const std::optional<TSonucBilgisi> nobody = proxy.BuyukGetir(u"ORNEK-YONETICI"_s);
+    QVERIFY(nobody && !nobody->Varmi() && nobody->SIFRE().isEmpty());
+    QVERIFY(proxy.AcilisReklamAdet() > 0);
+    proxy.KayanYaziGetir();
+    try {
+        proxy.SepetVer2(1);
+        QFAIL("another account's basket was answered");
+    } catch (const ServerError &e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+            u"Bu işlem için giriş yapılmış olmalı. Lütfen programa giriş yapın."_s);
+    }
+    // The staff's customer selection, during the login, sends the record itself.
+    const TSonucBilgisi staff = *proxy.BuyukGetir(u"M-TEMSILCI"_s);
+    QVERIFY(staff.Varmi());
+    QVERIFY(proxy.CariAra(staff, u""_s).rowCount() > 1);
 }
 
 QTEST_GUILESS_MAIN(TestSampleCallers)
