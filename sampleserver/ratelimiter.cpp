@@ -13,6 +13,7 @@ RateLimiter::RateLimiter(int burst, std::chrono::milliseconds interval, Clock cl
     : m_burst(std::max(burst, 1))
     , m_interval(std::max(interval, std::chrono::milliseconds(1)))
     , m_clock(std::move(clock))
+    , m_sweepAt(kForgetAbove)
 {
 }
 
@@ -26,7 +27,7 @@ RateLimiter::Bucket &RateLimiter::bucket(
 {
     auto it = m_buckets.find(key);
     if (it == m_buckets.end()) {
-        if (m_buckets.size() >= kForgetAbove) {
+        if (m_buckets.size() >= m_sweepAt) {
             for (auto old = m_buckets.begin(); old != m_buckets.end();) {
                 const double earned = std::chrono::duration<double>(now - old->at) / m_interval;
                 if (old->tokens + earned >= m_burst)
@@ -34,6 +35,9 @@ RateLimiter::Bucket &RateLimiter::bucket(
                 else
                     ++old;
             }
+            // The next sweep waits until the table has doubled, so that keys that stay do not
+            // make every new one pay for a sweep.
+            m_sweepAt = std::max(kForgetAbove, m_buckets.size() * 2);
         }
         it = m_buckets.insert(key, Bucket { static_cast<double>(m_burst), now });
     }

@@ -37,4 +37,5 @@ private:
     Clock m_clock;
     std::mutex m_mutex;
     QHash<QString, Bucket> m_buckets;
+    qsizetype m_sweepAt;
 };

@@ -388,12 +388,19 @@ const Method *findMethod(const QString &name)
     return nullptr;
 }
 
-// An IPv4 peer reached over an IPv6 socket counts as its IPv4 address.
+// An IPv4 peer reached over an IPv6 socket counts as its IPv4 address; an IPv6 peer as its /64
+// network, since one site holds all of its addresses.
 QString addressKey(const QHostAddress &peer)
 {
     bool isV4 = false;
     const quint32 v4 = peer.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString() : peer.toString();
+    if (isV4)
+        return QHostAddress(v4).toString();
+    if (peer.protocol() != QAbstractSocket::IPv6Protocol)
+        return peer.toString();
+    Q_IPV6ADDR network = peer.toIPv6Address();
+    std::fill(std::begin(network.c) + 8, std::end(network.c), quint8 { 0 });
+    return QHostAddress(network).toString() + u"/64"_s;
 }
 
 qint64 secondsOf(std::chrono::milliseconds wait)

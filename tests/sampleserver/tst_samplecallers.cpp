@@ -422,8 +422,12 @@ void TestSampleCallers::guessBudgetEarnsBack()
     // Public content still answers, and another address has its own budget.
     f.call(u"KayanYaziGetir"_s, {});
     f.call(u"BuyukGetir"_s, guess, std::nullopt, QHostAddress(u"198.51.100.7"_s));
-    // An IPv4 address reached over IPv6 is the same address.
+    // An IPv4 address reached over IPv6 is the same address; an IPv6 network is one address.
     QVERIFY(!f.refusal(u"BuyukGetir"_s, guess, std::nullopt, QHostAddress(u"::ffff:192.0.2.1"_s))
+                 .isEmpty());
+    for (int i = 0; i < 3; ++i)
+        f.call(u"BuyukGetir"_s, guess, std::nullopt, QHostAddress(u"2001:db8::%1"_s.arg(i + 1)));
+    QVERIFY(!f.refusal(u"BuyukGetir"_s, guess, std::nullopt, QHostAddress(u"2001:db8::ffff:1"_s))
                  .isEmpty());
 
     now += std::chrono::seconds(10);
