@@ -63,8 +63,9 @@ void requireRecordShape(const QByteArray &json, const QString &what, int index)
 // a machine identifier. A search must not make the server hold and fold megabytes.
 constexpr qsizetype kMaxText = 200;
 
-// A text parameter with its own bound, and how the refusal names it.
+// A text parameter with its own bound, and how the refusal names it; later entries win.
 struct TextBound {
+    static constexpr int kEvery = -1; // every text parameter of the method
     int param;
     qsizetype chars;
     const char16_t *label;
@@ -94,7 +95,7 @@ public:
             qsizetype most = kMaxText;
             QString label = u"\"%1\" metni"_s.arg(QLatin1StringView(expected.name));
             for (const TextBound &b : bounds) {
-                if (b.param == i) {
+                if (b.param == i || b.param == TextBound::kEvery) {
                     most = b.chars;
                     label = QString::fromUtf16(b.label);
                 }
@@ -187,6 +188,10 @@ RpcAnswer stream(QByteArray bytes)
 {
     return value(RpcValue::stream(std::move(bytes)));
 }
+
+// The fields of a request are typed by the user: the service bounds them and names each in its
+// refusal; the wire's bound only keeps their size in check.
+const QList<TextBound> kRequestTexts = { { TextBound::kEvery, 8000, u"İsteğin bir alanı" } };
 
 using Handler = std::function<RpcAnswer(SampleService &, const Args &)>;
 
@@ -334,12 +339,13 @@ const QList<Method> &methods()
         { u"MailGonserCari"_s, Access::Write,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.MailGonserCari(a.texts(0, 16))));
-            } },
+            },
+            kRequestTexts },
         { u"MailGonserCariNormal"_s, Access::Write,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.MailGonserCariNormal(a.texts(0, 16), a.text(16))));
             },
-            { { 16, 8000, u"Mesaj" } } },
+            kRequestTexts + QList<TextBound> { { 16, 8000, u"Mesaj" } } },
         { u"MobilCariBilgisiGetir"_s, Access::Read,
             [](S &s, const A &a) {
                 return value(recordValue(s.MobilCariBilgisiGetir(a.integer(0), a.text(1))));

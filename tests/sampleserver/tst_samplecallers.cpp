@@ -632,7 +632,8 @@ void TestSampleCallers::mailRequestsAreBounded()
         params.append(RpcValue::text(QString(bodyLength, u'b')));
         return f.refusal(u"MailGonserCariNormal"_s, params, customer);
     };
-    QVERIFY(mail(u"M-BAYI"_s, 201, 10).contains(u"en çok 200 karakter"));
+    QVERIFY(mail(u"M-BAYI"_s, 201, 10)
+                .startsWith(u"İsteğin \"Başlık\" alanı en çok 200 karakter olabilir"));
     QVERIFY(mail(u"M-BAYI"_s, 10, 8001).startsWith(u"Mesaj en çok 8000 karakter"));
     QVERIFY(mail(u"M-MUSTERI"_s, 10, 10).contains(u"Başka bir bilgisayar adına"));
     const QString before = f.fingerprint();
