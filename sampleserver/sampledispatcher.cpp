@@ -1,6 +1,8 @@
 #include "sampledispatcher.h"
 
+#include "ratelimiter.h"
 #include "sampleservice.h"
+#include "sqlitedb.h"
 
 #include "platform/rpcerrors.h"
 #include "server/servermethods.h"
@@ -26,10 +28,10 @@ constexpr int kMaxRecordDepth = 16;
 
 // Refuses a record text longer or nested deeper (objects and arrays, outside strings) than the
 // bounds, in one pass without allocating.
-void requireRecordShape(const QByteArray &json, const QString &method, int index)
+void requireRecordShape(const QByteArray &json, const QString &what, int index)
 {
     if (json.size() > kMaxRecordBytes)
-        fail(u"%1: parameter %2 is a record of %3 bytes, more than %4"_s.arg(method)
+        fail(u"%1: %2. parametredeki kayıt %3 bayt, en çok %4 bayt olabilir."_s.arg(what)
                  .arg(index)
                  .arg(json.size())
                  .arg(kMaxRecordBytes));
@@ -48,9 +50,8 @@ void requireRecordShape(const QByteArray &json, const QString &method, int index
             inString = true;
         } else if (c == '{' || c == '[') {
             if (++depth > kMaxRecordDepth)
-                fail(u"%1: parameter %2 is a record nested deeper than %3 levels"_s.arg(method)
-                         .arg(index)
-                         .arg(kMaxRecordDepth));
+                fail(u"%1: %2. parametredeki kayıt %3 düzeyden derin."_s.arg(what).arg(index).arg(
+                    kMaxRecordDepth));
         } else if (c == '}' || c == ']') {
             --depth;
         }
@@ -58,24 +59,53 @@ void requireRecordShape(const QByteArray &json, const QString &method, int index
 }
 
 // The parameters of one call, checked against the method table before the method runs.
+// The longest text a parameter takes unless its method says otherwise: names, codes, bar codes,
+// a machine identifier. A search must not make the server hold and fold megabytes.
+constexpr qsizetype kMaxText = 200;
+
+// A text parameter with its own bound, and how the refusal names it; later entries win.
+struct TextBound {
+    static constexpr int kEvery = -1; // every text parameter of the method
+    int param;
+    qsizetype chars;
+    const char16_t *label;
+};
+
 class Args {
 public:
-    Args(const ServerMethod &signature, const QList<RpcValue> &params)
+    Args(const ServerMethod &signature, const QList<RpcValue> &params,
+        const QList<TextBound> &bounds)
         : m_method(QString::fromLatin1(signature.name))
         , m_params(params)
     {
         if (static_cast<std::size_t>(params.size()) != signature.params.size())
-            fail(u"%1: %2 parameters expected, %3 given"_s.arg(m_method)
+            fail(u"%1: %2 parametre beklendi, %3 geldi."_s.arg(m_method)
                      .arg(signature.params.size())
                      .arg(params.size()));
         for (qsizetype i = 0; i < params.size(); ++i) {
             const RpcValue &p = params[i];
             const ServerMethodParam &expected = signature.params[static_cast<std::size_t>(i)];
             if (p.kind() != expected.kind || p.outKind() != expected.outKind)
-                fail(u"%1: parameter %2 (%3) is of the wrong kind (%4)"_s.arg(m_method)
+                fail(u"%1: %2. parametre (%3) %4 türünde olmalı, %5 geldi."_s.arg(m_method)
                          .arg(i)
                          .arg(QLatin1StringView(expected.name))
-                         .arg(rpcKindName(p.kind())));
+                         .arg(rpcKindName(expected.kind), rpcKindName(p.kind())));
+            if (p.kind() != RpcKind::Text)
+                continue;
+            qsizetype most = kMaxText;
+            QString label = u"\"%1\" metni"_s.arg(QLatin1StringView(expected.name));
+            for (const TextBound &b : bounds) {
+                if (b.param == i || b.param == TextBound::kEvery) {
+                    most = b.chars;
+                    label = QString::fromUtf16(b.label);
+                }
+            }
+            const qsizetype length = p.toText().size();
+            if (length > most)
+                fail(
+                    u"%1 en çok %2 karakter olabilir, gönderilen: %3. Lütfen kısaltın."_s.arg(label)
+                        .arg(most)
+                        .arg(length));
         }
     }
 
@@ -86,9 +116,27 @@ public:
     {
         const std::optional<QByteArray> json = m_params[i].toRecord();
         if (!json)
-            fail(u"%1: parameter %2 needs a login record"_s.arg(m_method).arg(i));
+            throw AccessDenied("Giriş bilgisi gönderilmedi. Lütfen programa yeniden giriş yapın.");
         requireRecordShape(*json, m_method, i);
         return recordjson::fromJsonText<TSonucBilgisi>(json->toStdString());
+    }
+    // The machine identifier of the first login record among the parameters, blanks removed
+    // (unchecked: only a key for the write budget).
+    QString recordMachine() const
+    {
+        for (const RpcValue &p : m_params) {
+            if (p.kind() != RpcKind::Record || !p.toRecord())
+                continue;
+            try {
+                requireRecordShape(*p.toRecord(), m_method, 0);
+                QString id = recordjson::fromJsonText<TSonucBilgisi>(p.toRecord()->toStdString())
+                                 .BILGISAYARID();
+                return id.remove(u' ');
+            } catch (const std::exception &) {
+                return {};
+            }
+        }
+        return {};
     }
     QStringList texts(int first, int count) const
     {
@@ -141,11 +189,21 @@ RpcAnswer stream(QByteArray bytes)
     return value(RpcValue::stream(std::move(bytes)));
 }
 
+// The fields of a request are typed by the user: the service bounds them and names each in its
+// refusal; the wire's bound only keeps their size in check.
+const QList<TextBound> kRequestTexts = { { TextBound::kEvery, 8000, u"İsteğin bir alanı" } };
+
 using Handler = std::function<RpcAnswer(SampleService &, const Args &)>;
+
+// Who may call a method: anyone (what the login and the login window need), or a caller whose
+// connection presented its login record; writes also spend from the caller's write budget.
+enum class Access { Public, Read, Write };
 
 struct Method {
     QString name;
+    Access access;
     Handler run;
+    QList<TextBound> texts = {};
 };
 
 const QList<Method> &methods()
@@ -153,151 +211,166 @@ const QList<Method> &methods()
     using S = SampleService;
     using A = Args;
     static const QList<Method> list = {
-        { u"SepetVer2"_s, [](S &s, const A &a) { return packet(s.SepetVer2(a.integer(0))); } },
-        { u"OncekiSiparisler"_s,
+        { u"SepetVer2"_s, Access::Read,
+            [](S &s, const A &a) { return packet(s.SepetVer2(a.integer(0))); } },
+        { u"OncekiSiparisler"_s, Access::Read,
             [](S &s, const A &a) { return table(s.OncekiSiparisler(a.integer(0))); } },
-        { u"CariEkstreVer"_s,
+        { u"CariEkstreVer"_s, Access::Read,
             [](S &s, const A &a) { return table(s.CariEkstreVer(a.integer(0))); } },
-        { u"KampanyaliVer2"_s,
+        { u"KampanyaliVer2"_s, Access::Read,
             [](S &s, const A &a) {
                 return packed(s.KampanyaliVer2Packed(a.integer(0), a.integer(1)));
             } },
-        { u"BakiyelerVer2"_s,
+        { u"BakiyelerVer2"_s, Access::Read,
             [](S &s, const A &a) { return table(s.BakiyelerVer2(a.integer(0))); } },
-        { u"BuyukGetir"_s,
+        { u"BuyukGetir"_s, Access::Public,
             [](S &s, const A &a) {
                 const auto record = s.BuyukGetir(a.text(0));
                 return value(record ? recordValue(*record) : RpcValue::record(std::nullopt));
             } },
-        { u"ResimVer5"_s, [](S &s, const A &a) { return stream(s.ResimVer5(a.integer(0))); } },
-        { u"SAnalPosPdfVer"_s,
+        { u"ResimVer5"_s, Access::Read,
+            [](S &s, const A &a) { return stream(s.ResimVer5(a.integer(0))); } },
+        { u"SAnalPosPdfVer"_s, Access::Read,
             [](S &s, const A &a) { return stream(s.SAnalPosPdfVer(a.integer(0))); } },
-        { u"StokAraGetir"_s,
-            [](S &s, const A &a) { return packed(s.StokAraGetirPacked(a.text(0), a.login(1))); } },
-        { u"YenilerVer2"_s,
+        { u"StokAraGetir"_s, Access::Read,
+            [](S &s, const A &a) { return packed(s.StokAraGetirPacked(a.text(0), a.login(1))); },
+            { { 0, 100, u"Arama metni" } } },
+        { u"YenilerVer2"_s, Access::Read,
             [](S &s, const A &a) { return packed(s.YenilerVer2Packed(a.integer(0))); } },
-        { u"TeslimVer"_s, [](S &s, const A &) { return table(s.TeslimVer()); } },
-        { u"KargoVer"_s, [](S &s, const A &) { return table(s.KargoVer()); } },
-        { u"KargolarVer"_s, [](S &s, const A &a) { return table(s.KargolarVer(a.integer(0))); } },
-        { u"SepetEkle2"_s,
+        { u"TeslimVer"_s, Access::Public, [](S &s, const A &) { return table(s.TeslimVer()); } },
+        { u"KargoVer"_s, Access::Public, [](S &s, const A &) { return table(s.KargoVer()); } },
+        { u"KargolarVer"_s, Access::Public,
+            [](S &s, const A &a) { return table(s.KargolarVer(a.integer(0))); } },
+        { u"SepetEkle2"_s, Access::Write,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.SepetEkle2(a.login(0), a.integer(1), a.integer(2),
                     a.text(3), a.text(4), a.real(5), a.real(6), a.real(7), a.real(8), a.integer(9),
                     a.integer(10), a.real(11), a.real(12), a.real(13))));
             } },
-        { u"SepetGuncelle2"_s,
+        { u"SepetGuncelle2"_s, Access::Write,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.SepetGuncelle2(a.login(0), a.integer(1),
                     a.integer(2), a.text(3), a.text(4), a.real(5), a.real(6), a.real(7), a.real(8),
                     a.integer(9), a.integer(10), a.real(11), a.real(12), a.real(13))));
             } },
-        { u"SepetHepsiniSil"_s,
+        { u"SepetHepsiniSil"_s, Access::Write,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.SepetHepsiniSil(a.login(0))));
             } },
-        { u"SepetSatirSil"_s,
+        { u"SepetSatirSil"_s, Access::Write,
             [](S &s, const A &a) {
                 return value(
                     RpcValue::integer(s.SepetSatirSil(a.login(0), a.integer(1), a.text(2))));
-            } },
-        { u"SiparisKaydet"_s,
+            },
+            { { 2, 500, u"Satırın açıklaması" } } },
+        { u"SiparisKaydet"_s, Access::Write,
             [](S &s, const A &a) {
                 return value(RpcValue::boolean(s.SiparisKaydet(a.login(0), a.integer(1),
                     a.integer(2), a.integer(3), a.text(4), a.integer(5), a.integer(6))));
-            } },
-        { u"SiparisAyrintisi2"_s,
+            },
+            { { 4, 2000, u"Sipariş notu" } } },
+        { u"SiparisAyrintisi2"_s, Access::Read,
             [](S &s, const A &a) {
                 return table(s.SiparisAyrintisi2(a.integer(0), a.integer(1)));
             } },
-        { u"FaturaGetir"_s,
+        { u"FaturaGetir"_s, Access::Read,
             [](S &s, const A &a) { return table(s.FaturaGetir(a.integer(0), a.integer(1))); } },
-        { u"FaturaAltGetir"_s,
+        { u"FaturaAltGetir"_s, Access::Read,
             [](S &s, const A &a) { return table(s.FaturaAltGetir(a.integer(0))); } },
-        { u"Tahsilat"_s, [](S &s, const A &a) { return table(s.Tahsilat(a.integer(0))); } },
-        { u"SanalposSiranoVer"_s,
+        { u"Tahsilat"_s, Access::Read,
+            [](S &s, const A &a) { return table(s.Tahsilat(a.integer(0))); } },
+        { u"SanalposSiranoVer"_s, Access::Read,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.SanalposSiranoVer(a.integer(0))));
             } },
-        { u"BakiyeDuzenle"_s,
+        { u"BakiyeDuzenle"_s, Access::Write,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.BakiyeDuzenle(a.login(0), a.integer(1),
                     a.integer(2), a.integer(3), a.real(4), a.real(5), a.text(6))));
             } },
-        { u"BakiyeDegistir"_s,
+        { u"BakiyeDegistir"_s, Access::Write,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.BakiyeDegistir(a.login(0), a.integer(1),
                     a.integer(2), a.integer(3), a.real(4), a.real(5), a.text(6))));
             } },
-        { u"BakiyeFiyatDegistir"_s,
+        { u"BakiyeFiyatDegistir"_s, Access::Write,
             [](S &s, const A &a) {
                 return value(
                     RpcValue::integer(s.BakiyeFiyatDegistir(a.login(0), a.integer(1), a.integer(2),
                         a.integer(3), a.real(4), a.real(5), a.text(6), a.real(7), a.real(8))));
             } },
-        { u"SiparisAytintisiDip"_s,
+        { u"SiparisAytintisiDip"_s, Access::Read,
             [](S &s, const A &a) {
                 return value(recordValue(s.SiparisAytintisiDip(a.integer(0), a.integer(1))));
             } },
-        { u"CariAra"_s, [](S &s, const A &a) { return table(s.CariAra(a.login(0), a.text(1))); } },
-        { u"SepetSayisi"_s,
+        { u"CariAra"_s, Access::Read,
+            [](S &s, const A &a) { return table(s.CariAra(a.login(0), a.text(1))); },
+            { { 1, 100, u"Arama metni" } } },
+        { u"SepetSayisi"_s, Access::Read,
             [](S &s, const A &a) { return value(RpcValue::integer(s.SepetSayisi(a.login(0)))); } },
-        { u"TusSonuclariVer"_s,
+        { u"TusSonuclariVer"_s, Access::Read,
             [](S &s, const A &a) { return value(recordValue(s.TusSonuclariVer(a.login(0)))); } },
-        { u"CariSepetVer"_s,
+        { u"CariSepetVer"_s, Access::Read,
             [](S &s, const A &a) { return table(s.CariSepetVer(a.login(0), a.integer(1))); } },
-        { u"KayanYaziGetir"_s,
+        { u"KayanYaziGetir"_s, Access::Public,
             [](S &s, const A &) { return value(RpcValue::text(s.KayanYaziGetir())); } },
-        { u"BannerResimVer"_s, [](S &s, const A &) { return stream(s.BannerResimVer()); } },
-        { u"BannerResimVer2"_s, [](S &s, const A &) { return stream(s.BannerResimVer2()); } },
-        { u"BannerResimVer3"_s, [](S &s, const A &) { return stream(s.BannerResimVer3()); } },
-        { u"RaporGetir"_s,
+        { u"BannerResimVer"_s, Access::Public,
+            [](S &s, const A &) { return stream(s.BannerResimVer()); } },
+        { u"BannerResimVer2"_s, Access::Public,
+            [](S &s, const A &) { return stream(s.BannerResimVer2()); } },
+        { u"BannerResimVer3"_s, Access::Public,
+            [](S &s, const A &) { return stream(s.BannerResimVer3()); } },
+        { u"RaporGetir"_s, Access::Read,
             [](S &s, const A &a) {
                 return stream(s.RaporGetir(a.integer(0), a.integer(1), a.integer(2), a.integer(3),
                     a.text(4), a.real(5), a.real(6)));
             } },
-        { u"BalonGetir"_s, [](S &s, const A &a) { return table(s.BalonGetir(a.login(0))); } },
-        { u"TumSiparislerVer"_s,
+        { u"BalonGetir"_s, Access::Read,
+            [](S &s, const A &a) { return table(s.BalonGetir(a.login(0))); } },
+        { u"TumSiparislerVer"_s, Access::Read,
             [](S &s, const A &a) {
                 return table(s.TumSiparislerVer(a.integer(0), a.integer(1)));
             } },
-        { u"SepetSecimGuncelle"_s,
+        { u"SepetSecimGuncelle"_s, Access::Write,
             [](S &s, const A &a) {
                 s.SepetSecimGuncelle(a.integer(0), a.integer(1));
                 return RpcAnswer {};
             } },
-        { u"MailGonserCari"_s,
+        { u"MailGonserCari"_s, Access::Write,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.MailGonserCari(a.texts(0, 16))));
-            } },
-        { u"MailGonserCariNormal"_s,
+            },
+            kRequestTexts },
+        { u"MailGonserCariNormal"_s, Access::Write,
             [](S &s, const A &a) {
                 return value(RpcValue::integer(s.MailGonserCariNormal(a.texts(0, 16), a.text(16))));
-            } },
-        { u"MobilCariBilgisiGetir"_s,
+            },
+            kRequestTexts + QList<TextBound> { { 16, 8000, u"Mesaj" } } },
+        { u"MobilCariBilgisiGetir"_s, Access::Read,
             [](S &s, const A &a) {
                 return value(recordValue(s.MobilCariBilgisiGetir(a.integer(0), a.text(1))));
             } },
-        { u"AcilisReklamAdet"_s,
+        { u"AcilisReklamAdet"_s, Access::Public,
             [](S &s, const A &) { return value(RpcValue::integer(s.AcilisReklamAdet())); } },
-        { u"AcilisREklamVer"_s,
+        { u"AcilisREklamVer"_s, Access::Public,
             [](S &s, const A &a) { return value(recordValue(s.AcilisREklamVer(a.integer(0)))); } },
-        { u"AcilisEkranlarVer2"_s,
+        { u"AcilisEkranlarVer2"_s, Access::Public,
             [](S &s, const A &) { return value(recordValue(s.AcilisEkranlarVer2())); } },
-        { u"RaporAlinanSiparisler"_s,
+        { u"RaporAlinanSiparisler"_s, Access::Read,
             [](S &s, const A &a) {
                 return table(s.RaporAlinanSiparisler(a.login(0), a.real(1), a.real(2)));
             } },
-        { u"RaporEnCokSatilanStoklar"_s,
+        { u"RaporEnCokSatilanStoklar"_s, Access::Read,
             [](S &s, const A &a) {
                 return table(s.RaporEnCokSatilanStoklar(a.login(0), a.real(1), a.real(2)));
             } },
-        { u"CariDurumVer"_s,
+        { u"CariDurumVer"_s, Access::Read,
             [](S &s, const A &a) { return value(RpcValue::text(s.CariDurumVer(a.integer(0)))); } },
-        { u"CariVadeGunGecmismiBul"_s,
+        { u"CariVadeGunGecmismiBul"_s, Access::Read,
             [](S &s, const A &a) {
                 return value(RpcValue::text(s.CariVadeGunGecmismiBul(a.integer(0))));
             } },
-        { u"StokHareketVer"_s,
+        { u"StokHareketVer"_s, Access::Read,
             [](S &s, const A &a) { return packet(s.StokHareketVer(a.integer(0), a.integer(1))); } },
     };
     return list;
@@ -321,12 +394,50 @@ const Method *findMethod(const QString &name)
     return nullptr;
 }
 
+// An IPv4 peer reached over an IPv6 socket counts as its IPv4 address; an IPv6 peer as its /64
+// network, since one site holds all of its addresses.
+QString addressKey(const QHostAddress &peer)
+{
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    if (isV4)
+        return QHostAddress(v4).toString();
+    if (peer.protocol() != QAbstractSocket::IPv6Protocol)
+        return peer.toString();
+    Q_IPV6ADDR network = peer.toIPv6Address();
+    std::fill(std::begin(network.c) + 8, std::end(network.c), quint8 { 0 });
+    return QHostAddress(network).toString() + u"/64"_s;
+}
+
+qint64 secondsOf(std::chrono::milliseconds wait)
+{
+    return std::max<qint64>(1, std::chrono::ceil<std::chrono::seconds>(wait).count());
+}
+
+// The hello's login record. One that cannot be read is a failed caller check.
+TSonucBilgisi helloRecord(const QByteArray &json)
+{
+    try {
+        requireRecordShape(json, u"Bağlantının giriş bilgisi"_s, 0);
+        return recordjson::fromJsonText<TSonucBilgisi>(json.toStdString());
+    } catch (const std::exception &) {
+        throw AccessDenied("Bağlantının giriş bilgisi okunamadı. Lütfen programa yeniden giriş "
+                           "yapın.");
+    }
+}
+
 } // namespace
 
-SampleDispatcher::SampleDispatcher(SampleService &service)
+SampleDispatcher::SampleDispatcher(SampleService &service, const CallerPolicy &policy)
     : m_service(service)
+    , m_policy(policy)
+    , m_guesses(
+          std::make_unique<RateLimiter>(policy.guessBurst, policy.guessInterval, policy.clock))
+    , m_writes(std::make_unique<RateLimiter>(policy.writeBurst, policy.writeInterval, policy.clock))
 {
 }
+
+SampleDispatcher::~SampleDispatcher() = default;
 
 QStringList SampleDispatcher::availableMethods()
 {
@@ -374,7 +485,7 @@ QList<RpcValue> SampleDispatcher::lastArguments(const QString &method) const
 RpcAnswer SampleDispatcher::dispatch(const RpcCall &call)
 {
     if (call.method.isEmpty())
-        fail(u"unknown command %1"_s.arg(call.command.left(200)));
+        fail(u"Bilinmeyen komut: %1"_s.arg(call.command.left(200)));
     std::optional<InjectedFault> fault;
     {
         std::lock_guard lock(m_mutex);
@@ -407,17 +518,61 @@ RpcAnswer SampleDispatcher::dispatch(const RpcCall &call)
 
     const ServerMethod *signature = findSignature(call.method);
     if (!signature)
-        fail(u"unknown method %1"_s.arg(call.method.left(200)));
+        fail(u"Bilinmeyen sunucu yöntemi: %1"_s.arg(call.method.left(200)));
     const Method *method = findMethod(call.method);
     if (!method)
-        fail(u"TServerMethods1.%1 is not available on this server"_s.arg(call.method));
-    const Args args(*signature, call.params);
+        fail(u"TServerMethods1.%1 bu sunucuda yok."_s.arg(call.method));
+
+    // One budget per address for guessing: every BuyukGetir spends from it, and so does every
+    // failed caller check; an address that has spent it is refused both without a look at what
+    // it sent, so a right guess cannot be told from a wrong one.
+    const QString address = addressKey(call.peer);
+    if (method->access != Access::Public || method->name == u"BuyukGetir") {
+        const bool left = method->name == u"BuyukGetir" ? m_guesses->take(address)
+                                                        : m_guesses->available(address);
+        if (!left)
+            fail(u"Bu adresten çok sayıda başarısız deneme yapıldı. Lütfen %1 saniye sonra "
+                 "yeniden deneyin."_s.arg(secondsOf(m_guesses->wait(address))));
+    }
     RpcAnswer answer;
     try {
-        const SampleService::WireCall checked;
+        const Args args(*signature, call.params, method->texts);
+        std::optional<TSonucBilgisi> hello;
+        if (method->access != Access::Public && call.hello)
+            hello = helloRecord(*call.hello);
+        const SampleService::WireCall wire(std::move(hello), m_policy.helloRequired);
+        // A login record among the parameters is as good a proof as the hello, and is checked
+        // by the method itself (against the hello, when there is one).
+        const bool carriesRecord = std::any_of(signature->params.begin(), signature->params.end(),
+            [](const ServerMethodParam &p) { return p.kind == RpcKind::Record; });
+        if (method->access != Access::Public) {
+            SampleService::Caller caller;
+            if (!carriesRecord || call.hello)
+                caller = m_service.connectionCaller();
+            if (method->access == Access::Write) {
+                // Keyed by who the caller is: the connection's machine, else the one its
+                // record names, else (a test set-up without hellos) the address.
+                QString writer = caller.machine;
+                if (writer.isEmpty())
+                    writer = args.recordMachine();
+                if (writer.isEmpty())
+                    writer = address;
+                if (!m_writes->take(writer))
+                    fail(u"Çok kısa sürede çok sayıda değişiklik istendi. Lütfen biraz bekleyip "
+                         "yeniden deneyin."_s);
+            }
+        }
         answer = method->run(m_service, args);
+    } catch (const AccessDenied &) {
+        m_guesses->take(address);
+        throw;
     } catch (const ProtocolError &e) {
-        fail(u"%1: %2"_s.arg(call.method, QString::fromUtf8(e.what())));
+        fail(u"%1: kayıt okunamadı (%2)."_s.arg(call.method, QString::fromUtf8(e.what())));
+    } catch (const SqliteError &e) {
+        // The database's own words mean nothing to the user and tell an attacker too much.
+        qWarning("%s: %s", qPrintable(call.method), e.what());
+        fail(u"Sunucu bu isteği veritabanında yerine getiremedi. Lütfen isteği değiştirip yeniden "
+             "deneyin."_s);
     }
     if (fault && fault->kind == InjectedFault::Kind::DropMidReply)
         answer.drop = RpcAnswer::Drop::MidReply;

@@ -1,8 +1,16 @@
 #pragma once
 
 // Turns the wire's calls into calls of SampleService: checks the method name, the number and
-// kinds of the parameters, converts records from their JSON form, and packs the result. The 50
-// methods the client calls run; the other 70 of the method set answer a server error.
+// kinds of the parameters and the length of their texts, converts records from their JSON form,
+// and packs the result. The 50 methods the client calls run; the other 70 of the method set
+// answer a server error.
+//
+// Callers: before the login only what the login needs answers (BuyukGetir and the public
+// content: ticker, banners, adverts, announcements, delivery and cargo kinds). Every other method
+// needs the login record the call's connection presented in its hello, and serves the account
+// that the service's checks allow (see SampleService). Per address, BuyukGetir and every failed
+// caller check spend from one budget; an address that has spent it gets no answer from either
+// until it has earned a token back. Per caller, writes spend from another.
 //
 // Test controls (for tests only): a fault per method (server error, dropped connection, delay, a
 // stream announced with another size), and a log of each method's calls with their last
@@ -14,9 +22,38 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 
+class RateLimiter;
 class SampleService;
+
+struct CallerPolicy {
+    // A method that needs a caller refuses a call whose connection presented no hello. Off only
+    // for test set-ups whose clients present none: their calls are then answered as before.
+    bool helloRequired = true;
+    // Per address: BuyukGetir and failed caller checks.
+    int guessBurst = 10;
+    std::chrono::milliseconds guessInterval { 6000 };
+    // Per caller: calls that change something.
+    int writeBurst = 300;
+    std::chrono::milliseconds writeInterval { 100 };
+    // For tests: the clock the budgets earn by (the steady clock when empty).
+    std::function<std::chrono::steady_clock::time_point()> clock;
+
+    // For test set-ups and benchmarks whose clients present no hello yet: calls without one are
+    // answered as before, and the budgets do not get in the way of many logins and writes from
+    // one address.
+    static CallerPolicy withoutHellos()
+    {
+        CallerPolicy policy;
+        policy.helloRequired = false;
+        policy.guessBurst = 1000000;
+        policy.writeBurst = 1000000;
+        return policy;
+    }
+};
 
 struct InjectedFault {
     enum class Kind { ServerError, DropBeforeReply, DropMidReply, Delay, WrongStreamSize };
@@ -29,7 +66,8 @@ struct InjectedFault {
 
 class SampleDispatcher : public RpcDispatcher {
 public:
-    explicit SampleDispatcher(SampleService &service);
+    explicit SampleDispatcher(SampleService &service, const CallerPolicy &policy = {});
+    ~SampleDispatcher() override;
     RpcAnswer dispatch(const RpcCall &call) override;
 
     // The names of the methods that run and of those that answer "not available".
@@ -44,6 +82,9 @@ public:
 
 private:
     SampleService &m_service;
+    CallerPolicy m_policy;
+    std::unique_ptr<RateLimiter> m_guesses;
+    std::unique_ptr<RateLimiter> m_writes;
     mutable std::mutex m_mutex;
     QHash<QString, InjectedFault> m_faults;
     QHash<QString, int> m_calls;

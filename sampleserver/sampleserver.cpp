@@ -9,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 SampleServer::SampleServer(const SampleServerOptions &options)
     : m_options(options)
     , m_service(std::make_unique<SampleService>(options.databasePath, options.seed))
-    , m_dispatcher(std::make_unique<SampleDispatcher>(*m_service))
+    , m_dispatcher(std::make_unique<SampleDispatcher>(*m_service, options.callers))
     , m_rpc(std::make_unique<RpcServer>(*m_dispatcher, options.limits))
 {
 }

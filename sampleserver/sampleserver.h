@@ -22,6 +22,7 @@ struct SampleServerOptions {
     bool portal = true;
     quint16 portalPort = 0;
     RpcServerLimits limits;
+    CallerPolicy callers; // who is answered, and the budgets per address and caller
 };
 
 class SampleServer {

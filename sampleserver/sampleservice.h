@@ -3,7 +3,11 @@
 // The sample application server's methods over SQLite: one C++ function per server method that
 // the client calls, with the server method's name and parameters. Each returns what the client
 // reads (a data set, a record, a stream's bytes, a value) and throws ServiceError for input it
-// cannot accept. Every change runs in one transaction, so a failed call leaves nothing half done.
+// cannot accept, AccessDenied (a ServiceError) for a caller who may not make the call: a method
+// that names an account serves a customer only the own one, staff any. Every change runs in one
+// transaction, so a failed call leaves nothing half done.
+// The methods live in one unit per domain, each with the checks of its own parameters; this
+// unit holds the database, the query helpers and the caller checks they share.
 //
 // Thread-safe: each calling thread gets its own database connection, so calls run in parallel;
 // every change is one short transaction (taken for writing at its start), which also makes an
@@ -34,6 +38,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A caller check failed: no login, a login record that is not a registered user's, or an
+// account, document or line that is not the caller's. Nothing was changed.
+class AccessDenied : public ServiceError {
+public:
+    using ServiceError::ServiceError;
+};
+
 class SampleService {
 public:
     // Opens (creating and seeding when new) the database at `path`; ":memory:" gives a fresh
@@ -52,7 +63,18 @@ public:
     // `machineId`, taking it from any other user. No value when there is no such user.
     std::optional<SampleUser> registerMachine(const QString &machineId, const QString &userName);
 
-    // Basket
+    // Stock (stockservice.cpp)
+    DataSet StokAraGetir(const QString &kod, const TSonucBilgisi &bilgi);
+    DataSet YenilerVer2(qint32 carino);
+    DataSet KampanyaliVer2(qint32 cario, qint32 satici);
+    // The same rows as the wire's value, packed straight from the query (see packer.h).
+    QByteArray StokAraGetirPacked(const QString &kod, const TSonucBilgisi &bilgi);
+    QByteArray YenilerVer2Packed(qint32 carino);
+    QByteArray KampanyaliVer2Packed(qint32 cario, qint32 satici);
+    QByteArray ResimVer5(qint32 stokno);
+    DataSet StokHareketVer(qint32 carino, qint32 stokno);
+
+    // Basket and orders (orderservice.cpp)
     DataSet SepetVer2(qint32 carino);
     qint32 SepetEkle2(const TSonucBilgisi &bilgim, qint32 carino, qint32 stokno,
         const QString &barkod, const QString &stokadi, double miktar, double kdv, double fiyat,
@@ -65,23 +87,6 @@ public:
     void SepetSecimGuncelle(qint32 sirano, qint32 secim);
     bool SiparisKaydet(const TSonucBilgisi &BB, qint32 carino, qint32 teslim, qint32 kargo,
         const QString &aciklama, qint32 verenid, qint32 kargoyeni);
-    QString CariVadeGunGecmismiBul(qint32 carino);
-
-    // Stock
-    DataSet StokAraGetir(const QString &kod, const TSonucBilgisi &bilgi);
-    DataSet YenilerVer2(qint32 carino);
-    DataSet KampanyaliVer2(qint32 cario, qint32 satici);
-    // The same rows as the wire's value, packed straight from the query (see packer.h).
-    QByteArray StokAraGetirPacked(const QString &kod, const TSonucBilgisi &bilgi);
-    QByteArray YenilerVer2Packed(qint32 carino);
-    QByteArray KampanyaliVer2Packed(qint32 cario, qint32 satici);
-    QByteArray ResimVer5(qint32 stokno);
-    DataSet StokHareketVer(qint32 carino, qint32 stokno);
-
-    // Orders
-    DataSet TeslimVer();
-    DataSet KargoVer();
-    DataSet KargolarVer(qint32 gn);
     DataSet OncekiSiparisler(qint32 carino);
     DataSet SiparisAyrintisi2(qint32 carino, qint32 idnosu);
     TSiparisDipAyrinti SiparisAytintisiDip(qint32 carino, qint32 siranosu);
@@ -95,7 +100,9 @@ public:
         qint32 siparissirano, double adet, double bakiye, const QString &barkod, double fiyat,
         double ind);
 
-    // Statement
+    // Accounts and documents: statement, invoices, users, staff views, reports
+    // (accountservice.cpp)
+    QString CariVadeGunGecmismiBul(qint32 carino);
     DataSet CariEkstreVer(qint32 carino);
     DataSet FaturaGetir(qint32 carino, qint32 idnosu);
     DataSet FaturaAltGetir(qint32 idnosu);
@@ -103,30 +110,36 @@ public:
     qint32 SanalposSiranoVer(qint32 idnosu);
     QByteArray SAnalPosPdfVer(qint32 sirano);
     QString CariDurumVer(qint32 carino);
-
-    // Accounts, users and staff views
     std::optional<TSonucBilgisi> BuyukGetir(const QString &idsi);
     DataSet CariAra(const TSonucBilgisi &bil, const QString &aranan);
     qint32 SepetSayisi(const TSonucBilgisi &bil);
     TTusSonuclari TusSonuclariVer(const TSonucBilgisi &bil);
     DataSet CariSepetVer(const TSonucBilgisi &bil, qint32 n);
     TMobilCariBilgisi MobilCariBilgisiGetir(qint32 sirano, const QString &idsi);
-    qint32 MailGonserCari(const QStringList &texts);
-    qint32 MailGonserCariNormal(const QStringList &texts, const QString &konu);
-
-    // Start-up data, adverts and reports
-    QString KayanYaziGetir();
-    QByteArray BannerResimVer();
-    QByteArray BannerResimVer2();
-    QByteArray BannerResimVer3();
     DataSet BalonGetir(const TSonucBilgisi &bil);
-    qint32 AcilisReklamAdet();
-    TAcilisEkran AcilisREklamVer(qint32 sira);
-    TAcilisEkranlariki AcilisEkranlarVer2();
     QByteArray RaporGetir(qint32 raporno, qint32 bolum, qint32 idno, qint32 carino,
         const QString &saticiadi, double tarih1, double tarih2);
     DataSet RaporAlinanSiparisler(const TSonucBilgisi &bilgi, double tarih1, double tarih2);
     DataSet RaporEnCokSatilanStoklar(const TSonucBilgisi &bilgi, double tarih1, double tarih2);
+
+    // Public content: ticker, banners, adverts, announcements, delivery and cargo kinds
+    // (contentservice.cpp)
+    QString KayanYaziGetir();
+    QByteArray BannerResimVer();
+    QByteArray BannerResimVer2();
+    QByteArray BannerResimVer3();
+    qint32 AcilisReklamAdet();
+    TAcilisEkran AcilisREklamVer(qint32 sira);
+    TAcilisEkranlariki AcilisEkranlarVer2();
+    DataSet TeslimVer();
+    DataSet KargoVer();
+    DataSet KargolarVer(qint32 gn);
+
+    // Requests: registration and mail (requestservice.cpp). When the requests of the machine
+    // for the day, or all requests together, are at their bound, a wire call is refused; the
+    // server's own callers (the portal's registration form) get 0 instead, nothing stored.
+    qint32 MailGonserCari(const QStringList &texts);
+    qint32 MailGonserCariNormal(const QStringList &texts, const QString &konu);
 
     // The most rows a stock list answers; every matching row unless set (below 0: no limit).
     void setSearchLimit(int rows);
@@ -134,28 +147,45 @@ public:
     // For the portal: a stock item's picture (empty when it has none).
     QByteArray stockPicture(qint32 stokno);
 
+    // Who makes a call, from the database: the user named by the login record's machine
+    // identifier and password, active; staff (types 1 and 2) act for the account the record
+    // names, customers (3 and 4) only for their own. A trusted caller (the server's own code, or
+    // a wire call without a hello where none is required) acts for any account.
+    struct Caller {
+        qint32 user = 0;
+        qint32 type = 0;
+        qint32 account = 0;
+        QString machine; // the registered machine identifier, blanks removed
+        bool trusted = false;
+        bool staff() const { return trusted || type == 1 || type == 2; }
+    };
+
     // Calls made while one of these lives on the calling thread come from the wire and are
-    // checked against the caller's rights (below); the service's own callers are trusted.
+    // checked against the caller's rights; the service's own callers are trusted. `hello` is
+    // the login record the call's connection presented. Without one, a method that needs a
+    // caller refuses the call when `helloRequired`; otherwise (test set-ups whose clients do
+    // not present one) it answers as for a trusted caller, and checks only the login records
+    // that its parameters carry.
     class WireCall {
     public:
-        WireCall();
+        explicit WireCall(
+            std::optional<TSonucBilgisi> hello = std::nullopt, bool helloRequired = true);
         ~WireCall();
         WireCall(const WireCall &) = delete;
         WireCall &operator=(const WireCall &) = delete;
 
     private:
-        bool m_outer;
+        friend class SampleService;
+        std::optional<TSonucBilgisi> m_hello;
+        bool m_helloRequired;
+        std::optional<Caller> m_caller; // the hello's, once checked
+        WireCall *m_outer;
     };
 
-    // Who makes a call, from the database: the user named by the login record's machine
-    // identifier and password, active; staff (types 1 and 2) act for the account the record
-    // names, customers (3 and 4) only for their own.
-    struct Caller {
-        qint32 user = 0;
-        qint32 type = 0;
-        qint32 account = 0;
-        bool staff() const { return type == 1 || type == 2; }
-    };
+    // The caller of the wire call running on this thread, from its connection's hello, checked
+    // against the database once per call; throws AccessDenied when it needs one and has none, or
+    // a bad one.
+    Caller connectionCaller();
 
     struct Column {
         QString name;
@@ -185,8 +215,21 @@ private:
     QByteArray pack(const StockQuery &q);
     StockQuery stockList(const QByteArray &where, const QVariantList &params, qint32 carino);
     StockQuery stockSearch(const QString &kod, const TSonucBilgisi &bilgi);
+    // The caller a login record names (throws AccessDenied), which must be the connection's
+    // when it presented a hello.
     Caller authorize(const TSonucBilgisi &record);
+    Caller checkRecord(const TSonucBilgisi &record);
+    // `requested` when the caller may act for that account (throws AccessDenied).
     qint32 accountFor(const Caller &caller, qint32 requested);
+    // The same for the connection's caller.
+    qint32 ownAccount(qint32 requested);
+    // Whether a wire call runs on this thread.
+    static bool onWire();
+    // For methods where account 0 means "any": a customer's own account in its place.
+    qint32 ownAccountOrAny(qint32 requested);
+    // Refuses a customer an item whose account (the first column of `accountSql`, given `id`)
+    // is not the own, or that does not exist; `what` names the item in the refusal.
+    void requireOwned(const char *accountSql, qint32 id, const QString &what);
     DataSet select(const QList<Column> &columns, const char *tail, const QVariantList &params,
         DataSetKind kind = DataSetKind::Table);
     QByteArray fileBytes(const char *name);

@@ -136,3 +136,8 @@ void updateSearchKeys(SqliteDb &db)
     db.exec("INSERT OR REPLACE INTO ayar (ad, deger) VALUES ('arama', '2')");
     transaction.commit();
 }
+
+void dropFixedMachineIds(SqliteDb &db)
+{
+    db.exec("UPDATE kullanici SET bilgisayarid = NULL WHERE bilgisayarid GLOB 'ORNEK-*'");
+}

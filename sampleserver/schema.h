@@ -11,3 +11,7 @@ bool isSeeded(SqliteDb &db);
 // Folds the search keys of a database written before they were folded and builds the stock
 // search index; does nothing once done.
 void updateSearchKeys(SqliteDb &db);
+
+// Takes from the sample users the fixed machine identifiers ("ORNEK-<user>") that databases
+// seeded by earlier versions gave them; machines registered since keep theirs.
+void dropFixedMachineIds(SqliteDb &db);

@@ -305,22 +305,19 @@ void seedSampleData(SqliteDb &db, const SeedOptions &options)
         }
     }
 
-    // Users: staff (types 1 and 2) and customers (types 3 and 4), one inactive; each with a
-    // machine identifier of its own until --register-machine gives it this machine's.
+    // Users: staff (types 1 and 2) and customers (types 3 and 4), one inactive. None has a
+    // machine identifier until one is registered for it (--register-machine): the login hands a
+    // registered machine the user's record with its password, so a fixed identifier would be a
+    // password anyone could read in the source.
     {
         Statement ins(db,
             "INSERT INTO kullanici (sirano, adi, sifre, aktif, musteritipi, carino, mail, "
-            "version, bilgisayarid) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?)");
-        insertRow(ins, 1, u"YONETICI"_s, u"1234"_s, 1, 1, 0, u"yonetici@tovrane.com.tr"_s,
-            u"ORNEK-YONETICI"_s);
-        insertRow(ins, 2, u"TEMSILCI"_s, u"1234"_s, 1, 2, 0, u"kemal.arslan@tovrane.com.tr"_s,
-            u"ORNEK-TEMSILCI"_s);
-        insertRow(
-            ins, 3, u"BAYI"_s, u"1234"_s, 1, 3, 1, u"info1@ornekfirma.com.tr"_s, u"ORNEK-BAYI"_s);
-        insertRow(ins, 4, u"MUSTERI"_s, u"1234"_s, 1, 4, 2, u"info2@ornekfirma.com.tr"_s,
-            u"ORNEK-MUSTERI"_s);
-        insertRow(
-            ins, 5, u"PASIF"_s, u"1234"_s, 0, 3, 3, u"info3@ornekfirma.com.tr"_s, u"ORNEK-PASIF"_s);
+            "version, bilgisayarid) VALUES (?, ?, ?, ?, ?, ?, ?, 1, NULL)");
+        insertRow(ins, 1, u"YONETICI"_s, u"1234"_s, 1, 1, 0, u"yonetici@tovrane.com.tr"_s);
+        insertRow(ins, 2, u"TEMSILCI"_s, u"1234"_s, 1, 2, 0, u"kemal.arslan@tovrane.com.tr"_s);
+        insertRow(ins, 3, u"BAYI"_s, u"1234"_s, 1, 3, 1, u"info1@ornekfirma.com.tr"_s);
+        insertRow(ins, 4, u"MUSTERI"_s, u"1234"_s, 1, 4, 2, u"info2@ornekfirma.com.tr"_s);
+        insertRow(ins, 5, u"PASIF"_s, u"1234"_s, 0, 3, 3, u"info3@ornekfirma.com.tr"_s);
     }
 
     // Pictures: a few dozen JPEGs, shared by the items of one kind and colour.

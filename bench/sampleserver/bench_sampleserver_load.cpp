@@ -155,6 +155,7 @@ int main(int argc, char *argv[])
     if (app.arguments().contains(u"--in-process"_s)) {
         SampleServerOptions pooled;
         pooled.portal = false;
+        pooled.callers = CallerPolicy::withoutHellos();
         SampleServerOptions single = pooled;
         single.limits.workers = 1;
         SampleServer many(pooled);

@@ -52,6 +52,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     SampleServerOptions options;
     options.portal = false;
+    options.callers = CallerPolicy::withoutHellos();
     // --db PATH: a database file (WAL) instead of memory.
     const qsizetype db = app.arguments().indexOf(u"--db"_s);
     if (db > 0 && db + 1 < app.arguments().size())

@@ -23,6 +23,7 @@ inline std::unique_ptr<SampleServer> startSearchServer(int rows, TSonucBilgisi *
     SampleServerOptions options;
     options.portal = false;
     options.seed.stockCount = rows;
+    options.callers = CallerPolicy::withoutHellos();
     auto server = std::make_unique<SampleServer>(options);
     if (!server->start()) {
         std::fprintf(stderr, "sample server: %s\n", qPrintable(server->errorString()));

@@ -11,7 +11,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-AppTestEnv::AppTestEnv(bool withServer)
+AppTestEnv::AppTestEnv(bool withServer, const CallerPolicy &callers)
 {
     m_savedHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(m_home.path()));
@@ -35,6 +35,7 @@ AppTestEnv::AppTestEnv(bool withServer)
         SampleServerOptions options;
         options.databasePath = m_databasePath;
         options.seed.stockCount = 40;
+        options.callers = callers;
         m_server = std::make_unique<SampleServer>(options);
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
         m_rpcPort = m_server->rpcPort();

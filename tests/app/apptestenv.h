@@ -5,6 +5,7 @@
 // database in a file they can change, the message boxes answered and the process end and program
 // launches recorded instead of done.
 
+#include "sampledispatcher.h"
 #include "support/messageboxanswers.h"
 
 #include <QApplication>
@@ -22,8 +23,10 @@ class AppTestEnv {
 public:
     static constexpr const char *machineId = "TESTMAKINE42";
 
-    // `withServer` false leaves nothing listening on the server's port.
-    explicit AppTestEnv(bool withServer = true);
+    // `withServer` false leaves nothing listening on the server's port. `callers`: who the server
+    // answers; by default also calls without a hello, which the client does not present yet.
+    explicit AppTestEnv(
+        bool withServer = true, const CallerPolicy &callers = CallerPolicy::withoutHellos());
     ~AppTestEnv();
 
     SampleServer &server() { return *m_server; }

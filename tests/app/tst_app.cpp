@@ -188,7 +188,8 @@ void TestApp::loginCredentials()
     QFETCH(bool, settingsWritten);
     QFETCH(int, customerType);
 
-    AppTestEnv env;
+    // The server's own rules: the login needs no hello.
+    AppTestEnv env(true, CallerPolicy {});
     env.registerAs(user);
     RpcConnection bagc;
     bagc.setPort(QString::number(env.rpcPort()));
@@ -222,7 +223,8 @@ void TestApp::loginCredentials()
 
 void TestApp::loginStaffChooses()
 {
-    AppTestEnv env;
+    // The server's own rules: the customer selection is authorised by the records it sends.
+    AppTestEnv env(true, CallerPolicy {});
     env.registerAs(u"YONETICI"_s);
     RpcConnection bagc;
     bagc.setPort(QString::number(env.rpcPort()));

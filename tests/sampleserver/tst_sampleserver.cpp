@@ -494,7 +494,7 @@ void TestSampleServer::otherMethodsAnswerNotAvailable()
             QFAIL(qPrintable(name + u" answered"_s));
         } catch (const ServerError &e) {
             QVERIFY2(
-                QString::fromUtf8(e.what()).contains(u"not available on this server"), e.what());
+                QString::fromUtf8(e.what()).contains(u"bu sunucuda yok"), e.what());
         }
     }
     QVERIFY(connection->isOpen());
@@ -1163,7 +1163,7 @@ void TestSampleServer::aLineKeepsTheItemsOwnDetails()
     s.SepetHepsiniSil(staff);
     auto c = server.openConnection();
     TServerMethods1Client p(*c);
-    QCOMPARE(p.SepetEkle2(staff, 2, 7, u"SAHTE-BARKOD"_s, QString(6000, u'A'), 2, 99, 10, 0, 1234,
+    QCOMPARE(p.SepetEkle2(staff, 2, 7, u"SAHTE-BARKOD"_s, QString(150, u'A'), 2, 99, 10, 0, 1234,
                  1, 0, 0, 0),
         1);
     const DataSet item = s.StokAraGetir(u""_s, customer);

@@ -10,6 +10,7 @@ SampleServerOptions testOptions(int stockCount, bool portal, const RpcServerLimi
     options.limits = limits;
     options.seed.stockCount = stockCount;
     options.portal = portal;
+    options.callers = CallerPolicy::withoutHellos();
     return options;
 }
 
