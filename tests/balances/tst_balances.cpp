@@ -649,6 +649,15 @@ void TestBalances::balanceDialogAsTyped()
     }
     QCOMPARE(dispatcher.callCount(u"BakiyeDegistir"_s), changes + 1);
     QCOMPARE(dispatcher.lastArguments(u"BakiyeDegistir"_s).value(5).toDouble(), double(sent));
+    // The server never raises a line above what is still open of its order: a balance above the
+    // line's is refused there, in Turkish, and changes nothing.
+    if (sent > kalan && !answers.texts().contains(u"Bakiye Değiştirildi !"_s)) {
+        QVERIFY2(answers.texts().last().startsWith(
+                     u"Sunucu isteği yerine getiremedi:\nBakiye en çok "_s),
+            qPrintable(answers.texts().last()));
+        QCOMPARE(after.value(rowOfLine(after, sirano), u"KALAN").toDouble(), kalan);
+        return;
+    }
     QCOMPARE(answers.texts().last(), u"Bakiye Değiştirildi !"_s);
     QCOMPARE(after.value(rowOfLine(after, sirano), u"KALAN").toDouble(), double(sent));
 }
