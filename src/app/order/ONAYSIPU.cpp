@@ -190,6 +190,14 @@ void TONAYSIP::boxkargoClick()
 
 void TONAYSIP::LoadCarriers(int kargoTuru)
 {
+    // The carriers listed belong to the cargo type chosen before: none of them may go out with
+    // the new one, whether or not its own carriers arrive.
+    m_kargo = DataSet();
+    {
+        const QSignalBlocker sessiz(m_ui->kargocombo);
+        m_ui->kargocombo->clear();
+    }
+    kargocomboChange();
     const std::optional<DataSet> yanit = sunucuCagir(*bagc, 1,
         [kargoTuru](TServerMethods1Client &proxy) { return proxy.KargolarVer(kargoTuru); });
     if (!yanit)
