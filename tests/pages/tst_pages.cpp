@@ -29,6 +29,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSemaphore>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTcpServer>
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void deleteLine();
     void deleteAll();
     void addAndChangeLine();
+    void changeOfALineGoneFromTheBasket();
     void exportWritesWorkbook();
     void totals_data();
     void totals();
@@ -514,9 +516,41 @@ void TestPages::addAndChangeLine()
     QCOMPARE(changed.value(0, u"BIRIMFIYAT").toDouble(), 240.0);
     QCOMPARE(changed.value(0, u"INDIRIMORANI1").toDouble(), 5.0); // the line's own rate kept
     QCOMPARE(m_sepet->sepet().value(0, u"MIKTAR").toDouble(), 7.0);
-    QCOMPARE(
-        m_sepet->SepetSatiriGuncelle(-5, 1, 1.0), SepetCevabi(0)); // no such line: nothing sent
     QVERIFY(m_boxes->texts().isEmpty());
+    // No such line: nothing sent, no server answer quoted, the basket reloaded.
+    const int sends = m_server->dispatcher().callCount(u"SepetGuncelle2"_s);
+    const int loads = m_server->dispatcher().callCount(u"SepetVer2"_s);
+    QCOMPARE(m_sepet->SepetSatiriGuncelle(-5, 1, 1.0), SepetCevabi());
+    QCOMPARE(m_server->dispatcher().callCount(u"SepetGuncelle2"_s), sends);
+    QCOMPARE(m_server->dispatcher().callCount(u"SepetVer2"_s), loads + 1);
+    QCOMPARE(m_boxes->texts(),
+        QStringList { u"Bu satır artık sepette yok, sepet yeniden yüklendi !"_s });
+}
+
+void TestPages::changeOfALineGoneFromTheBasket()
+{
+    login(u"BAYI"_s);
+    threeLineBasket();
+    showBasket();
+    SampleDispatcher &log = m_server->dispatcher();
+    const int sends = log.callCount(u"SepetGuncelle2"_s);
+    bool openAfterRefusal = false;
+    whenModal<Tstokayarinti>([&](Tstokayarinti *dialog) {
+        // Emptied elsewhere while the dialog is open: the server refuses the change.
+        m_server->service().SepetHepsiniSil(m_session->sbilgi());
+        QTest::keyClick(dialog->adet(), Qt::Key_Return);
+        openAfterRefusal = dialog->isVisible();
+        // Pressed again: the line is gone from the reloaded basket, nothing is sent.
+        QTest::keyClick(dialog->adet(), Qt::Key_Return);
+    });
+    doubleClick(cxGrid2(), cellRect(cxGrid2(), 0, u"STOKADI"_s).center());
+    QVERIFY(openAfterRefusal);
+    QCOMPARE(log.callCount(u"SepetGuncelle2"_s), sends + 1);
+    QCOMPARE(m_boxes->texts(),
+        QStringList({ u"Sepet satırı değiştirilemedi ! (sunucunun cevabı: 0)"_s,
+            u"Bu satır artık sepette yok, sepet yeniden yüklendi !"_s }));
+    QCOMPARE(m_sepet->sepet().rowCount(), 0);
+    QCOMPARE(caption("ssepet"), u"0=Sepet"_s);
 }
 
 void TestPages::exportWritesWorkbook()

@@ -353,8 +353,13 @@ SepetCevabi BasketPage::SepetSatiriGuncelle(int sirano, double miktar, double bi
 {
     const DataSet &satirlar = rows();
     const int row = sepetSatiri(satirlar, sirano);
-    if (row < 0)
-        return 0;
+    if (row < 0) {
+        // Nothing to send: the server gave no answer, so none is quoted.
+        MesajGoster(
+            u"Bu satır artık sepette yok, sepet yeniden yüklendi !"_s, mtWarning, { mbOK }, mbOK);
+        SepetAl();
+        return std::nullopt;
+    }
     const TSonucBilgisi kopya = session().sbilgi();
     const SepetCevabi cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
         return proxy.SepetGuncelle2(kopya, kopya.CARINO(), 0,
