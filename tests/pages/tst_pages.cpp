@@ -801,6 +801,8 @@ void TestPages::accountChangeDropsRunningBasketLoad()
     m_session->accountChanged();
     m_stok->accountChanged();
     m_sepet->accountChanged();
+    QCOMPARE(m_sepet->sepet().rowCount(), 0);
+    m_sepet->SepetAl();
     const DataSet account2 = m_server->service().SepetVer2(2);
     QCOMPARE(m_sepet->sepet().rowCount(), account2.rowCount());
 

@@ -3,6 +3,7 @@
 #include "app/order/sepettoplam.h"
 #include "app/order/session.h"
 #include "app/order/siparisyolu.h"
+#include "app/pages/busyindicator.h"
 #include "app/pages/gridgorunumu.h"
 #include "app/pages/pageloader.h"
 #include "dialogs/degeradlari.h"
@@ -16,6 +17,7 @@
 #include "ui_basketpage.h"
 
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTableView>
 
 #include <cmath>
@@ -167,7 +169,13 @@ void BasketPage::applyCustomerLayout()
 
 void BasketPage::accountChanged()
 {
-    SepetAl();
+    DataPage::accountChanged();
+    // The warning and the totals were the previous account's too; a check still running is
+    // stale.
+    ++m_uyariNesli;
+    m_ui->lbluyarbakiye->clear();
+    degerAdiniYenile(*m_ui->lbluyarbakiye);
+    SepetToplamHesapla();
 }
 
 const DataSet &BasketPage::sepet() const
@@ -233,6 +241,14 @@ void BasketPage::CariBakiyeUyariBak()
 
 void BasketPage::SepetAl()
 {
+    // The page's busy sign turns while the call waits, unless a background load already turns it.
+    BusyIndicator *mesgul = loader().isLoading() ? nullptr : busySign();
+    if (mesgul)
+        mesgul->start();
+    const auto bitti = qScopeGuard([mesgul] {
+        if (mesgul)
+            mesgul->stop();
+    });
     const std::unique_ptr<RpcConnection> baglanti = session().bagc().clone();
     std::optional<DataSet> rows = sunucuCagir(*baglanti, 1, [this](TServerMethods1Client &proxy) {
         return proxy.SepetVer2(session().sbilgi().CARINO());

@@ -21,7 +21,7 @@ public:
     ~BasketPage() override;
 
     void applyCustomerLayout() override;
-    // Reloads the basket of the new account.
+    // Empties the page, its warning and totals too; the window then reloads the basket.
     void accountChanged() override;
 
     // The basket as last loaded, with the user's ticks; no columns until first loaded.
