@@ -14,6 +14,7 @@
 #include "server/beklesinu.h"
 #include "server/guarded.h"
 #include "server/sunucucagrisi.h"
+#include "server/utils.h"
 #include "ui_basketpage.h"
 
 #include <QMenu>
@@ -95,7 +96,7 @@ int sepetSatiri(const DataSet &sepet, int sirano)
 {
     const int column = sepet.columnIndex(u"SIRANO");
     for (int row = 0; column >= 0 && row < sepet.rowCount(); ++row) {
-        if (sepet.value(row, column).toInt() == sirano)
+        if (satirNumarasi(sepet, row, u"SIRANO") == sirano)
             return row;
     }
     return -1;
@@ -321,7 +322,7 @@ void BasketPage::Deitir1Click()
     const int sec = satirlar.columnIndex(u"SEC");
     const QVariant eski = satirlar.value(row, sec);
     const int yeni = eski.toInt() == 0 ? 1 : 0;
-    const int sirano = satirlar.value(row, u"SIRANO").toInt();
+    const int sirano = satirNumarasi(satirlar, row, u"SIRANO");
     model().setValue(row, sec, yeni);
     if (!SepetSecimKaydet(sirano, yeni)) {
         // The server did not take the tick: the screen must not show a choice the order lacks.
@@ -338,8 +339,9 @@ void BasketPage::secimleriAyarla(int secim)
     const int sec = satirlar.columnIndex(u"SEC");
     for (int row = 0; sec >= 0 && row < satirlar.rowCount(); ++row) {
         const QVariant eski = satirlar.value(row, sec);
+        const int sirano = satirNumarasi(satirlar, row, u"SIRANO");
         model().setValue(row, sec, secim);
-        if (!SepetSecimKaydet(satirlar.value(row, u"SIRANO").toInt(), secim)) {
+        if (!SepetSecimKaydet(sirano, secim)) {
             model().setValue(row, sec, eski);
             MesajGoster(u"Seçim sunucuya iletilemedi, satırın seçimi geri alındı !"_s, mtError,
                 { mbOK }, mbOK);
@@ -354,8 +356,9 @@ SepetCevabi BasketPage::SepeteEkle(const DataSet &kaynak, int satir, double mikt
     double birimfiyat, double oran1, double oran2, double oran3, double oran4)
 {
     const TSonucBilgisi kopya = session().sbilgi();
+    const qint32 stokno = satirNumarasi(kaynak, satir, u"STOK_STOKNO");
     const SepetCevabi cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
-        return proxy.SepetEkle2(kopya, kopya.CARINO(), kaynak.value(satir, u"STOK_STOKNO").toInt(),
+        return proxy.SepetEkle2(kopya, kopya.CARINO(), stokno,
             kaynak.value(satir, u"BARKOD").toString(), kaynak.value(satir, u"ADI").toString(),
             miktar, tamSayi(kaynak.value(satir, u"KDV")), birimfiyat, oran1, kopya.Sirano(),
             static_cast<qint32>(tamSayi(kaynak.value(satir, u"K"))), oran2, oran3, oran4);
@@ -396,7 +399,7 @@ void BasketPage::SatrSil1Click()
     if (row < 0)
         return;
     const DataSet &satirlar = rows();
-    const int sirano = satirlar.value(row, u"SIRANO").toInt();
+    const int sirano = satirNumarasi(satirlar, row, u"SIRANO");
     const QString aciklama = satirlar.value(row, u"BARKOD").toString() + u"-"_s
         + satirlar.value(row, u"STOKADI").toString();
     if (MesajGoster(u"Satırı silmek istiyor musunuz "_s, mtConfirmation, { mbYes, mbNo }, mbNo)
@@ -436,7 +439,7 @@ void BasketPage::stokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kay
         return;
     // A copy: a search that ends while the dialog is open must not change the row being added.
     const DataSet satirlar = liste;
-    const int stokno = satirlar.value(satir, u"STOK_STOKNO").toInt();
+    const int stokno = satirNumarasi(satirlar, satir, u"STOK_STOKNO");
     if (!sepetAcik()) {
         SepetAl();
         if (!sepetAcik())
@@ -444,7 +447,7 @@ void BasketPage::stokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kay
     }
     const DataSet &sepetSatirlari = sepet();
     for (int row = 0; row < sepetSatirlari.rowCount(); ++row) {
-        if (sepetSatirlari.value(row, u"STOKNO").toInt() == stokno) {
+        if (satirNumarasi(sepetSatirlari, row, u"STOKNO") == stokno) {
             sepetSatiriniDegistir(row);
             return;
         }
