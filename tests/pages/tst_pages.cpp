@@ -8,6 +8,7 @@
 #include "app/pages/pageloader.h"
 #include "app/pages/stocklistpage.h"
 #include "platform/numberformat.h"
+#include "platform/rpcerrors.h"
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
 #include "platform/widgets/serverwait.h"
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void deleteAll();
     void addAndChangeLine();
     void changeOfALineGoneFromTheBasket();
+    void addWithNumbersOutOfRangeSendsNothing_data();
+    void addWithNumbersOutOfRangeSendsNothing();
     void exportWritesWorkbook();
     void totals_data();
     void totals();
@@ -551,6 +554,33 @@ void TestPages::changeOfALineGoneFromTheBasket()
             u"Bu satır artık sepette yok, sepet yeniden yüklendi !"_s }));
     QCOMPARE(m_sepet->sepet().rowCount(), 0);
     QCOMPARE(caption("ssepet"), u"0=Sepet"_s);
+}
+
+void TestPages::addWithNumbersOutOfRangeSendsNothing_data()
+{
+    QTest::addColumn<QVariant>("stokno");
+    QTest::addColumn<QVariant>("kampanya");
+
+    QTest::newRow("stock number beyond 32 bits") << QVariant(qlonglong(1) << 40) << QVariant(0.0);
+    QTest::newRow("stock number with a fraction") << QVariant(7.5) << QVariant(0.0);
+    QTest::newRow("campaign flag 1e12") << QVariant(qlonglong(7)) << QVariant(1e12);
+    QTest::newRow("campaign flag not a number") << QVariant(qlonglong(7)) << QVariant(std::nan(""));
+}
+
+void TestPages::addWithNumbersOutOfRangeSendsNothing()
+{
+    QFETCH(QVariant, stokno);
+    QFETCH(QVariant, kampanya);
+    login(u"BAYI"_s);
+    DataSet liste(
+        { { u"STOK_STOKNO"_s,
+              stokno.typeId() == QMetaType::Double ? FieldType::Float : FieldType::Int64 },
+            { u"BARKOD"_s, FieldType::Text }, { u"ADI"_s, FieldType::Text },
+            { u"KDV"_s, FieldType::Float }, { u"K"_s, FieldType::Float } });
+    liste.appendRow({ stokno, u"B7"_s, u"YAĞ FİLTRESİ"_s, 20.0, kampanya });
+    const int sends = m_server->dispatcher().callCount(u"SepetEkle2"_s);
+    QVERIFY_THROWS_EXCEPTION(ProtocolError, m_sepet->SepeteEkle(liste, 0, 1, 10.0, 0, 0, 0, 0));
+    QCOMPARE(m_server->dispatcher().callCount(u"SepetEkle2"_s), sends);
 }
 
 void TestPages::exportWritesWorkbook()

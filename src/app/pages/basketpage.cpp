@@ -9,6 +9,7 @@
 #include "dialogs/degeradlari.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
+#include "platform/rpcerrors.h"
 #include "platform/widgets/excelexport.h"
 #include "platform/widgets/fonts.h"
 #include "server/beklesinu.h"
@@ -107,6 +108,18 @@ int sepetSatiri(const DataSet &sepet, int sirano)
 double tamSayi(const QVariant &value)
 {
     return std::round(value.toDouble());
+}
+
+// The campaign flag as the server's basket takes it, a whole number; a flag beyond 32 bits is
+// no flag the server sent in earnest (and converting it would be undefined).
+qint32 kampanyaBayragi(const QVariant &value)
+{
+    const double k = tamSayi(value);
+    if (!(std::abs(k) <= double(INT32_MAX)))
+        throw ProtocolError(
+            u"Sunucudan gelen K değeri geçerli bir numara değil: %1"_s.arg(value.toString())
+                .toStdString());
+    return static_cast<qint32>(k);
 }
 
 } // namespace
@@ -357,11 +370,12 @@ SepetCevabi BasketPage::SepeteEkle(const DataSet &kaynak, int satir, double mikt
 {
     const TSonucBilgisi kopya = session().sbilgi();
     const qint32 stokno = satirNumarasi(kaynak, satir, u"STOK_STOKNO");
+    const qint32 kampanya = kampanyaBayragi(kaynak.value(satir, u"K"));
     const SepetCevabi cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
         return proxy.SepetEkle2(kopya, kopya.CARINO(), stokno,
             kaynak.value(satir, u"BARKOD").toString(), kaynak.value(satir, u"ADI").toString(),
             miktar, tamSayi(kaynak.value(satir, u"KDV")), birimfiyat, oran1, kopya.Sirano(),
-            static_cast<qint32>(tamSayi(kaynak.value(satir, u"K"))), oran2, oran3, oran4);
+            kampanya, oran2, oran3, oran4);
     });
     if (cevap == 1)
         SepetAl();
