@@ -617,10 +617,15 @@ void TForm1::BaskaCariSec()
     basliklariYaz();
     // Loads still running fetch the previous account's rows.
     m_session.accountChanged();
+    // Nothing here needs the server, so it is all done whatever the basket's reload meets: the
+    // page shown goes first (the embedded balances with it), then every page drops what it
+    // holds of the previous account.
+    m_stokSayfasi->bringToFront();
     for (Page *page : std::as_const(m_sayfalar))
         page->accountChanged();
-    m_stokSayfasi->bringToFront();
     aramaKutusunaDon();
+    // Last: a failing call throws out of here and is reported by the button's handler.
+    SepetAl();
 }
 
 void TForm1::musteritusClick()

@@ -85,11 +85,14 @@ void Tacilisreklam::yuklemeBitti(int n, const Yukleme &sonuc)
 
     if (sonuc.adet)
         m_adet = *sonuc.adet;
-    // Title, picture, counter and search text always belong to one advert: one that cannot be
-    // shown whole leaves the previous one, and its number, as they were.
-    if (sonuc.reklam && !sonuc.resim.isNull()) {
+    // Title, picture, counter and search text always belong to one advert. An advert whose
+    // picture does not decode is still that advert, shown with an empty picture: keeping the
+    // previous one would hold paging on it for ever. Only an advert that never came leaves the
+    // previous one, and its number, as they were.
+    if (sonuc.reklam) {
         m_ui->Label1->setText(sonuc.reklam->Baslik());
-        m_ui->cxImage1->setPicture(QPixmap::fromImage(sonuc.resim));
+        m_ui->cxImage1->setPicture(
+            sonuc.resim.isNull() ? QPixmap() : QPixmap::fromImage(sonuc.resim));
         m_arama = sonuc.reklam->Arama();
         m_gosterilen = n;
         m_sirasi = n;

@@ -213,7 +213,7 @@ void Tbakiyesiparisler::cxGridDBTableView1FocusedRecordChanged(int dataRow)
     if (dataRow < 0)
         return;
     guarded([this, dataRow] {
-        LoadOrderFooter(m_asagi, static_cast<qint32>(sayi(dataRow, u"IDNO")));
+        LoadOrderFooter(m_asagi, satirNumarasi(m_bakiyesepet->dataSet(), dataRow, u"IDNO"));
         ShowOrderFooter();
     });
 }
@@ -240,10 +240,12 @@ std::optional<Tbakiyesiparisler::Satir> Tbakiyesiparisler::odaktakiSatir() const
     const int row = m_ui->cxGrid2->currentDataRow();
     if (row < 0)
         return std::nullopt;
+    // The server finds the line by these numbers: one out of range names no line, or another.
+    const DataSet &satirlar = m_bakiyesepet->dataSet();
     Satir satir;
-    satir.stokno = static_cast<qint32>(sayi(row, u"STOK_STOKNO"));
-    satir.sirano = static_cast<qint32>(sayi(row, u"SIRANO"));
-    satir.stokharNo = static_cast<qint32>(sayi(row, u"STOKHAR_NO"));
+    satir.stokno = satirNumarasi(satirlar, row, u"STOK_STOKNO");
+    satir.sirano = satirNumarasi(satirlar, row, u"SIRANO");
+    satir.stokharNo = satirNumarasi(satirlar, row, u"STOKHAR_NO");
     satir.miktar = sayi(row, u"MIKTAR");
     satir.kalan = sayi(row, u"KALAN");
     satir.barkod = metin(row, u"BARKOD");

@@ -83,6 +83,8 @@ private:
     // Runs a popup command unless one is running already: a command's boxes and dialogs must not
     // start a second call for the same line.
     template <class Command> void tekKomut(Command &&command);
+    // The focused line; nothing for none. Throws before anything is asked or sent when one of
+    // the line's numbers is out of range.
     std::optional<Satir> odaktakiSatir() const;
     QString metin(int row, QStringView field) const;
     double sayi(int row, QStringView field) const;

@@ -157,9 +157,10 @@ Tseccari::Tseccari(QWidget *owner)
     }
     connect(m_ui->cxGrid1, &GridView::currentDataRowChanged, this,
         &Tseccari::cxGrid1DBTableView1FocusedRecordChanged);
-    connect(m_ui->cxGrid1, &GridView::rowDoubleClicked, this, &Tseccari::SelectCustomer);
-    connect(m_ui->cxGrid1, &GridView::rowActivated, this, &Tseccari::SelectCustomer);
-    connect(m_ui->Button1, &QPushButton::clicked, this, &Tseccari::SelectCustomer);
+    const auto secim = [this] { guarded([this] { SelectCustomer(); }); };
+    connect(m_ui->cxGrid1, &GridView::rowDoubleClicked, this, secim);
+    connect(m_ui->cxGrid1, &GridView::rowActivated, this, secim);
+    connect(m_ui->Button1, &QPushButton::clicked, this, secim);
     connect(m_ui->Button2, &QPushButton::clicked, this, &Tseccari::Button2Click);
 
     // Names for what shows only a picture or a count; the status buttons are named again when
@@ -330,9 +331,8 @@ void Tseccari::SelectCustomer()
     if (row < 0)
         return;
     const DataSet &rows = m_model->dataSet();
-    bool ok = false;
-    const qint32 carino = rows.value(row, u"CARINO").toInt(&ok);
-    if (!ok || carino <= 0)
+    const qint32 carino = satirNumarasi(rows, row, u"CARINO");
+    if (carino <= 0)
         return;
     bilgim->setCARINO(carino);
     bilgim->setcarikod(rows.value(row, u"CARIKOD").toString());
@@ -399,9 +399,8 @@ std::optional<qint32> Tseccari::odaktakiCari() const
     const int row = m_ui->cxGrid1->currentDataRow();
     if (row < 0)
         return std::nullopt;
-    bool ok = false;
-    const qint32 carino = m_model->dataSet().value(row, u"CARINO").toInt(&ok);
-    if (!ok || carino <= 0)
+    const qint32 carino = satirNumarasi(m_model->dataSet(), row, u"CARINO");
+    if (carino <= 0)
         return std::nullopt;
     return carino;
 }
@@ -415,7 +414,7 @@ void Tseccari::B1Click()
     bakiyeler.bagim = bag;
     // The window's own copy carries the row's account; the shared record keeps its own.
     bakiyeler.bilgi = *bilgim;
-    bakiyeler.bilgi.setCARINO(m_model->dataSet().value(row, u"CARINO").toInt());
+    bakiyeler.bilgi.setCARINO(satirNumarasi(m_model->dataSet(), row, u"CARINO"));
     bakiyeler.setWindowState(Qt::WindowMaximized);
     if (bilgim->MusteriTipi() == 2) {
         bakiyeler.kolonGoster(u"ILKFIYAT", true);

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -392,6 +393,44 @@ void FormatFloatFields(DataSet &data)
 bool VeriVarmi(const DataSet &data)
 {
     return data.columnCount() > 0 && data.rowCount() > 0;
+}
+
+qint32 satirNumarasi(const DataSet &data, int row, QStringView field)
+{
+    const QVariant value = data.value(row, field);
+    if (value.isNull())
+        return 0;
+    std::optional<qint64> whole;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        whole = value.toLongLong();
+        break;
+    case QMetaType::Double: {
+        const double x = value.toDouble();
+        // Compared as doubles first: converting one outside the range would be undefined.
+        if (std::isfinite(x) && std::trunc(x) == x && x >= double(INT32_MIN)
+            && x <= double(INT32_MAX))
+            whole = static_cast<qint64>(x);
+        break;
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 parsed = value.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            whole = parsed;
+        break;
+    }
+    default:
+        break;
+    }
+    if (!whole || *whole < INT32_MIN || *whole > INT32_MAX) {
+        throw ProtocolError(QStringLiteral("Sunucudan gelen %1 değeri geçerli bir numara değil: %2")
+                                .arg(field, value.toString().left(40))
+                                .toStdString());
+    }
+    return static_cast<qint32>(*whole);
 }
 
 bool SeciliVarmi(const DataSet &data, int *satir)

@@ -124,6 +124,11 @@ bool VeriVarmi(const DataSet &data);
 // True when some row's "SEC" is 1; `satir`, when given, receives that first row (the caller moves
 // its grid's current row there), or -1 when there is none.
 bool SeciliVarmi(const DataSet &data, int *satir = nullptr);
+// A number of a server row that the client sends back or finds a line by (a line, order, stock
+// or carrier number): a whole number within 32 bits, a float without a fraction included; 0 for
+// a null cell or a missing column. Anything else throws ProtocolError with a Turkish text naming
+// the field, so that the handler shows it in its error box and nothing is sent.
+qint32 satirNumarasi(const DataSet &data, int row, QStringView field);
 
 // ---- Amounts ----------------------------------------------------------------------------------
 

@@ -47,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -239,6 +240,8 @@ private Q_SLOTS:
     void changesReachServer();
     void questionsAndRefusals();
     void oneClickSendsOnce();
+    void lineNumbersOutOfRange_data();
+    void lineNumbersOutOfRange();
     void failedChangeKeepsWindowUsable();
     void balanceDialogAsTyped_data();
     void balanceDialogAsTyped();
@@ -502,6 +505,92 @@ void TestBalances::oneClickSendsOnce()
     B1->trigger();
     QCOMPARE(asked, 1);
     QCOMPARE(dispatcher.callCount(u"BakiyeDuzenle"_s), deletes + 1);
+}
+
+void TestBalances::lineNumbersOutOfRange_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("type"); // FieldType of the column as the server sends it
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<qint32>("sent"); // -1: nothing may be sent
+
+    const int int64 = int(FieldType::Int64);
+    const int flt = int(FieldType::Float);
+    const int text = int(FieldType::Text);
+    QTest::newRow("IDNO above 32 bits") << u"IDNO"_s << int64 << QVariant(qlonglong(1) << 40) << -1;
+    QTest::newRow("IDNO 3e9") << u"IDNO"_s << flt << QVariant(3e9) << -1;
+    QTest::newRow("SIRANO with a fraction") << u"SIRANO"_s << flt << QVariant(12.5) << -1;
+    QTest::newRow("SIRANO infinite")
+        << u"SIRANO"_s << flt << QVariant(std::numeric_limits<double>::infinity()) << -1;
+    QTest::newRow("STOK_STOKNO below 32 bits")
+        << u"STOK_STOKNO"_s << int64 << QVariant(-(qlonglong(1) << 33)) << -1;
+    QTest::newRow("STOKHAR_NO 2^31")
+        << u"STOKHAR_NO"_s << int64 << QVariant(qlonglong(1) << 31) << -1;
+    QTest::newRow("STOKHAR_NO text") << u"STOKHAR_NO"_s << text << QVariant(u"12a"_s) << -1;
+    QTest::newRow("STOKHAR_NO whole float") << u"STOKHAR_NO"_s << flt << QVariant(77.0) << 77;
+    QTest::newRow("SIRANO largest")
+        << u"SIRANO"_s << int64 << QVariant(qlonglong(INT32_MAX)) << qint32(INT32_MAX);
+}
+
+// A line number the server sent out of range is an error box; nothing is asked or sent for it.
+void TestBalances::lineNumbersOutOfRange()
+{
+    QFETCH(QString, field);
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(qint32, sent);
+
+    MessageBoxAnswers answers;
+    ScriptedBalances f;
+    const QStringList numbers { u"IDNO"_s, u"SIRANO"_s, u"STOK_STOKNO"_s, u"STOKHAR_NO"_s };
+    QList<Field> fields;
+    for (const QString &name : numbers)
+        fields.append({ name, name == field ? FieldType(type) : FieldType::Integer });
+    fields.append({ u"BARKOD"_s, FieldType::Text });
+    DataSet rows(fields);
+    QVariantList good { 501, 1, 11, 21, u"B1"_s };
+    if (FieldType(type) == FieldType::Text)
+        good[numbers.indexOf(field)] = good[numbers.indexOf(field)].toString();
+    rows.appendRow(good);
+    QVariantList bad { 502, 2, 12, 22, u"B2"_s };
+    bad[numbers.indexOf(field)] = value;
+    rows.appendRow(bad);
+    f.rows = rows;
+    f.window.BakiyeAlalim();
+    QCOMPARE(f.window.bakiyesepet().rowCount(), 2);
+    QCOMPARE(answers.count(), 0);
+
+    f.window.cxGrid2()->setCurrentDataRow(1);
+    if (field == u"IDNO") {
+        // The footer of the line is not asked for.
+        QCOMPARE(f.footersAsked(), QList<qint32> { 501 });
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers.requests().at(0).icon, seams::MessageIcon::Error);
+        QVERIFY(answers.texts().at(0).contains(u"IDNO"_s));
+        return;
+    }
+    answers.clear();
+    answers.enqueue(seams::MessageButton::Yes);
+    choose(f.window.cxGrid2(), f.window.PopupMenu1(), "B1");
+    int deletes = 0;
+    RpcCall deletion;
+    for (const RpcCall &call : f.server.dispatcher.calls()) {
+        if (call.method == u"BakiyeDuzenle"_s) {
+            ++deletes;
+            deletion = call;
+        }
+    }
+    if (sent < 0) {
+        QCOMPARE(deletes, 0);
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers.requests().at(0).icon, seams::MessageIcon::Error);
+        QVERIFY(answers.texts().at(0).contains(field));
+        return;
+    }
+    QCOMPARE(deletes, 1);
+    // BakiyeDuzenle(record, STOK_STOKNO, SIRANO, STOKHAR_NO, ...)
+    const int parameter = field == u"STOK_STOKNO" ? 1 : field == u"SIRANO" ? 2 : 3;
+    QCOMPARE(deletion.params.value(parameter).toInteger(), sent);
 }
 
 void TestBalances::failedChangeKeepsWindowUsable()

@@ -210,6 +210,8 @@ private Q_SLOTS:
     void serverPicture();
     void confirmationLoadsTypesAndSummary();
     void carriersByPosition();
+    void carrierLoadFailureEmptiesTheList_data();
+    void carrierLoadFailureEmptiesTheList();
     void confirmationRequiresEachChoice();
     void orderRoad_data();
     void orderRoad();
@@ -712,6 +714,52 @@ void TestOrder::carriersByPosition()
     QCOMPARE(form->kt, 2);
     QCOMPARE(form->td, 5);
     QCOMPARE(answers.count(), 0);
+}
+
+void TestOrder::carrierLoadFailureEmptiesTheList_data()
+{
+    QTest::addColumn<InjectedFault::Kind>("fault");
+    QTest::newRow("server error") << InjectedFault::Kind::ServerError;
+    QTest::newRow("connection dropped") << InjectedFault::Kind::DropBeforeReply;
+}
+
+void TestOrder::carrierLoadFailureEmptiesTheList()
+{
+    QFETCH(InjectedFault::Kind, fault);
+    TestServer server(20, false);
+    QVERIFY(server.isListening());
+    const auto bagc = server.connection();
+    MessageBoxAnswers answers;
+    const auto form = TONAYSIP::Ac(nullptr, *bagc, {}, TSonucBilgisi(), {});
+    form->show();
+    choose(form->boxkargo(), 0);
+    form->kargocombo()->setCurrentIndex(2);
+    QVERIFY(!form->uyarikargo()->text().isEmpty());
+
+    // The carriers of the next cargo type do not come: none of the first type's stays.
+    InjectedFault injected;
+    injected.kind = fault;
+    server.dispatcher().setFault(u"KargolarVer"_s, injected);
+    choose(form->boxkargo(), 1);
+    QCOMPARE(form->secilenKargoTuru(), 2);
+    QVERIFY(answers.count() > 0); // the failure was reported
+    QCOMPARE(form->kargocombo()->count(), 0);
+    QCOMPARE(form->kargo().rowCount(), 0);
+    QCOMPARE(form->uyarikargo()->text(), QString());
+
+    // "Evet" asks for a carrier and sends nothing.
+    answers.clear();
+    QTest::mouseClick(form->Button1(), Qt::LeftButton);
+    QCOMPARE(answers.texts(), QStringList { u"Lütfen Kargo  Seçiniz !"_s });
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->KN, 0);
+
+    // The type chosen again once the server answers lists its own carriers.
+    server.dispatcher().clearFaults();
+    choose(form->boxkargo(), 0);
+    choose(form->boxkargo(), 1);
+    QCOMPARE(form->kargocombo()->count(), 3);
+    QCOMPARE(form->kargocombo()->itemText(2), u"SÜRAT KARGO"_s);
 }
 
 void TestOrder::confirmationRequiresEachChoice()

@@ -8,6 +8,7 @@
 #include "app/pages/pageloader.h"
 #include "app/pages/stocklistpage.h"
 #include "platform/numberformat.h"
+#include "platform/rpcerrors.h"
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
 #include "platform/widgets/serverwait.h"
@@ -29,6 +30,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSemaphore>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTcpServer>
@@ -78,6 +80,9 @@ private Q_SLOTS:
     void deleteLine();
     void deleteAll();
     void addAndChangeLine();
+    void changeOfALineGoneFromTheBasket();
+    void addWithNumbersOutOfRangeSendsNothing_data();
+    void addWithNumbersOutOfRangeSendsNothing();
     void exportWritesWorkbook();
     void totals_data();
     void totals();
@@ -514,9 +519,68 @@ void TestPages::addAndChangeLine()
     QCOMPARE(changed.value(0, u"BIRIMFIYAT").toDouble(), 240.0);
     QCOMPARE(changed.value(0, u"INDIRIMORANI1").toDouble(), 5.0); // the line's own rate kept
     QCOMPARE(m_sepet->sepet().value(0, u"MIKTAR").toDouble(), 7.0);
-    QCOMPARE(
-        m_sepet->SepetSatiriGuncelle(-5, 1, 1.0), SepetCevabi(0)); // no such line: nothing sent
     QVERIFY(m_boxes->texts().isEmpty());
+    // No such line: nothing sent, no server answer quoted, the basket reloaded.
+    const int sends = m_server->dispatcher().callCount(u"SepetGuncelle2"_s);
+    const int loads = m_server->dispatcher().callCount(u"SepetVer2"_s);
+    QCOMPARE(m_sepet->SepetSatiriGuncelle(-5, 1, 1.0), SepetCevabi());
+    QCOMPARE(m_server->dispatcher().callCount(u"SepetGuncelle2"_s), sends);
+    QCOMPARE(m_server->dispatcher().callCount(u"SepetVer2"_s), loads + 1);
+    QCOMPARE(m_boxes->texts(),
+        QStringList { u"Bu satır artık sepette yok, sepet yeniden yüklendi !"_s });
+}
+
+void TestPages::changeOfALineGoneFromTheBasket()
+{
+    login(u"BAYI"_s);
+    threeLineBasket();
+    showBasket();
+    SampleDispatcher &log = m_server->dispatcher();
+    const int sends = log.callCount(u"SepetGuncelle2"_s);
+    bool openAfterRefusal = false;
+    whenModal<Tstokayarinti>([&](Tstokayarinti *dialog) {
+        // Emptied elsewhere while the dialog is open: the server refuses the change.
+        m_server->service().SepetHepsiniSil(m_session->sbilgi());
+        QTest::keyClick(dialog->adet(), Qt::Key_Return);
+        openAfterRefusal = dialog->isVisible();
+        // Pressed again: the line is gone from the reloaded basket, nothing is sent.
+        QTest::keyClick(dialog->adet(), Qt::Key_Return);
+    });
+    doubleClick(cxGrid2(), cellRect(cxGrid2(), 0, u"STOKADI"_s).center());
+    QVERIFY(openAfterRefusal);
+    QCOMPARE(log.callCount(u"SepetGuncelle2"_s), sends + 1);
+    QCOMPARE(m_boxes->texts(),
+        QStringList({ u"Sepet satırı değiştirilemedi ! (sunucunun cevabı: 0)"_s,
+            u"Bu satır artık sepette yok, sepet yeniden yüklendi !"_s }));
+    QCOMPARE(m_sepet->sepet().rowCount(), 0);
+    QCOMPARE(caption("ssepet"), u"0=Sepet"_s);
+}
+
+void TestPages::addWithNumbersOutOfRangeSendsNothing_data()
+{
+    QTest::addColumn<QVariant>("stokno");
+    QTest::addColumn<QVariant>("kampanya");
+
+    QTest::newRow("stock number beyond 32 bits") << QVariant(qlonglong(1) << 40) << QVariant(0.0);
+    QTest::newRow("stock number with a fraction") << QVariant(7.5) << QVariant(0.0);
+    QTest::newRow("campaign flag 1e12") << QVariant(qlonglong(7)) << QVariant(1e12);
+    QTest::newRow("campaign flag not a number") << QVariant(qlonglong(7)) << QVariant(std::nan(""));
+}
+
+void TestPages::addWithNumbersOutOfRangeSendsNothing()
+{
+    QFETCH(QVariant, stokno);
+    QFETCH(QVariant, kampanya);
+    login(u"BAYI"_s);
+    DataSet liste(
+        { { u"STOK_STOKNO"_s,
+              stokno.typeId() == QMetaType::Double ? FieldType::Float : FieldType::Int64 },
+            { u"BARKOD"_s, FieldType::Text }, { u"ADI"_s, FieldType::Text },
+            { u"KDV"_s, FieldType::Float }, { u"K"_s, FieldType::Float } });
+    liste.appendRow({ stokno, u"B7"_s, u"YAĞ FİLTRESİ"_s, 20.0, kampanya });
+    const int sends = m_server->dispatcher().callCount(u"SepetEkle2"_s);
+    QVERIFY_THROWS_EXCEPTION(ProtocolError, m_sepet->SepeteEkle(liste, 0, 1, 10.0, 0, 0, 0, 0));
+    QCOMPARE(m_server->dispatcher().callCount(u"SepetEkle2"_s), sends);
 }
 
 void TestPages::exportWritesWorkbook()
@@ -767,6 +831,8 @@ void TestPages::accountChangeDropsRunningBasketLoad()
     m_session->accountChanged();
     m_stok->accountChanged();
     m_sepet->accountChanged();
+    QCOMPARE(m_sepet->sepet().rowCount(), 0);
+    m_sepet->SepetAl();
     const DataSet account2 = m_server->service().SepetVer2(2);
     QCOMPARE(m_sepet->sepet().rowCount(), account2.rowCount());
 

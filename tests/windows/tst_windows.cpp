@@ -51,8 +51,8 @@ private Q_SLOTS:
     void hexToStream();
     void advertPagesThroughThree();
     void advertAloneDoesNotPage();
-    void advertBadPictureKeepsPrevious_data();
-    void advertBadPictureKeepsPrevious();
+    void advertBadPictureInTheMiddle_data();
+    void advertBadPictureInTheMiddle();
     void advertConnectionFailure();
     void advertKeys_data();
     void advertKeys();
@@ -273,7 +273,7 @@ void TestWindows::advertAloneDoesNotPage()
     QCOMPARE(server.dispatcher.calls().size(), 2);
 }
 
-void TestWindows::advertBadPictureKeepsPrevious_data()
+void TestWindows::advertBadPictureInTheMiddle_data()
 {
     QTest::addColumn<QString>("resim");
 
@@ -284,32 +284,52 @@ void TestWindows::advertBadPictureKeepsPrevious_data()
     QTest::newRow("empty") << u""_s;
 }
 
-void TestWindows::advertBadPictureKeepsPrevious()
+void TestWindows::advertBadPictureInTheMiddle()
 {
     QFETCH(QString, resim);
     MessageBoxAnswers answers;
     ScriptedServer server;
     serveAdverts(server,
-        { advert(1, pictureHex("JPG", Qt::red), u"#KAMPANYA#"_s), advert(2, resim, u"FREN"_s) });
+        { advert(1, pictureHex("JPG", Qt::red), u"#KAMPANYA#"_s), advert(2, resim, u"FREN"_s),
+            advert(3, pictureHex("JPG", Qt::blue), u"#YENİ#"_s) });
     AdvertFixture f(server.connection());
     QTRY_VERIFY(f.idle());
-    const qint64 picture = f.pictureKey();
-    QVERIFY(picture != 0);
+    const qint64 first = f.pictureKey();
+    QVERIFY(first != 0);
 
+    // The broken advert is shown as itself, with an empty picture area.
     QTest::keyClick(&f.window, Qt::Key_Right);
     QTRY_VERIFY(f.idle());
-    QCOMPARE(advertCalls(server), 2);
-    // The first advert stays whole: title, picture, number and search text.
+    QCOMPARE(f.title(), u"Reklam 2"_s);
+    QVERIFY(f.child<ZoomPicture>("cxImage1")->picture().isNull());
+    QCOMPARE(f.window.arama(), u"FREN"_s);
+    QCOMPARE(f.window.sirasi(), 2);
+    QCOMPARE(f.counter(), u"2 / 3"_s);
+
+    // "Next" moves past it to the last advert, "previous" back over it to the first.
+    QTest::mouseClick(f.child<QPushButton>("Button2"), Qt::LeftButton);
+    QTRY_VERIFY(f.idle());
+    QCOMPARE(f.title(), u"Reklam 3"_s);
+    QVERIFY(!f.child<ZoomPicture>("cxImage1")->picture().isNull());
+    QCOMPARE(f.window.arama(), u"#YENİ#"_s);
+    QCOMPARE(f.counter(), u"3 / 3"_s);
+    QTest::keyClick(&f.window, Qt::Key_Left);
+    QTRY_VERIFY(f.idle());
+    QCOMPARE(f.counter(), u"2 / 3"_s);
+    QTest::keyClick(&f.window, Qt::Key_Left);
+    QTRY_VERIFY(f.idle());
     QCOMPARE(f.title(), u"Reklam 1"_s);
-    QCOMPARE(f.pictureKey(), picture);
-    QCOMPARE(f.window.arama(), u"#KAMPANYA#"_s);
-    QCOMPARE(f.window.sirasi(), 1);
-    QCOMPARE(f.counter(), u"1 / 2"_s);
+    QCOMPARE(f.counter(), u"1 / 3"_s);
+    QCOMPARE(advertCalls(server), 5);
     QCOMPARE(answers.count(), 0);
-    // Paging goes on from the advert shown.
+
+    // A click on the broken advert's empty picture still picks its search text.
     QTest::keyClick(&f.window, Qt::Key_Right);
     QTRY_VERIFY(f.idle());
-    QCOMPARE(server.dispatcher.lastCall().params.value(0).toInteger(), 1);
+    auto *picture = f.child<ZoomPicture>("cxImage1");
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(picture->width() / 2, 20));
+    QCOMPARE(f.window.result(), int(FormDialog::Confirmed));
+    QCOMPARE(f.window.arama(), u"FREN"_s);
 }
 
 void TestWindows::advertConnectionFailure()

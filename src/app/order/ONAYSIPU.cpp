@@ -1,6 +1,7 @@
 #include "app/order/ONAYSIPU.h"
 
 #include "platform/rpcconnection.h"
+#include "platform/rpcerrors.h"
 #include "platform/widgets/accessiblenames.h"
 #include "platform/widgets/fonts.h"
 #include "server/guarded.h"
@@ -30,6 +31,19 @@ std::optional<int> secilenId(const QButtonGroup &grup)
     if (QAbstractButton *button = grup.checkedButton())
         return button->property("id").toInt();
     return std::nullopt;
+}
+
+// The id or number a row is sent back by; nothing for a row without one or with one out of
+// range, which is then left out.
+std::optional<qint32> gonderilecekNumara(const DataSet &rows, int row, QStringView field)
+{
+    if (rows.value(row, field).isNull())
+        return std::nullopt;
+    try {
+        return satirNumarasi(rows, row, field);
+    } catch (const ProtocolError &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -129,16 +143,17 @@ void TONAYSIP::grubuDoldur(QGroupBox *box, QButtonGroup &group, const DataSet &r
         delete button; // owned by the group box; removed from its layout with it
     }
     for (int row = 0; row < rows.rowCount(); ++row) {
-        bool ok = false;
-        const int id = rows.value(row, 0).toInt(&ok);
+        const std::optional<qint32> id = rows.columnCount() < 2
+            ? std::nullopt
+            : gonderilecekNumara(rows, row, rows.fields().at(0).name);
         const QString name = rows.value(row, 1).toString();
-        if (!ok || rows.columnCount() < 2) {
+        if (!id) {
             qCWarning(lcOnay) << "row" << row << "of" << box->objectName() << "has no id; left out";
             continue;
         }
         auto *button = new QRadioButton(name, box); // owned by the group box
         button->setObjectName(box->objectName() + QString::number(group.buttons().size()));
-        button->setProperty("id", id);
+        button->setProperty("id", *id);
         box->layout()->addWidget(button);
         group.addButton(button, group.buttons().size());
     }
@@ -190,6 +205,14 @@ void TONAYSIP::boxkargoClick()
 
 void TONAYSIP::LoadCarriers(int kargoTuru)
 {
+    // The carriers listed belong to the cargo type chosen before: none of them may go out with
+    // the new one, whether or not its own carriers arrive.
+    m_kargo = DataSet();
+    {
+        const QSignalBlocker sessiz(m_ui->kargocombo);
+        m_ui->kargocombo->clear();
+    }
+    kargocomboChange();
     const std::optional<DataSet> yanit = sunucuCagir(*bagc, 1,
         [kargoTuru](TServerMethods1Client &proxy) { return proxy.KargolarVer(kargoTuru); });
     if (!yanit)
@@ -197,12 +220,8 @@ void TONAYSIP::LoadCarriers(int kargoTuru)
     const DataSet &gelen = *yanit;
     // A carrier is sent by its SIRANO: a row without one could never be sent.
     m_kargo = DataSet(gelen.fields(), gelen.kind());
-    const int siraSutunu = gelen.columnIndex(u"SIRANO");
     for (int row = 0; row < gelen.rowCount(); ++row) {
-        bool ok = false;
-        if (siraSutunu >= 0)
-            gelen.value(row, siraSutunu).toInt(&ok);
-        if (!ok) {
+        if (!gonderilecekNumara(gelen, row, u"SIRANO")) {
             qCWarning(lcOnay) << "carrier row" << row << "has no SIRANO; left out";
             continue;
         }
@@ -254,7 +273,7 @@ void TONAYSIP::Button1Click()
         m_ui->kargocombo->setFocus();
         return;
     }
-    KN = m_kargo.value(row, u"SIRANO").toInt();
+    KN = satirNumarasi(m_kargo, row, u"SIRANO");
     td = *teslim;
     kt = *kargoTuru;
     m_onaylandi = true;

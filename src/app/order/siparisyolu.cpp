@@ -151,7 +151,7 @@ void listedenSepeteEkle(QWidget *owner, Session &oturum, const DataSet &liste, i
 {
     if (satir < 0 || satir >= liste.rowCount())
         return;
-    const int stokno = liste.value(satir, u"STOK_STOKNO").toInt();
+    const int stokno = satirNumarasi(liste, satir, u"STOK_STOKNO");
     const auto form = Tstokayarinti::Ac(owner, stokno);
     form->setSunucuResmi(ResimGetir(oturum.bagc(), stokno));
     stokDialogunuDoldur(*form, liste, satir, kaynak, oturum.layout().staff);
@@ -166,8 +166,8 @@ void SepetSatirDegistir(QWidget *owner, Session &oturum, const DataSet &sepet, i
 {
     if (satir < 0 || satir >= sepet.rowCount())
         return;
-    const int stokno = sepet.value(satir, u"STOKNO").toInt();
-    const int sirano = sepet.value(satir, u"SIRANO").toInt();
+    const int stokno = satirNumarasi(sepet, satir, u"STOKNO");
+    const int sirano = satirNumarasi(sepet, satir, u"SIRANO");
     const auto form = Tstokayarinti::Ac(owner, stokno);
     form->setSunucuResmi(ResimGetir(oturum.bagc(), stokno));
     sepetDialogunuDoldur(*form, sepet, satir, oturum.layout().staff);

@@ -42,8 +42,9 @@ void stokDialogunuDoldur(
 // Fills a dialog from basket line `satir`.
 void sepetDialogunuDoldur(Tstokayarinti &form, const DataSet &sepet, int satir, bool personel);
 
-// The server's answer to an add or a change (1: taken); nothing when the connection could not be
-// opened (the retry routine has said so).
+// The server's answer to an add or a change (1: taken); nothing when no answer came: the
+// connection could not be opened (the retry routine has said so) or there was nothing to send
+// (the sender has said so).
 using SepetCevabi = std::optional<int>;
 
 // The add opener: the dialog for list row `satir` with its server picture; on confirmation

@@ -32,6 +32,9 @@ public:
     };
     static Duyurular duyuruSatirlari(const std::optional<TAcilisEkranlariki> &liste);
 
+    // The announcements are the same for every account: they stay, with their count.
+    void accountChanged() override { }
+
     void sTabSheetduyuruShow();
     // The loader, on a worker: the announcements, nothing when the connection could not be opened.
     static std::optional<Duyurular> DuyurularAl(PageLoadInput &in);

@@ -84,6 +84,8 @@ void BalancesPage::sTabbakiyelerHide()
 
 void BalancesPage::accountChanged()
 {
+    // The balance on the tab was the previous account's.
+    setCaption(u"Bakiyeler"_s);
     if (!m_benimbakiyesiparisler)
         return;
     sTabbakiyelerShow();

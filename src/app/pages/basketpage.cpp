@@ -3,19 +3,23 @@
 #include "app/order/sepettoplam.h"
 #include "app/order/session.h"
 #include "app/order/siparisyolu.h"
+#include "app/pages/busyindicator.h"
 #include "app/pages/gridgorunumu.h"
 #include "app/pages/pageloader.h"
 #include "dialogs/degeradlari.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
+#include "platform/rpcerrors.h"
 #include "platform/widgets/excelexport.h"
 #include "platform/widgets/fonts.h"
 #include "server/beklesinu.h"
 #include "server/guarded.h"
 #include "server/sunucucagrisi.h"
+#include "server/utils.h"
 #include "ui_basketpage.h"
 
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTableView>
 
 #include <cmath>
@@ -93,7 +97,7 @@ int sepetSatiri(const DataSet &sepet, int sirano)
 {
     const int column = sepet.columnIndex(u"SIRANO");
     for (int row = 0; column >= 0 && row < sepet.rowCount(); ++row) {
-        if (sepet.value(row, column).toInt() == sirano)
+        if (satirNumarasi(sepet, row, u"SIRANO") == sirano)
             return row;
     }
     return -1;
@@ -104,6 +108,18 @@ int sepetSatiri(const DataSet &sepet, int sirano)
 double tamSayi(const QVariant &value)
 {
     return std::round(value.toDouble());
+}
+
+// The campaign flag as the server's basket takes it, a whole number; a flag beyond 32 bits is
+// no flag the server sent in earnest (and converting it would be undefined).
+qint32 kampanyaBayragi(const QVariant &value)
+{
+    const double k = tamSayi(value);
+    if (!(std::abs(k) <= double(INT32_MAX)))
+        throw ProtocolError(
+            u"Sunucudan gelen K değeri geçerli bir numara değil: %1"_s.arg(value.toString())
+                .toStdString());
+    return static_cast<qint32>(k);
 }
 
 } // namespace
@@ -167,7 +183,13 @@ void BasketPage::applyCustomerLayout()
 
 void BasketPage::accountChanged()
 {
-    SepetAl();
+    DataPage::accountChanged();
+    // The warning and the totals were the previous account's too; a check still running is
+    // stale.
+    ++m_uyariNesli;
+    m_ui->lbluyarbakiye->clear();
+    degerAdiniYenile(*m_ui->lbluyarbakiye);
+    SepetToplamHesapla();
 }
 
 const DataSet &BasketPage::sepet() const
@@ -233,6 +255,14 @@ void BasketPage::CariBakiyeUyariBak()
 
 void BasketPage::SepetAl()
 {
+    // The page's busy sign turns while the call waits, unless a background load already turns it.
+    BusyIndicator *mesgul = loader().isLoading() ? nullptr : busySign();
+    if (mesgul)
+        mesgul->start();
+    const auto bitti = qScopeGuard([mesgul] {
+        if (mesgul)
+            mesgul->stop();
+    });
     const std::unique_ptr<RpcConnection> baglanti = session().bagc().clone();
     std::optional<DataSet> rows = sunucuCagir(*baglanti, 1, [this](TServerMethods1Client &proxy) {
         return proxy.SepetVer2(session().sbilgi().CARINO());
@@ -305,7 +335,7 @@ void BasketPage::Deitir1Click()
     const int sec = satirlar.columnIndex(u"SEC");
     const QVariant eski = satirlar.value(row, sec);
     const int yeni = eski.toInt() == 0 ? 1 : 0;
-    const int sirano = satirlar.value(row, u"SIRANO").toInt();
+    const int sirano = satirNumarasi(satirlar, row, u"SIRANO");
     model().setValue(row, sec, yeni);
     if (!SepetSecimKaydet(sirano, yeni)) {
         // The server did not take the tick: the screen must not show a choice the order lacks.
@@ -322,8 +352,9 @@ void BasketPage::secimleriAyarla(int secim)
     const int sec = satirlar.columnIndex(u"SEC");
     for (int row = 0; sec >= 0 && row < satirlar.rowCount(); ++row) {
         const QVariant eski = satirlar.value(row, sec);
+        const int sirano = satirNumarasi(satirlar, row, u"SIRANO");
         model().setValue(row, sec, secim);
-        if (!SepetSecimKaydet(satirlar.value(row, u"SIRANO").toInt(), secim)) {
+        if (!SepetSecimKaydet(sirano, secim)) {
             model().setValue(row, sec, eski);
             MesajGoster(u"Seçim sunucuya iletilemedi, satırın seçimi geri alındı !"_s, mtError,
                 { mbOK }, mbOK);
@@ -338,11 +369,13 @@ SepetCevabi BasketPage::SepeteEkle(const DataSet &kaynak, int satir, double mikt
     double birimfiyat, double oran1, double oran2, double oran3, double oran4)
 {
     const TSonucBilgisi kopya = session().sbilgi();
+    const qint32 stokno = satirNumarasi(kaynak, satir, u"STOK_STOKNO");
+    const qint32 kampanya = kampanyaBayragi(kaynak.value(satir, u"K"));
     const SepetCevabi cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
-        return proxy.SepetEkle2(kopya, kopya.CARINO(), kaynak.value(satir, u"STOK_STOKNO").toInt(),
+        return proxy.SepetEkle2(kopya, kopya.CARINO(), stokno,
             kaynak.value(satir, u"BARKOD").toString(), kaynak.value(satir, u"ADI").toString(),
             miktar, tamSayi(kaynak.value(satir, u"KDV")), birimfiyat, oran1, kopya.Sirano(),
-            static_cast<qint32>(tamSayi(kaynak.value(satir, u"K"))), oran2, oran3, oran4);
+            kampanya, oran2, oran3, oran4);
     });
     if (cevap == 1)
         SepetAl();
@@ -353,8 +386,13 @@ SepetCevabi BasketPage::SepetSatiriGuncelle(int sirano, double miktar, double bi
 {
     const DataSet &satirlar = rows();
     const int row = sepetSatiri(satirlar, sirano);
-    if (row < 0)
-        return 0;
+    if (row < 0) {
+        // Nothing to send: the server gave no answer, so none is quoted.
+        MesajGoster(
+            u"Bu satır artık sepette yok, sepet yeniden yüklendi !"_s, mtWarning, { mbOK }, mbOK);
+        SepetAl();
+        return std::nullopt;
+    }
     const TSonucBilgisi kopya = session().sbilgi();
     const SepetCevabi cevap = sunucuCagir(session().bagc(), 1, [&](TServerMethods1Client &proxy) {
         return proxy.SepetGuncelle2(kopya, kopya.CARINO(), 0,
@@ -375,7 +413,7 @@ void BasketPage::SatrSil1Click()
     if (row < 0)
         return;
     const DataSet &satirlar = rows();
-    const int sirano = satirlar.value(row, u"SIRANO").toInt();
+    const int sirano = satirNumarasi(satirlar, row, u"SIRANO");
     const QString aciklama = satirlar.value(row, u"BARKOD").toString() + u"-"_s
         + satirlar.value(row, u"STOKADI").toString();
     if (MesajGoster(u"Satırı silmek istiyor musunuz "_s, mtConfirmation, { mbYes, mbNo }, mbNo)
@@ -415,7 +453,7 @@ void BasketPage::stokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kay
         return;
     // A copy: a search that ends while the dialog is open must not change the row being added.
     const DataSet satirlar = liste;
-    const int stokno = satirlar.value(satir, u"STOK_STOKNO").toInt();
+    const int stokno = satirNumarasi(satirlar, satir, u"STOK_STOKNO");
     if (!sepetAcik()) {
         SepetAl();
         if (!sepetAcik())
@@ -423,7 +461,7 @@ void BasketPage::stokSatiriniAc(const DataSet &liste, int satir, StokKaynagi kay
     }
     const DataSet &sepetSatirlari = sepet();
     for (int row = 0; row < sepetSatirlari.rowCount(); ++row) {
-        if (sepetSatirlari.value(row, u"STOKNO").toInt() == stokno) {
+        if (satirNumarasi(sepetSatirlari, row, u"STOKNO") == stokno) {
             sepetSatiriniDegistir(row);
             return;
         }

@@ -21,7 +21,7 @@ public:
     ~BasketPage() override;
 
     void applyCustomerLayout() override;
-    // Reloads the basket of the new account.
+    // Empties the page, its warning and totals too; the window then reloads the basket.
     void accountChanged() override;
 
     // The basket as last loaded, with the user's ticks; no columns until first loaded.
@@ -39,7 +39,8 @@ public:
         double oran1, double oran2, double oran3, double oran4);
     // Changes quantity and unit price of the basket line `sirano`, keeping its discount rates,
     // and reloads the basket when the server took it. Returns the server's answer (1 changed);
-    // 0 for a line the basket does not hold (nothing is sent).
+    // nothing for a line the basket no longer holds: nothing is sent, the user is told and the
+    // basket reloaded.
     SepetCevabi SepetSatiriGuncelle(int sirano, double miktar, double birimfiyat);
     void SepetToplamHesapla();
     bool SepetSecimKaydet(int sirano, int secim);

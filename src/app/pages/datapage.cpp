@@ -18,6 +18,7 @@ DataPage::DataPage(
     m_grid->setObjectName(names.grid);
     m_grid->setDataSetModel(m_model.get());
     m_caption = caption();
+    m_title = names.caption;
     connect(m_grid->model(), &GridModel::summariesChanged, this, &DataPage::showCaption);
     m_busy = new BusyIndicator(this);
     m_busy->setObjectName(names.busy);
@@ -48,6 +49,12 @@ void DataPage::showCaption()
         Page::setCaption(QString::number(rows->passingRowCount()) + m_caption.mid(equals));
     else
         Page::setCaption(m_caption);
+}
+
+void DataPage::accountChanged()
+{
+    m_model->clear();
+    setCaption(m_title);
 }
 
 const DataSet &DataPage::rows() const

@@ -47,6 +47,11 @@ public:
     // "N=Title" shows the rows that pass the grid's filter while there is one.
     void setCaption(const QString &caption) override;
 
+    // The rows, footer and count of the previous account go at once, before anything of the new
+    // one is loaded: a load that fails afterwards leaves the page empty, and no row action can
+    // reach a row of the previous account. The tab shows its title without a count.
+    void accountChanged() override;
+
 protected:
     // The grid's row menu, named `menuName`; returns the items' actions in order.
     QList<QAction *> setRowMenu(
@@ -58,6 +63,7 @@ private:
     void showCaption();
 
     QString m_caption; // as the page set it
+    QString m_title; // the design caption, without a count
     std::unique_ptr<DataSetModel> m_model;
     GridView *m_grid = nullptr; // child of the page
     BusyIndicator *m_busy = nullptr; // child of the page or of the window's search bar

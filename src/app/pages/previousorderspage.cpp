@@ -9,6 +9,7 @@
 #include "platform/datasetmodel.h"
 #include "server/guarded.h"
 #include "server/sunucucagrisi.h"
+#include "server/utils.h"
 #include "ui_previousorderspage.h"
 
 #include <QAction>
@@ -105,7 +106,7 @@ void PreviousOrdersPage::S1Click()
     const int satir = grid()->currentDataRow();
     if (satir < 0)
         return;
-    const qint32 siparisNo = rows().value(satir, u"IDNO").toInt();
+    const qint32 siparisNo = satirNumarasi(rows(), satir, u"IDNO");
     Tayrinti_siparis pencere(window());
     SiparisAyrintiAl(pencere.sepet(), siparisNo);
     SiparisDipAl(pencere.asagi, siparisNo);

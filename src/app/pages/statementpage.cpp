@@ -8,6 +8,7 @@
 #include "platform/datasetmodel.h"
 #include "server/guarded.h"
 #include "server/sunucucagrisi.h"
+#include "server/utils.h"
 #include "ui_statementpage.h"
 
 #include <QAction>
@@ -156,7 +157,7 @@ void StatementPage::H1Click()
     if (satir < 0)
         return;
     const QString turAdi = rows().value(satir, u"TURADI").toString();
-    const qint32 evrakNo = rows().value(satir, u"IDNO").toInt();
+    const qint32 evrakNo = satirNumarasi(rows(), satir, u"IDNO");
     switch (EvrakTuruBul(turAdi)) {
     case 2:
         FaturaGoster(evrakNo);

@@ -15,6 +15,7 @@
 #include "platform/widgets/gridmodel.h"
 #include "server/guarded.h"
 #include "server/sunucucagrisi.h"
+#include "server/utils.h"
 #include "ui_stocklistpage.h"
 
 #include <QKeyEvent>
@@ -157,7 +158,7 @@ std::optional<int> odaktakiStokNo(const GridView &grid, const DataSet &stok)
     const int satir = grid.currentDataRow();
     if (satir < 0)
         return std::nullopt;
-    return stok.value(satir, u"STOK_STOKNO").toInt();
+    return satirNumarasi(stok, satir, u"STOK_STOKNO");
 }
 
 } // namespace
