@@ -238,7 +238,9 @@ void TRealTimeMarquee::step(quint64 firedId)
         }
     }
 
-    publishFrame();
+    // Stepped by the clock and going on: the next step may draw in its place.
+    const bool steppingOn = fActive && m_driver == StepDriver::Thread;
+    publishFrame(steppingOn ? FrameCause::SteppingOn : FrameCause::Change);
     const bool active = fActive;
     const bool drawn = m_surface != nullptr;
     lock.unlock();

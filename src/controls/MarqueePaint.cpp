@@ -127,7 +127,7 @@ template <typename Visit> void TRealTimeMarquee::forEachInRun(Visit &&visit) con
     }
 }
 
-void TRealTimeMarquee::publishFrame()
+void TRealTimeMarquee::publishFrame(FrameCause cause)
 {
     auto frame = std::make_shared<TMarqueeFrame>();
     frame->size = m_clientSize;
@@ -142,8 +142,16 @@ void TRealTimeMarquee::publishFrame()
         : m_rightToLeft                                                ? QPoint(1, 0)
                                                                        : QPoint(-1, 0);
     if (m_surface && m_visible.load()) {
-        m_surface->draw(*frame);
-        frame->painted.store(true);
+        // The screen shows no more than its refresh rate: a step that follows the last drawing
+        // sooner, and is itself followed by another, leaves its frame to the next one (at the
+        // default interval every other step draws, two pixels at a time). A change, or a step
+        // after which the marquee stops, is drawn at once.
+        const auto now = std::chrono::steady_clock::now();
+        if (cause != FrameCause::SteppingOn || now - m_lastDraw >= m_refreshPeriod) {
+            m_surface->draw(*frame);
+            m_lastDraw = now;
+        }
+        frame->painted.store(true); // nothing waits for the UI thread here
     }
     std::lock_guard lock(m_frameMutex);
     m_frame = std::move(frame);
@@ -231,7 +239,11 @@ void TRealTimeMarquee::attachSurface()
         update();
         return;
     }
+    const QScreen *shown = screen();
+    const double hz = std::clamp(shown ? shown->refreshRate() : 60.0, 30.0, 240.0);
     Guard lock(m_cs);
+    // Less a millisecond, so that a step late by a little still draws.
+    m_refreshPeriod = std::chrono::microseconds(qint64(1e6 / hz)) - std::chrono::milliseconds(1);
     m_surface = std::move(surface);
     publishFrame(); // and draws it
 }

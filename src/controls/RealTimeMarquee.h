@@ -183,7 +183,10 @@ private:
     void StartTimer();
     void StopTimer();
     void step(quint64 firedId);
-    void publishFrame();
+    // Why a frame is made: a step after which another follows may leave its drawing on X11 to
+    // that one.
+    enum class FrameCause { Change, SteppingOn };
+    void publishFrame(FrameCause cause = FrameCause::Change);
     void post(bool wrapped);
     void updateCursor(QPoint position);
     void attachSurface();
@@ -251,6 +254,9 @@ private:
     std::unique_ptr<MarqueeX11Surface> m_surface;
     // UI thread: the widget has a native window that m_surface draws in, Qt paints none of it.
     bool m_direct = false;
+    // Guarded by m_cs: when m_surface last drew, and the least time between two drawings.
+    std::chrono::steady_clock::time_point m_lastDraw;
+    std::chrono::microseconds m_refreshPeriod { 15667 };
 
     // The latest frame: its own small mutex, so the UI thread never waits for a step.
     mutable std::mutex m_frameMutex;

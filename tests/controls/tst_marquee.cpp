@@ -293,6 +293,8 @@ void TestMarquee::screenKeepsScrolledPixels_data()
 // per refresh however many steps were taken; what the screen shows must equal a whole repaint.
 void TestMarquee::screenKeepsScrolledPixels()
 {
+    if (QGuiApplication::platformName() == u"xcb"_s)
+        QSKIP("on X11 the marquee draws its own window (x11WindowMatchesAFullRepaint)");
     QFETCH(TMarqueeOrientation, orientation);
     QFETCH(Qt::LayoutDirection, direction);
     QFETCH(int, step);
@@ -650,6 +652,8 @@ void TestMarquee::resizeAndOrientation()
 
 void TestMarquee::pausesWhileTheUiIsStalled()
 {
+    if (QGuiApplication::platformName() == u"xcb"_s)
+        QSKIP("on X11 the steps draw themselves: nothing waits for the UI thread");
     Fixture f(QSize(100, 30));
     f.addBlock(0);
     f.marquee->setActive(true);
