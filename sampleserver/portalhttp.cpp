@@ -109,9 +109,10 @@ public:
         connect(m_socket, &QTcpSocket::readyRead, this, [this] { readable(); });
         connect(m_socket, &QTcpSocket::disconnected, this, [this] { finish(); });
         connect(&m_timer, &QTimer::timeout, this, [this] { timedOut(); });
+        // Requests held back while the client was not reading its answers go on.
         connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
-            if (m_state == State::Idle && !m_buffer.isEmpty())
-                process();
+            if (m_state == State::Idle)
+                readable();
         });
         waitForRequest();
     }
@@ -134,11 +135,12 @@ private:
         // At most what one request may hold, with room for chunk framing; what is beyond
         // stays in the socket until the parser has taken what is before it.
         const qsizetype cap = m_limits.maxHeaderBytes + m_limits.maxBodyBytes + maxChunkLine + 4;
-        while (
-            m_state != State::Closing && m_buffer.size() < cap && m_socket->bytesAvailable() > 0) {
-            m_buffer += m_socket->read(cap - m_buffer.size());
+        do {
+            if (m_buffer.size() < cap)
+                m_buffer += m_socket->read(cap - m_buffer.size());
             process();
-        }
+        } while (
+            m_state != State::Closing && m_buffer.size() < cap && m_socket->bytesAvailable() > 0);
     }
 
     void process()
