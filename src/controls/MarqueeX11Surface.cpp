@@ -15,6 +15,8 @@ namespace {
 
 // Cached pictures unused for this many draws (about ten seconds of steps) are given back.
 constexpr uint64_t unusedDraws = 1000;
+// The side of the pixmaps a rendering is cut into.
+constexpr int tileSide = 4096;
 
 template <typename T> struct FreeReply {
     void operator()(T *reply) const { std::free(reply); }
@@ -112,7 +114,7 @@ bool MarqueeX11Surface::flushDeferred()
 MarqueeX11Surface::~MarqueeX11Surface()
 {
     for (const auto &[key, cached] : m_pixmaps)
-        xcb_free_pixmap(m_connection, cached.pixmap);
+        release(cached);
     xcb_free_gc(m_connection, m_gc);
     xcb_flush(m_connection);
 }
@@ -126,27 +128,37 @@ void MarqueeX11Surface::setForeground(const QColor &color)
     xcb_change_gc(m_connection, m_gc, XCB_GC_FOREGROUND, values);
 }
 
-void MarqueeX11Surface::upload(uint32_t pixmap, const QImage &image)
+uint32_t MarqueeX11Surface::upload(const QImage &opaque)
 {
-    const int stride = image.width() * 4;
+    const uint32_t pixmap = xcb_generate_id(m_connection);
+    xcb_create_pixmap(
+        m_connection, 24, pixmap, m_window, uint16_t(opaque.width()), uint16_t(opaque.height()));
+    const int stride = opaque.width() * 4;
     const int rowsPerRequest = std::max(1, int(m_maxRequestBytes) / stride);
-    for (int top = 0; top < image.height(); top += rowsPerRequest) {
-        const int rows = std::min(rowsPerRequest, image.height() - top);
-        const uchar *data = image.constScanLine(top);
+    for (int top = 0; top < opaque.height(); top += rowsPerRequest) {
+        const int rows = std::min(rowsPerRequest, opaque.height() - top);
         xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, m_gc,
-            uint16_t(image.width()), uint16_t(rows), 0, int16_t(top), 0, 24,
-            uint32_t(rows * stride), data);
+            uint16_t(opaque.width()), uint16_t(rows), 0, int16_t(top), 0, 24,
+            uint32_t(rows * stride), opaque.constScanLine(top));
     }
+    return pixmap;
 }
 
-uint32_t MarqueeX11Surface::pixmapFor(const QImage &image, const QColor &background)
+void MarqueeX11Surface::release(const Cached &cached)
+{
+    for (const Tile &tile : cached.tiles)
+        xcb_free_pixmap(m_connection, tile.pixmap);
+}
+
+const MarqueeX11Surface::Cached &MarqueeX11Surface::cachedFor(
+    const QImage &image, const QColor &background)
 {
     // Pictures with transparency are laid on the background once; a new background colour
     // lays them again.
     if (background != m_background) {
         for (auto it = m_pixmaps.begin(); it != m_pixmaps.end();) {
             if (it->second.image.hasAlphaChannel()) {
-                xcb_free_pixmap(m_connection, it->second.pixmap);
+                release(it->second);
                 it = m_pixmaps.erase(it);
             } else {
                 ++it;
@@ -157,24 +169,23 @@ uint32_t MarqueeX11Surface::pixmapFor(const QImage &image, const QColor &backgro
     auto found = m_pixmaps.find(image.cacheKey());
     if (found != m_pixmaps.end()) {
         found->second.lastUsed = m_draws;
-        return found->second.pixmap;
+        return found->second;
     }
 
-    QImage opaque;
-    if (image.format() == QImage::Format_RGB32 && image.bytesPerLine() == image.width() * 4) {
-        opaque = image;
-    } else {
-        opaque = QImage(image.size(), QImage::Format_RGB32);
+    QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+    if (image.hasAlphaChannel()) {
         opaque.fill(background);
         QPainter painter(&opaque);
         painter.drawImage(0, 0, image);
     }
-    const uint32_t pixmap = xcb_generate_id(m_connection);
-    xcb_create_pixmap(
-        m_connection, 24, pixmap, m_window, uint16_t(image.width()), uint16_t(image.height()));
-    upload(pixmap, opaque);
-    m_pixmaps.emplace(image.cacheKey(), Cached { image, pixmap, m_draws });
-    return pixmap;
+    Cached cached { image, {}, m_draws };
+    for (int y = 0; y < opaque.height(); y += tileSide) {
+        for (int x = 0; x < opaque.width(); x += tileSide) {
+            const QRect part = QRect(x, y, tileSide, tileSide) & opaque.rect();
+            cached.tiles.push_back({ upload(opaque.copy(part)), part });
+        }
+    }
+    return m_pixmaps.emplace(image.cacheKey(), std::move(cached)).first->second;
 }
 
 void MarqueeX11Surface::fill(int x, int y, int width, int height)
@@ -196,11 +207,15 @@ void MarqueeX11Surface::draw(const TMarqueeFrame &frame)
         const QRect target = QRect(placed.topLeft, placed.image.size()) & bounds;
         if (target.isEmpty())
             continue;
-        const uint32_t pixmap = pixmapFor(placed.image, frame.color);
-        const QPoint source = target.topLeft() - placed.topLeft;
-        xcb_copy_area(m_connection, pixmap, m_window, m_gc, int16_t(source.x()),
-            int16_t(source.y()), int16_t(target.x()), int16_t(target.y()), uint16_t(target.width()),
-            uint16_t(target.height()));
+        for (const Tile &tile : cachedFor(placed.image, frame.color).tiles) {
+            const QRect piece = tile.part.translated(placed.topLeft) & target;
+            if (piece.isEmpty())
+                continue;
+            const QPoint source = piece.topLeft() - placed.topLeft - tile.part.topLeft();
+            xcb_copy_area(m_connection, tile.pixmap, m_window, m_gc, int16_t(source.x()),
+                int16_t(source.y()), int16_t(piece.x()), int16_t(piece.y()),
+                uint16_t(piece.width()), uint16_t(piece.height()));
+        }
         m_targets.push_back(target);
     }
 
@@ -241,7 +256,7 @@ void MarqueeX11Surface::draw(const TMarqueeFrame &frame)
     if (m_draws % unusedDraws == 0) {
         for (auto it = m_pixmaps.begin(); it != m_pixmaps.end();) {
             if (m_draws - it->second.lastUsed > unusedDraws) {
-                xcb_free_pixmap(m_connection, it->second.pixmap);
+                release(it->second);
                 it = m_pixmaps.erase(it);
             } else {
                 ++it;

@@ -47,15 +47,23 @@ public:
 
 private:
     MarqueeX11Surface(xcb_connection_t *connection, uint32_t window, uint32_t maxRequestBytes);
+    // A part of a rendering in a pixmap of its own: X11 pixmaps are at most 32767 pixels a
+    // side, and a long ticker text is wider.
+    struct Tile {
+        uint32_t pixmap = 0;
+        QRect part; // in the rendering
+    };
+    struct Cached;
     // The server-side copy of an item's rendering, uploaded on first use.
-    uint32_t pixmapFor(const QImage &image, const QColor &background);
-    void upload(uint32_t pixmap, const QImage &image);
+    const Cached &cachedFor(const QImage &image, const QColor &background);
+    uint32_t upload(const QImage &opaque);
+    void release(const Cached &cached);
     void setForeground(const QColor &color);
     void fill(int x, int y, int width, int height);
 
     struct Cached {
-        QImage image; // kept so that its cache key is not reused while the pixmap lives
-        uint32_t pixmap = 0;
+        QImage image; // kept so that its cache key is not reused while the pixmaps live
+        std::vector<Tile> tiles;
         uint64_t lastUsed = 0;
     };
 

@@ -171,6 +171,7 @@ private Q_SLOTS:
     void screenKeepsScrolledPixels();
     void x11WindowMatchesAFullRepaint_data();
     void x11WindowMatchesAFullRepaint();
+    void x11WideItem();
     void loopsEndAndWrapsAreCounted();
     void wrapsSurviveMergedRepaints();
     void stepSettings();
@@ -373,6 +374,39 @@ void TestMarquee::x11WindowMatchesAFullRepaint()
     QVERIFY(compareScreen());
     marquee.TimerTick();
     QVERIFY(compareScreen());
+}
+
+// A rendering wider than an X11 pixmap may be (a long ticker text) is drawn in pieces; where
+// they meet nothing may be missing or moved.
+void TestMarquee::x11WideItem()
+{
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        QSKIP("the marquee draws its own window only on X11");
+    TRealTimeMarquee marquee(nullptr, TRealTimeMarquee::StepDriver::Manual);
+    marquee.setColor(Qt::white);
+    marquee.setOnDrawItem([](TRealTimeMarquee *, TMarqueeItem *, QImage &bitmap) {
+        // Every column its own colour, so a piece out of place shows.
+        bitmap = QImage(40000, 20, QImage::Format_RGB32);
+        for (int x = 0; x < bitmap.width(); ++x)
+            for (int y = 0; y < bitmap.height(); ++y)
+                bitmap.setPixel(x, y, qRgb(x % 251, (x / 251) % 256, y * 10));
+    });
+    marquee.resize(300, 30);
+    marquee.setStep(97);
+    marquee.Items()->Add()->setStyle(TMarqueeStyle::msOwnerDraw);
+    marquee.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&marquee));
+    marquee.setActive(true);
+    for (int n = 0; n < 420; ++n) {
+        marquee.TimerTick();
+        if (n % 7 != 0)
+            continue;
+        const QImage screen = marquee.screen()->grabWindow(marquee.winId()).toImage();
+        const QImage full = marquee.grab().toImage();
+        QVERIFY2(screen.convertToFormat(QImage::Format_RGB32)
+                == full.convertToFormat(QImage::Format_RGB32),
+            qPrintable(u"step %1"_s.arg(n)));
+    }
 }
 
 void TestMarquee::loopsEndAndWrapsAreCounted()
