@@ -12,6 +12,15 @@
 
 #include <algorithm>
 
+namespace {
+
+double refreshRateOf(const QScreen *screen)
+{
+    return std::clamp(screen ? screen->refreshRate() : 60.0, 30.0, 240.0);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // MarqueePacer
 
@@ -27,9 +36,7 @@ void MarqueePacer::request()
     if (m_timer.isActive())
         return;
     m_running.store(true);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const double hz = std::clamp(screen ? screen->refreshRate() : 60.0, 30.0, 240.0);
-    m_timer.start(int(1000.0 / hz + 0.5));
+    m_timer.start(int(1000.0 / refreshRateOf(QGuiApplication::primaryScreen()) + 0.5));
 }
 
 void MarqueePacer::tick()
@@ -239,8 +246,7 @@ void TRealTimeMarquee::attachSurface()
         update();
         return;
     }
-    const QScreen *shown = screen();
-    const double hz = std::clamp(shown ? shown->refreshRate() : 60.0, 30.0, 240.0);
+    const double hz = refreshRateOf(screen());
     Guard lock(m_cs);
     // Less a millisecond, so that a step late by a little still draws.
     m_refreshPeriod = std::chrono::microseconds(qint64(1e6 / hz)) - std::chrono::milliseconds(1);

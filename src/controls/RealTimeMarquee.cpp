@@ -77,6 +77,9 @@ void TRealTimeMarquee::setActive(bool active)
         return;
     fActive = active;
     UpdateTimer();
+    // The last step may have left its drawing to a next one that now never comes.
+    if (!active && m_surface)
+        publishFrame();
 }
 
 void TRealTimeMarquee::setInterval(unsigned interval)

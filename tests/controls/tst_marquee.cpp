@@ -172,6 +172,7 @@ private Q_SLOTS:
     void x11WindowMatchesAFullRepaint_data();
     void x11WindowMatchesAFullRepaint();
     void x11WideItem();
+    void x11StoppedShowsItsLastStep();
     void loopsEndAndWrapsAreCounted();
     void wrapsSurviveMergedRepaints();
     void stepSettings();
@@ -406,6 +407,32 @@ void TestMarquee::x11WideItem()
         QVERIFY2(screen.convertToFormat(QImage::Format_RGB32)
                 == full.convertToFormat(QImage::Format_RGB32),
             qPrintable(u"step %1"_s.arg(n)));
+    }
+}
+
+// Running on its own, a marquee draws at most once per screen refresh and lets a step leave its
+// drawing to the next; stopped, it shows where its last step left it.
+void TestMarquee::x11StoppedShowsItsLastStep()
+{
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        QSKIP("the marquee draws its own window only on X11");
+    TRealTimeMarquee marquee;
+    fillWithBlocks(
+        marquee, TMarqueeOrientation::moHorizontal, Qt::LeftToRight, 1, 3, BlockShape::Square);
+    marquee.setInterval(3);
+    marquee.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&marquee));
+    marquee.setActive(true);
+    for (int round = 0; round < 5; ++round) {
+        QTest::qWait(70 + 13 * round);
+        marquee.setActive(false); // no step runs or starts after this
+        const QImage screen = marquee.screen()->grabWindow(marquee.winId()).toImage();
+        const QImage full = marquee.grab().toImage();
+        QVERIFY(marquee.CurrentRun().newestOffset > 0);
+        QVERIFY2(screen.convertToFormat(QImage::Format_RGB32)
+                == full.convertToFormat(QImage::Format_RGB32),
+            qPrintable(u"round %1"_s.arg(round)));
+        marquee.setActive(true);
     }
 }
 
