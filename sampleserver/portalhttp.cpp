@@ -20,7 +20,7 @@ constexpr std::chrono::milliseconds acceptPause { 200 };
 // A chunk-size line longer than this is not one.
 constexpr qsizetype maxChunkLine = 1024;
 // Answers a client has not read yet, beyond which its next requests wait.
-constexpr qint64 maxUnsent = 1024 * 1024;
+constexpr qint64 maxUnsent = 256 * 1024;
 
 QByteArray reasonOf(int status)
 {
