@@ -2,50 +2,47 @@
 
 #include "sampleservice.h"
 
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
 #include <QUrlQuery>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QHttpServerResponse page(const QString &title, const QString &body)
+PortalResponse page(const QString &title, const QString &body)
 {
     const QString html
         = u"<!DOCTYPE html>\n<html lang=\"tr\"><head><meta charset=\"utf-8\">"
           "<title>%1</title><style>body{font-family:sans-serif;margin:2em;"
           "color:#222}h1{color:#00468c}label{display:block;margin-top:.6em}"
           "</style></head><body><h1>%1</h1>%2</body></html>\n"_s.arg(title.toHtmlEscaped(), body);
-    return QHttpServerResponse("text/html; charset=utf-8"_ba, html.toUtf8());
+    return { 200, "text/html; charset=utf-8"_ba, html.toUtf8() };
 }
 
 // Query values as the browser sent them: percent-decoded, then escaped for the page.
-QString queryValue(const QHttpServerRequest &request, const QString &key)
+QString queryValue(const PortalRequest &request, const QString &key)
 {
-    return request.query().queryItemValue(key, QUrl::FullyDecoded).toHtmlEscaped();
+    return QUrlQuery(request.url).queryItemValue(key, QUrl::FullyDecoded).toHtmlEscaped();
 }
 
 } // namespace
 
-Portal::Portal(SampleService &service)
+Portal::Portal(SampleService &service, const PortalLimits &limits)
     : m_service(service)
-    , m_http(std::make_unique<QHttpServer>())
+    , m_http(std::make_unique<PortalHttpServer>(limits))
 {
-    m_http->route(u"/"_s, []() {
+    m_http->route(u"/"_s, [](const PortalRequest &) {
         return page(u"Tovrane Otomotiv Yedek Parça"_s,
             u"<p>Binlerce yedek parça, aynı gün kargo.</p><ul>"
             "<li><a href=\"iletisim.html\">İletişim</a></li>"
             "<li><a href=\"exe/TovraneSetup.exe\">Tovrane B2B Programını İndir</a></li></ul>"_s);
     });
-    m_http->route(u"/iletisim.html"_s, []() {
+    m_http->route(u"/iletisim.html"_s, [](const PortalRequest &) {
         return page(u"İletişim"_s,
             u"<p>Tovrane Otomotiv Yedek Parça A.Ş.<br>İkitelli OSB Mah. Parça Sanayi Sitesi "
             "No: 12<br>Başakşehir / İSTANBUL</p><p>Telefon: 0212 555 10 10<br>"
             "E-posta: <a href=\"mailto:destek@tovrane.com.tr\">destek@tovrane.com.tr</a></p>"_s);
     });
-    m_http->route(u"/Damorelkit.html"_s, [](const QHttpServerRequest &request) {
+    m_http->route(u"/Damorelkit.html"_s, [](const PortalRequest &request) {
         return page(u"Online Ödeme"_s,
             u"<form method=\"post\"><p>Cari No: <b id=\"carino\">%1</b></p>"
             "<p>Şube: <b id=\"sube\">%2</b></p><p>Firma: <b id=\"firmasi\">%3</b></p>"
@@ -56,9 +53,9 @@ Portal::Portal(SampleService &service)
                 queryValue(request, u"carino"_s), queryValue(request, u"sube"_s),
                 queryValue(request, u"firmasi"_s), queryValue(request, u"bakiye"_s)));
     });
-    m_http->route(u"/formmailgonder.aspx"_s, [this](const QHttpServerRequest &request) {
-        if (request.method() == QHttpServerRequest::Method::Post) {
-            const QUrlQuery form(QString::fromUtf8(request.body()));
+    m_http->route(u"/formmailgonder.aspx"_s, [this](const PortalRequest &request) {
+        if (request.isPost()) {
+            const QUrlQuery form(QString::fromUtf8(request.body));
             QStringList texts(16);
             texts[0] = form.queryItemValue(u"id"_s, QUrl::FullyDecoded).left(200);
             texts[1] = u"Kayıt İsteği"_s;
@@ -81,16 +78,17 @@ Portal::Portal(SampleService &service)
             "<p><button type=\"submit\">Gönder</button></p></form>"_s.arg(
                 queryValue(request, u"id"_s)));
     });
-    m_http->route(u"/resimgoster.ashx"_s, [this](const QHttpServerRequest &request) {
+    m_http->route(u"/resimgoster.ashx"_s, [this](const PortalRequest &request) {
         bool ok = false;
-        const int id = request.query().queryItemValue(u"id"_s).toInt(&ok);
+        const int id = QUrlQuery(request.url).queryItemValue(u"id"_s).toInt(&ok);
         const QByteArray picture = ok ? m_service.stockPicture(id) : QByteArray();
         if (picture.isEmpty())
-            return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
-        return QHttpServerResponse("image/jpeg"_ba, picture);
+            return PortalResponse { 404, "text/plain; charset=utf-8"_ba, "Not Found\n"_ba };
+        return PortalResponse { 200, "image/jpeg"_ba, picture };
     });
-    m_http->route(u"/exe/TovraneSetup.exe"_s,
-        []() { return QHttpServerResponse("application/octet-stream"_ba, installerBytes()); });
+    m_http->route(u"/exe/TovraneSetup.exe"_s, [](const PortalRequest &) {
+        return PortalResponse { 200, "application/octet-stream"_ba, installerBytes() };
+    });
 }
 
 Portal::~Portal() = default;

@@ -1,16 +1,22 @@
-// The main window's two marquees running for 10 seconds at its interval (10 ms, 1 pixel a step):
-// the ticker (1350 x 40, one HTML item) and the bottom banner (1350 x 120, one owner-drawn
-// picture). Prints the process's CPU share, the cost of a step and of a paint, and how late steps
-// start against their deadline (p50, p99), each with its ratio to the target: both marquees
-// together below 3% of one core, p99 lateness below 2 ms. A bare thread sleeping on the same
-// 10 ms grid is printed beside them: its lateness and its own CPU share.
+// The main window's two marquees at its interval (10 ms, 1 pixel a step): the ticker (1350 x 40,
+// one HTML item) and the bottom banner (1350 x 120, one owner-drawn picture), in fresh rounds
+// (a new window and new marquees each, a second of warming up, then the measurement). Beside them
+// in every round a bare thread sleeps on the same 10 ms grid: the reference that shows what the
+// machine charges for merely waking up a hundred times a second, measured in the same run so that
+// the noise of a shared machine falls on both. Per round: the marquees' CPU share (the reference
+// thread's own time left out), the reference's share, their ratio, the cost of a step and of a
+// paint, and how late steps start against their deadline. At the end: the median and spread of
+// the rounds, each with its ratio to the target: both marquees together below 3% of one core,
+// at most 3 times the reference, p99 lateness below 2 ms.
 //
-// Needs a real display for honest paint costs: xvfb-run -a bench/marquee/bench_marquee [seconds]
+// Needs a real display for honest paint costs:
+//     xvfb-run -a bench/marquee/bench_marquee [seconds per round, 5] [rounds, 10]
 
 #include "controls/RealTimeMarquee.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QTimer>
@@ -31,6 +37,7 @@ using namespace std::chrono;
 namespace {
 
 constexpr double cpuTarget = 3.0; // percent of one core, both marquees
+constexpr double ratioTarget = 3.0; // times the reference thread's share
 constexpr double jitterTarget = 2.0; // milliseconds, p99
 
 double processCpuSeconds()
@@ -103,26 +110,18 @@ QImage bannerPicture()
     return picture;
 }
 
-void report(const char *name, StepStats &stats, const TimedMarquee &marquee)
+struct Round {
+    double share = 0; // both marquees, percent of one core
+    double reference = 0; // the bare thread, percent of one core
+    double latenessP99 = 0; // ms
+    double bareLatenessP99 = 0; // ms
+    double stepUs = 0; // p50, both marquees
+    double paintUs = 0; // p50, both marquees
+    size_t paints = 0;
+};
+
+Round runRound(int seconds, const QImage &picture, const QFont &font)
 {
-    std::lock_guard lock(stats.mutex);
-    std::printf("%-8s steps %6zu  step cost p50 %6.1f us  p99 %6.1f us   paints %6zu  paint cost "
-                "p50 %6.1f us  p99 %6.1f us   lateness p50 %5.3f ms  p99 %5.3f ms\n",
-        name, stats.costUs.size(), percentile(stats.costUs, 0.5), percentile(stats.costUs, 0.99),
-        marquee.paintUs.size(), percentile(marquee.paintUs, 0.5), percentile(marquee.paintUs, 0.99),
-        percentile(stats.latenessMs, 0.5), percentile(stats.latenessMs, 0.99));
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    QFontDatabase::addApplicationFont(u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"_s);
-    QFont font(u"DejaVu Sans"_s);
-    font.setPixelSize(24);
-
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -134,16 +133,13 @@ int main(int argc, char **argv)
     banner->setFixedSize(1350, 120);
     ticker->setFixedSize(1350, 40);
 
-    const QImage picture = bannerPicture();
-    StepStats tickerStats;
-    StepStats bannerStats;
+    StepStats stats;
     for (TimedMarquee *marquee : { ticker, banner }) {
         marquee->setFont(font);
         marquee->setSpacing(5);
         marquee->setColor(Qt::white);
+        stats.attach(*marquee);
     }
-    tickerStats.attach(*ticker);
-    bannerStats.attach(*banner);
     banner->setOnDrawItem(
         [&picture](TRealTimeMarquee *, TMarqueeItem *, QImage &bitmap) { bitmap = picture; });
 
@@ -154,81 +150,131 @@ int main(int argc, char **argv)
     news->setStyle(TMarqueeStyle::msHTML);
     banner->Items()->Add()->setStyle(TMarqueeStyle::msOwnerDraw);
 
-    // Reference in the same run: a bare thread waiting on the same 10 ms grid, showing what the
-    // machine's scheduler alone adds to the lateness.
+    // The reference: a bare thread waiting on the same 10 ms grid.
     std::atomic<bool> measuring { true };
+    std::atomic<bool> started { false };
     std::vector<double> bareLateness;
-    std::atomic<double> bareCpuAtStart { 0 };
-    double bareCpu = 0; // its own CPU time over the measurement, left out of the marquees' share
-    std::atomic<bool> bareMarked { false };
+    double bareCpu = 0;
     std::thread bare([&] {
         std::mutex mutex;
         std::condition_variable never;
         std::unique_lock lock(mutex);
         const auto interval = milliseconds(10);
+        double cpuAtStart = 0;
+        bool counting = false;
         while (measuring.load()) {
             const auto deadline = steady_clock::time_point(
                 (steady_clock::now().time_since_epoch() / interval + 1) * interval);
             never.wait_until(lock, deadline, [&] { return steady_clock::now() >= deadline; });
-            bareLateness.push_back(
-                duration<double, std::milli>(steady_clock::now() - deadline).count());
-            if (bareMarked.exchange(false))
-                bareCpuAtStart.store(threadCpuSeconds());
+            const double late
+                = duration<double, std::milli>(steady_clock::now() - deadline).count();
+            if (!counting && started.load()) {
+                counting = true;
+                cpuAtStart = threadCpuSeconds();
+            } else if (counting) {
+                bareLateness.push_back(late);
+            }
         }
-        bareCpu = threadCpuSeconds() - bareCpuAtStart.load();
+        bareCpu = counting ? threadCpuSeconds() - cpuAtStart : 0;
     });
 
     window.show();
     ticker->setActive(true);
     banner->setActive(true);
 
-    // A second of warming up (first renderings, the window's mapping), then the measurement.
+    QEventLoop loop;
     double cpuStart = 0;
     QElapsedTimer wall;
-    QTimer::singleShot(1000, [&] {
-        for (StepStats *stats : { &tickerStats, &bannerStats }) {
-            std::lock_guard lock(stats->mutex);
-            stats->latenessMs.clear();
-            stats->costUs.clear();
+    QTimer::singleShot(1000, &loop, [&] {
+        {
+            std::lock_guard lock(stats.mutex);
+            stats.latenessMs.clear();
+            stats.costUs.clear();
         }
         ticker->paintUs.clear();
         banner->paintUs.clear();
         cpuStart = processCpuSeconds();
-        bareMarked.store(true);
+        started.store(true);
         wall.start();
-        QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     });
-    app.exec();
+    loop.exec();
     const double cpu = processCpuSeconds() - cpuStart;
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     ticker->setActive(false);
     banner->setActive(false);
     measuring.store(false);
     bare.join();
-    const size_t warmup = std::min(bareLateness.size(), size_t(100));
-    bareLateness.erase(bareLateness.begin(), bareLateness.begin() + qsizetype(warmup));
 
-    std::printf("marquee benchmark: %d s, interval %u ms, platform %s\n", seconds,
-        ticker->Interval(), qPrintable(QGuiApplication::platformName()));
-    report("ticker", tickerStats, *ticker);
-    report("banner", bannerStats, *banner);
-    std::vector<double> lateness;
-    for (StepStats *stats : { &tickerStats, &bannerStats }) {
-        std::lock_guard lock(stats->mutex);
-        lateness.insert(lateness.end(), stats->latenessMs.begin(), stats->latenessMs.end());
+    Round round;
+    round.share = 100.0 * (cpu - bareCpu) / elapsed;
+    round.reference = 100.0 * bareCpu / elapsed;
+    std::vector<double> paints = ticker->paintUs;
+    paints.insert(paints.end(), banner->paintUs.begin(), banner->paintUs.end());
+    round.paints = paints.size();
+    round.paintUs = percentile(paints, 0.5);
+    std::lock_guard lock(stats.mutex);
+    round.latenessP99 = percentile(stats.latenessMs, 0.99);
+    round.bareLatenessP99 = percentile(bareLateness, 0.99);
+    round.stepUs = percentile(stats.costUs, 0.5);
+    return round;
+}
+
+double median(std::vector<double> values)
+{
+    return percentile(std::move(values), 0.5);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+    QFontDatabase::addApplicationFont(u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"_s);
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(24);
+    const QImage picture = bannerPicture();
+
+    std::printf("marquee benchmark: %d rounds of %d s, interval 10 ms, platform %s\n", rounds,
+        seconds, qPrintable(QGuiApplication::platformName()));
+    std::vector<double> shares, references, ratios, lateness, bareLateness;
+    for (int n = 1; n <= rounds; ++n) {
+        const Round round = runRound(seconds, picture, font);
+        const double ratio = round.reference > 0 ? round.share / round.reference : 0.0;
+        std::printf(
+            "round %2d: marquees %5.2f%%  reference %5.2f%%  ratio %5.2f   step p50 %6.1f us"
+            "  paints %5zu (p50 %6.1f us)   lateness p99 %6.3f ms (reference %6.3f ms)\n",
+            n, round.share, round.reference, ratio, round.stepUs, round.paints, round.paintUs,
+            round.latenessP99, round.bareLatenessP99);
+        std::fflush(stdout);
+        shares.push_back(round.share);
+        references.push_back(round.reference);
+        ratios.push_back(ratio);
+        lateness.push_back(round.latenessP99);
+        bareLateness.push_back(round.bareLatenessP99);
     }
-    const double share = 100.0 * (cpu - bareCpu) / elapsed;
-    const double p99 = percentile(lateness, 0.99);
-    std::printf("CPU share %.2f%% of one core, the reference thread left out (target < %.0f%%: "
-                "ratio %.2f, %s)\n",
-        share, cpuTarget, share / cpuTarget, share < cpuTarget ? "met" : "MISSED");
-    std::printf("reference, a bare thread sleeping on the same grid: %.2f%% of one core\n",
-        100.0 * bareCpu / elapsed);
-    std::printf("step lateness p50 %.3f ms, p99 %.3f ms (target p99 < %.0f ms: ratio %.2f)\n",
-        percentile(lateness, 0.5), p99, jitterTarget, p99 / jitterTarget);
-    const double bareP99 = percentile(bareLateness, 0.99);
-    std::printf("reference, a bare thread on the same grid: lateness p50 %.3f ms, p99 %.3f ms "
-                "(marquee p99 / bare p99: %.2f)\n",
-        percentile(bareLateness, 0.5), bareP99, bareP99 > 0 ? p99 / bareP99 : 0.0);
+    const auto spread = [](const std::vector<double> &values) {
+        return *std::max_element(values.begin(), values.end())
+            - *std::min_element(values.begin(), values.end());
+    };
+    const double share = median(shares);
+    const double ratio = median(ratios);
+    const double late = median(lateness);
+    std::printf("CPU share, both marquees: median %.2f%% of one core, spread %.2f (min %.2f, max "
+                "%.2f) (target < %.0f%%: ratio %.2f, %s)\n",
+        share, spread(shares), *std::min_element(shares.begin(), shares.end()),
+        *std::max_element(shares.begin(), shares.end()), cpuTarget, share / cpuTarget,
+        share < cpuTarget ? "met" : "MISSED");
+    std::printf("reference, a bare thread sleeping on the same grid in the same rounds: median "
+                "%.2f%% of one core, spread %.2f\n",
+        median(references), spread(references));
+    std::printf("marquees / reference: median %.2f, spread %.2f (target <= %.0f: ratio %.2f, %s)\n",
+        ratio, spread(ratios), ratioTarget, ratio / ratioTarget,
+        ratio <= ratioTarget ? "met" : "MISSED");
+    std::printf("step lateness p99: median %.3f ms (target < %.0f ms: ratio %.2f); reference "
+                "%.3f ms\n",
+        late, jitterTarget, late / jitterTarget, median(bareLateness));
     return 0;
 }

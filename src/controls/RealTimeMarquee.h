@@ -9,23 +9,27 @@
 // control's re-entrant lock (Lock/Unlock), renders items needed for the first time (so
 // OnDrawItem, OnImage and the HTML renderer run on that thread, holding the lock: they must never
 // wait for the UI thread), and publishes an immutable frame: the item images with their positions
-// and links. The UI thread shows the latest frame at most once per screen refresh, all marquees
-// together: it scrolls the pixels already on screen by the distance travelled and paints only the
-// strip that uncovers, and hit-tests links on the frame without taking the lock. Items and
-// properties may be changed from any thread (each change takes the lock), except what a QWidget
-// owns: font, palette, size, visibility are set on the UI thread. The OnWrap, OnClick,
-// OnMouseEnter, OnMouseLeave signals and the link handler run on the UI thread.
+// and links. On X11 the step itself puts the frame into the marquee's native window (see
+// MarqueeX11Surface.h), as a timer thread drawing on the screen would; elsewhere the UI thread
+// shows the latest frame at most once per screen refresh, all marquees together: it scrolls the
+// pixels already on screen by the distance travelled and paints only the strip that uncovers.
+// Links are hit-tested on the frame without taking the lock. Items and properties may be changed
+// from any thread (each change takes the lock), except what a QWidget owns: font, palette, size,
+// visibility are set on the UI thread. The OnWrap, OnClick, OnMouseEnter, OnMouseLeave signals
+// and the link handler run on the UI thread.
+//
+// The units: MarqueeItems.cpp (items and collection), MarqueeClock.cpp (the stepping clock, the
+// timer and the run of visible items), MarqueePaint.cpp (frames and painting), this header's
+// RealTimeMarquee.cpp (properties, events, mouse and links).
 
-#include "controls/SimpleHTML.h"
+#include "controls/MarqueeFrame.h"
+#include "controls/MarqueeItems.h"
 
 #include <QColor>
 #include <QFont>
-#include <QImage>
-#include <QList>
 #include <QPoint>
-#include <QRect>
+#include <QSize>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include <atomic>
@@ -36,161 +40,9 @@
 #include <stop_token>
 #include <vector>
 
-class TRealTimeMarquee;
-class TMarqueeCollection;
-class TMarqueeItem;
 class MarqueeClock;
 class MarqueePacer;
-
-enum class TMarqueeStyle { msText, msHTML, msOwnerDraw };
-// The styles LoadFromStrings may give: msText or msHTML.
-using TMarqueeTextStyle = TMarqueeStyle;
-// Place across the scrolling direction; in a vertical marquee also the line alignment of text.
-enum class TMarqueeAlignment { maCenter, maLeftOrTop, maRightOrBottom };
-enum class TMarqueeOrientation { moHorizontal, moVertical };
-
-// Paints an owner-drawn item: the handler sizes and fills Bitmap (it starts null).
-using TMarqueeDrawItemEvent
-    = std::function<void(TRealTimeMarquee *sender, TMarqueeItem *item, QImage &bitmap)>;
-// Supplies a picture an HTML item names.
-using TMarqueeImageEvent
-    = std::function<void(TRealTimeMarquee *sender, const QString &uri, QImage &image)>;
-// A link of an HTML item was clicked.
-using TMarqueeLinkEvent = std::function<void(TRealTimeMarquee *sender, const QString &link)>;
-
-// One item. Owned by its collection; every change takes the marquee's lock.
-class TMarqueeItem {
-public:
-    explicit TMarqueeItem(TMarqueeCollection *collection);
-    TMarqueeItem(const TMarqueeItem &) = delete;
-    TMarqueeItem &operator=(const TMarqueeItem &) = delete;
-    ~TMarqueeItem();
-
-    QString Text() const;
-    void setText(const QString &text);
-    TMarqueeStyle Style() const;
-    void setStyle(TMarqueeStyle style);
-    TMarqueeAlignment Alignment() const;
-    void setAlignment(TMarqueeAlignment alignment);
-    int Tag() const { return m_tag.load(); }
-    void setTag(int tag) { m_tag.store(tag); }
-
-    // Copies text and style (not alignment, not tag).
-    void Assign(const TMarqueeItem &source);
-    // The text, or the item's class and index when the text is empty.
-    QString GetDisplayName() const;
-
-    int Index() const;
-    TMarqueeCollection *Collection() const { return m_collection; }
-    TRealTimeMarquee *Marquee() const;
-    // Whether the item is in the marquee's visible run.
-    bool Showing() const;
-
-    // These render the item first when it is not prepared.
-    int GetExtent();
-    int GetWidth();
-    int GetHeight();
-    void DrawAt(QPainter &painter, int x, int y);
-    // The rendering itself (null for an empty owner-drawn item).
-    QImage Bitmap();
-
-    // The URL of the HTML link at (x, y) relative to the item's top-left corner.
-    bool LinkAt(int x, int y, QString &link) const;
-    // The link hot spots of an HTML rendering, in item coordinates.
-    TSimpleLinks Links() const;
-
-    bool Prepared() const;
-    void Unprepare();
-    void Prepare();
-
-private:
-    void PrepareText();
-    void PrepareHTML();
-    void PrepareOwnerDraw();
-    void reportChange();
-
-    TMarqueeCollection *const m_collection;
-    QString fText;
-    TMarqueeAlignment fAlignment = TMarqueeAlignment::maCenter;
-    TMarqueeStyle fStyle = TMarqueeStyle::msText;
-    bool fPrepared = false;
-    QImage fBitmap;
-    TSimpleLinks fLinks;
-    QSize fSize { 0, 0 };
-    std::atomic<int> m_tag { 0 };
-};
-
-// The items of one marquee. Every operation takes the marquee's lock; BeginUpdate holds it until
-// the matching EndUpdate, so a batch of changes is seen by the stepping thread as one.
-class TMarqueeCollection {
-public:
-    // Owner may be null for a free-standing collection (a source for TRealTimeMarquee::setItems).
-    explicit TMarqueeCollection(TRealTimeMarquee *owner);
-    TMarqueeCollection(const TMarqueeCollection &) = delete;
-    TMarqueeCollection &operator=(const TMarqueeCollection &) = delete;
-    ~TMarqueeCollection();
-
-    TMarqueeItem *Add();
-    // Index 0..Count(); a bad index throws std::out_of_range before anything changes.
-    TMarqueeItem *Insert(int index);
-    // Index 0..Count()-1; a bad index throws std::out_of_range before anything changes.
-    void Delete(int index);
-    void Clear();
-    int Count() const;
-    TMarqueeItem *Items(int index) const;
-    TMarqueeItem *operator[](int index) const { return Items(index); }
-    int IndexOf(const TMarqueeItem *item) const;
-
-    void BeginUpdate();
-    void EndUpdate();
-    void UnprepareAll();
-    // One item per line with the given style; the update is ended also when a line fails.
-    void LoadFromStrings(const QStringList &strings, TMarqueeTextStyle textStyle);
-    // Replaces the list's content with the items' texts.
-    void SaveToStrings(QStringList &strings) const;
-    // Clears, then one new item per source item, filled by TMarqueeItem::Assign.
-    void Assign(const TMarqueeCollection &source);
-
-    TRealTimeMarquee *Marquee() const { return m_owner; }
-
-    // An item changed (item) or the collection as a whole did (nullptr).
-    void Update(TMarqueeItem *item);
-    void Changed(TMarqueeItem *item);
-
-    void Lock() const;
-    void Unlock() const;
-
-private:
-    void checkIndex(int index, int count) const;
-
-    TRealTimeMarquee *const m_owner;
-    std::vector<std::unique_ptr<TMarqueeItem>> m_items;
-    int m_updateCount = 0;
-};
-
-// The picture the UI thread paints: made under the lock after each step or change, never changed.
-struct TMarqueeFrame {
-    struct Placed {
-        QImage image;
-        QPoint topLeft;
-        TSimpleLinks links; // in item coordinates
-    };
-    QSize size;
-    QColor color;
-    std::vector<Placed> items; // the visible run, newest first
-    std::chrono::steady_clock::time_point published;
-    mutable std::atomic<bool> painted { false };
-    // Two frames of one layout differ only by `travel`: the later one is the earlier moved by the
-    // difference in pixels along `direction` (the unit step of the items' movement).
-    quint64 layout = 0;
-    qint64 travel = 0;
-    QPoint direction;
-
-    // Paints the part of the frame inside `area`.
-    void PaintTo(QPainter &painter, const QRect &area) const;
-    // The link at a point in client coordinates, newest item first; empty when none.
-    QString LinkAt(QPoint point) const;
-};
+class MarqueeX11Surface;
 
 class TRealTimeMarquee : public QWidget {
     Q_OBJECT
@@ -297,6 +149,8 @@ Q_SIGNALS:
     void OnMouseLeave();
 
 protected:
+    bool event(QEvent *event) override;
+    QPaintEngine *paintEngine() const override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -329,14 +183,24 @@ private:
     void StartTimer();
     void StopTimer();
     void step(quint64 firedId);
-    void publishFrame();
+    // Why a frame is made: a step after which another follows may leave its drawing on X11 to
+    // that one.
+    enum class FrameCause { Change, SteppingOn };
+    void publishFrame(FrameCause cause = FrameCause::Change);
     void post(bool wrapped);
     void updateCursor(QPoint position);
+    void attachSurface();
+    void detachSurface();
     void mirrorLook();
     void computeGaps();
     void setGapPercent(int &field, int percent);
     int extent() const;
     int extentOf(int index) const;
+    // The gap that follows item `index`: the loop gap after the last item, else the item gap.
+    int gapAfter(int index, int count) const
+    {
+        return index == count - 1 ? m_gapBetweenLoops : m_gapBetweenItems;
+    }
     template <typename Visit> void forEachInRun(Visit &&visit) const;
 
     mutable std::recursive_mutex m_cs;
@@ -384,6 +248,15 @@ private:
     std::function<void(std::chrono::nanoseconds, std::chrono::nanoseconds)> m_stepObserver;
     // The process's stepping thread, shared by every marquee that steps on its own.
     std::shared_ptr<MarqueeClock> m_clock;
+
+    // Draws frames straight into the native window on X11; null when painting goes through Qt.
+    // Guarded by m_cs; made and dropped on the UI thread.
+    std::unique_ptr<MarqueeX11Surface> m_surface;
+    // UI thread: the widget has a native window that m_surface draws in, Qt paints none of it.
+    bool m_direct = false;
+    // Guarded by m_cs: when m_surface last drew, and the least time between two drawings.
+    std::chrono::steady_clock::time_point m_lastDraw;
+    std::chrono::microseconds m_refreshPeriod { 15667 };
 
     // The latest frame: its own small mutex, so the UI thread never waits for a step.
     mutable std::mutex m_frameMutex;

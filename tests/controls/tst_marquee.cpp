@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
@@ -121,6 +122,42 @@ QList<int> actualLine(
     return line;
 }
 
+// A marquee of `items` owner-drawn blocks, 100 x 40 (40 x 100 when vertical), with gaps of 30%
+// between items and 50% between loops.
+enum class BlockShape { Square, Round };
+void fillWithBlocks(TRealTimeMarquee &marquee, TMarqueeOrientation orientation,
+    Qt::LayoutDirection direction, int step, int items, BlockShape shape)
+{
+    marquee.setFont(testFont(16));
+    marquee.setColor(Qt::white);
+    marquee.setLayoutDirection(direction);
+    marquee.setOrientation(orientation);
+    marquee.setOnDrawItem([shape](TRealTimeMarquee *, TMarqueeItem *item, QImage &bitmap) {
+        const Block &block = blocks[item->Tag()];
+        if (shape == BlockShape::Square) {
+            bitmap = QImage(block.side, block.side, QImage::Format_RGB32);
+            bitmap.fill(block.color);
+            return;
+        }
+        bitmap = QImage(block.side, block.side, QImage::Format_ARGB32_Premultiplied);
+        bitmap.fill(Qt::transparent);
+        QPainter painter(&bitmap);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(block.color);
+        painter.drawEllipse(bitmap.rect());
+    });
+    const bool vertical = orientation == TMarqueeOrientation::moVertical;
+    marquee.resize(vertical ? QSize(40, 100) : QSize(100, 40));
+    marquee.setSpacing(30);
+    marquee.setLoopSpacing(50);
+    marquee.setStep(step);
+    for (int tag = 0; tag < items; ++tag) {
+        TMarqueeItem *item = marquee.Items()->Add();
+        item->setTag(tag);
+        item->setStyle(TMarqueeStyle::msOwnerDraw);
+    }
+}
+
 } // namespace
 
 class TestMarquee : public QObject {
@@ -132,6 +169,10 @@ private Q_SLOTS:
     void scrolls();
     void screenKeepsScrolledPixels_data();
     void screenKeepsScrolledPixels();
+    void x11WindowMatchesAFullRepaint_data();
+    void x11WindowMatchesAFullRepaint();
+    void x11WideItem();
+    void x11StoppedShowsItsLastStep();
     void loopsEndAndWrapsAreCounted();
     void wrapsSurviveMergedRepaints();
     void stepSettings();
@@ -149,6 +190,7 @@ private Q_SLOTS:
     void clickOpensOnlyWebAndMailLinks();
     void htmlItems();
     void threadedStepsAndDestruction();
+    void prepareOnARunningMarquee();
 };
 
 void TestMarquee::gaps_data()
@@ -253,6 +295,8 @@ void TestMarquee::screenKeepsScrolledPixels_data()
 // per refresh however many steps were taken; what the screen shows must equal a whole repaint.
 void TestMarquee::screenKeepsScrolledPixels()
 {
+    if (QGuiApplication::platformName() == u"xcb"_s)
+        QSKIP("on X11 the marquee draws its own window (x11WindowMatchesAFullRepaint)");
     QFETCH(TMarqueeOrientation, orientation);
     QFETCH(Qt::LayoutDirection, direction);
     QFETCH(int, step);
@@ -260,24 +304,7 @@ void TestMarquee::screenKeepsScrolledPixels()
 
     const bool vertical = orientation == TMarqueeOrientation::moVertical;
     PaintLog marquee(nullptr, TRealTimeMarquee::StepDriver::Manual);
-    marquee.setFont(testFont(16));
-    marquee.setColor(Qt::white);
-    marquee.setLayoutDirection(direction);
-    marquee.setOrientation(orientation);
-    marquee.setOnDrawItem([](TRealTimeMarquee *, TMarqueeItem *item, QImage &bitmap) {
-        const Block &block = blocks[item->Tag()];
-        bitmap = QImage(block.side, block.side, QImage::Format_RGB32);
-        bitmap.fill(block.color);
-    });
-    marquee.resize(vertical ? QSize(40, 100) : QSize(100, 40));
-    marquee.setSpacing(30);
-    marquee.setLoopSpacing(50);
-    marquee.setStep(step);
-    for (int tag = 0; tag < items; ++tag) {
-        TMarqueeItem *item = marquee.Items()->Add();
-        item->setTag(tag);
-        item->setStyle(TMarqueeStyle::msOwnerDraw);
-    }
+    fillWithBlocks(marquee, orientation, direction, step, items, BlockShape::Square);
     marquee.show();
     QVERIFY(QTest::qWaitForWindowExposed(&marquee));
     marquee.setActive(true);
@@ -305,6 +332,108 @@ void TestMarquee::screenKeepsScrolledPixels()
             full.convertToFormat(QImage::Format_RGB32));
     }
     QVERIFY(strips > 25);
+}
+
+void TestMarquee::x11WindowMatchesAFullRepaint_data()
+{
+    scrolls_data();
+}
+
+// On X11 each step draws the frame straight into the marquee's own window; what the X server
+// shows must equal a whole repaint through Qt after every step and after a change of look.
+// Registered as tst_controls_x11, under Xvfb.
+void TestMarquee::x11WindowMatchesAFullRepaint()
+{
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        QSKIP("the marquee draws its own window only on X11");
+    QFETCH(TMarqueeOrientation, orientation);
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(int, step);
+    QFETCH(int, items);
+
+    TRealTimeMarquee marquee(nullptr, TRealTimeMarquee::StepDriver::Manual);
+    // Round blocks: their corners show the background through.
+    fillWithBlocks(marquee, orientation, direction, step, items, BlockShape::Round);
+    marquee.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&marquee));
+    QVERIFY(marquee.testAttribute(Qt::WA_PaintOnScreen)); // Qt paints none of it
+    marquee.setActive(true);
+
+    const auto compareScreen = [&marquee] {
+        const QImage screen = marquee.screen()->grabWindow(marquee.winId()).toImage();
+        const QImage full = marquee.grab().toImage();
+        return screen.convertToFormat(QImage::Format_RGB32)
+            == full.convertToFormat(QImage::Format_RGB32);
+    };
+    for (int round = 0; round < 40; ++round) {
+        for (int n = 0; n < 1 + round % 3; ++n)
+            marquee.TimerTick();
+        QVERIFY2(compareScreen(), qPrintable(u"round %1"_s.arg(round)));
+    }
+    // A new colour lays the round blocks on it anew, without waiting for a step.
+    marquee.setColor(QColor(255, 255, 160));
+    QVERIFY(compareScreen());
+    marquee.TimerTick();
+    QVERIFY(compareScreen());
+}
+
+// A rendering wider than an X11 pixmap may be (a long ticker text) is drawn in pieces; where
+// they meet nothing may be missing or moved.
+void TestMarquee::x11WideItem()
+{
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        QSKIP("the marquee draws its own window only on X11");
+    TRealTimeMarquee marquee(nullptr, TRealTimeMarquee::StepDriver::Manual);
+    marquee.setColor(Qt::white);
+    marquee.setOnDrawItem([](TRealTimeMarquee *, TMarqueeItem *, QImage &bitmap) {
+        // Every column its own colour, so a piece out of place shows.
+        bitmap = QImage(40000, 20, QImage::Format_RGB32);
+        for (int x = 0; x < bitmap.width(); ++x)
+            for (int y = 0; y < bitmap.height(); ++y)
+                bitmap.setPixel(x, y, qRgb(x % 251, (x / 251) % 256, y * 10));
+    });
+    marquee.resize(300, 30);
+    marquee.setStep(97);
+    marquee.Items()->Add()->setStyle(TMarqueeStyle::msOwnerDraw);
+    marquee.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&marquee));
+    marquee.setActive(true);
+    for (int n = 0; n < 420; ++n) {
+        marquee.TimerTick();
+        if (n % 7 != 0)
+            continue;
+        const QImage screen = marquee.screen()->grabWindow(marquee.winId()).toImage();
+        const QImage full = marquee.grab().toImage();
+        QVERIFY2(screen.convertToFormat(QImage::Format_RGB32)
+                == full.convertToFormat(QImage::Format_RGB32),
+            qPrintable(u"step %1"_s.arg(n)));
+    }
+}
+
+// Running on its own, a marquee draws at most once per screen refresh and lets a step leave its
+// drawing to the next; stopped, it shows where its last step left it.
+void TestMarquee::x11StoppedShowsItsLastStep()
+{
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        QSKIP("the marquee draws its own window only on X11");
+    TRealTimeMarquee marquee;
+    fillWithBlocks(
+        marquee, TMarqueeOrientation::moHorizontal, Qt::LeftToRight, 1, 3, BlockShape::Square);
+    marquee.setInterval(3);
+    marquee.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&marquee));
+    marquee.setActive(true);
+    for (int round = 0; round < 5; ++round) {
+        QTest::qWait(70 + 13 * round);
+        marquee.setActive(false); // no step runs or starts after this
+        const QImage screen = marquee.screen()->grabWindow(marquee.winId()).toImage();
+        const QImage full = marquee.grab().toImage();
+        QVERIFY(marquee.CurrentRun().newestOffset > 0);
+        QVERIFY2(screen.convertToFormat(QImage::Format_RGB32)
+                == full.convertToFormat(QImage::Format_RGB32),
+            qPrintable(u"round %1"_s.arg(round)));
+        marquee.setActive(true);
+    }
 }
 
 void TestMarquee::loopsEndAndWrapsAreCounted()
@@ -584,6 +713,8 @@ void TestMarquee::resizeAndOrientation()
 
 void TestMarquee::pausesWhileTheUiIsStalled()
 {
+    if (QGuiApplication::platformName() == u"xcb"_s)
+        QSKIP("on X11 the steps draw themselves: nothing waits for the UI thread");
     Fixture f(QSize(100, 30));
     f.addBlock(0);
     f.marquee->setActive(true);
@@ -855,6 +986,52 @@ void TestMarquee::threadedStepsAndDestruction()
     marquee->setActive(true);
     QTRY_VERIFY(marquee->VisibleCount() > 0 || !marquee->Active());
     marquee.reset(); // joins the stepping thread while it may be in a step
+}
+
+// Prepare is public: called on a running marquee, from a thread that does not hold the lock, it
+// renders under the lock, and a rendering of another size moves the run along. Run under
+// ThreadSanitizer in its own build.
+void TestMarquee::prepareOnARunningMarquee()
+{
+    auto marquee = std::make_unique<TRealTimeMarquee>();
+    marquee->resize(300, 40);
+    marquee->setInterval(1);
+    marquee->setSpacing(0);
+    std::atomic<int> side { 10 };
+    marquee->setOnDrawItem([&side](TRealTimeMarquee *, TMarqueeItem *, QImage &bitmap) {
+        bitmap = QImage(side.load(), side.load(), QImage::Format_RGB32);
+        bitmap.fill(Qt::blue);
+    });
+    marquee->Items()->Add()->setStyle(TMarqueeStyle::msOwnerDraw);
+    marquee->Items()->Add()->setStyle(TMarqueeStyle::msOwnerDraw);
+    marquee->setActive(true);
+    marquee->show();
+    QTRY_VERIFY(marquee->VisibleCount() > 0);
+
+    TMarqueeItem *item = marquee->Items()->Items(0);
+    std::thread other([&] {
+        for (int n = 0; n < 300; ++n)
+            marquee->Items()->Items(1)->Prepare();
+    });
+    for (int n = 0; n < 300; ++n) {
+        side.store(10 + n % 7);
+        item->Prepare();
+        if (n % 30 == 0)
+            QCoreApplication::processEvents();
+    }
+    other.join();
+    // Both items now have the last size, and the run, rebuilt from it, goes on.
+    side.store(16);
+    item->Prepare();
+    marquee->Items()->Items(1)->Prepare();
+    QCOMPARE(item->GetWidth(), 16);
+    marquee->Lock();
+    const Run built = marquee->CurrentRun();
+    marquee->RecalcVisible();
+    QCOMPARE(marquee->CurrentRun(), built);
+    marquee->Unlock();
+    const int offset = built.newestOffset;
+    QTRY_VERIFY(marquee->CurrentRun().newestOffset != offset);
 }
 
 std::unique_ptr<QObject> makeMarqueeTest()
