@@ -10,10 +10,12 @@
 #include "app/pages/datapage.h"
 #include "dialogs/bakiyesiparisleru.h"
 #include "dialogs/seccariu.h"
+#include "platform/rpcerrors.h"
 #include "platform/widgets/gridview.h"
 #include "sampledispatcher.h"
 #include "sampleserver.h"
 #include "sampleservice.h"
+#include "server/guarded.h"
 #include "support/closedport.h"
 #include "support/userinput.h"
 
@@ -206,7 +208,7 @@ void TestAccountChange::pagesAfterTheChange()
     if (change == Change::ServerDown)
         QVERIFY(env.answers.texts().contains(noConnection));
     if (sheet == u"ssepet" && change != Change::ServerUp && change != Change::ServerDown)
-        QCOMPARE(env.answers.texts().last(), refused.message);
+        QCOMPARE(env.answers.texts().last(), hataMetni(ServerError(refused.message.toStdString())));
 
     // Shown again, the page holds the new account's rows or, when its load fails, none, and
     // says so.
@@ -270,7 +272,7 @@ void TestAccountChange::balancesShownWhileTheBasketReloadFails()
     whenShown<Tseccari>([](Tseccari *seccari) { chooseAccount(seccari, 2); });
     QTest::mouseClick(child<QPushButton>(form, u"musteritus"_s), Qt::LeftButton);
     QTRY_COMPARE(form.sbilgi().CARINO(), 2);
-    QCOMPARE(env.answers.texts().last(), refused.message);
+    QCOMPARE(env.answers.texts().last(), hataMetni(ServerError(refused.message.toStdString())));
     // The change went through to its end: the stock list in front, nothing of account 1's
     // balances left, and the balances of account 2 when the page is shown again.
     QCOMPARE(pages->currentWidget()->objectName(), u"sstoklistesi"_s);
