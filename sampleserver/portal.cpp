@@ -63,7 +63,12 @@ Portal::Portal(SampleService &service, const PortalLimits &limits)
             texts[7] = form.queryItemValue(u"telefon"_s, QUrl::FullyDecoded).left(50);
             texts[12] = form.queryItemValue(u"yetkili"_s, QUrl::FullyDecoded).left(100);
             texts[14] = form.queryItemValue(u"mail"_s, QUrl::FullyDecoded).left(100);
-            m_service.MailGonserCari(texts);
+            // Nothing is stored once the day's or the store's request limit is reached: the
+            // visitor must not be told otherwise.
+            if (m_service.MailGonserCari(texts) == 0)
+                return page(u"Tovrane B2B İstek Formu"_s,
+                    u"<p id=\"sonuc\">İsteğiniz şu anda alınamadı. Lütfen daha sonra yeniden "
+                    "deneyin.</p>"_s);
             return page(u"Tovrane B2B İstek Formu"_s,
                 u"<p id=\"sonuc\">İsteğiniz alındı. En kısa sürede size dönüş yapılacaktır.</p>"_s);
         }
