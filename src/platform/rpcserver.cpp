@@ -1,6 +1,7 @@
 #include "platform/rpcserver.h"
 
 #include "platform/rpcerrors.h"
+#include "platform/rpchello.h"
 
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -71,11 +72,20 @@ int openFilesLimit()
     return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
+// One request handed to a worker, with what the connection knows of its peer.
+struct Job {
+    quint64 connectionId = 0;
+    QByteArray payload;
+    QHostAddress peer;
+    std::optional<QByteArray> hello;
+};
+
 // What a worker hands back to the I/O thread for one request.
 struct Outcome {
     QByteArray bytes; // the framed reply, or the part of it to send
     bool closeBefore = false; // close without writing anything
     bool closeAfter = false; // close once the bytes are written
+    std::optional<QByteArray> hello; // a hello taken: the connection's record from now on
 };
 
 } // namespace
@@ -94,9 +104,11 @@ public:
         qint64 reserved = 0; // the length of the request admitted and being read
         qint64 payload = 0; // bytes of the request a worker has
         qint64 held = 0; // what this connection counts against the memory budget
+        QHostAddress peer;
+        std::optional<QByteArray> hello; // the record of the last hello taken
     };
 
-    using Submit = std::function<void(quint64 connectionId, QByteArray payload)>;
+    using Submit = std::function<void(Job job)>;
 
     Hub(std::atomic<int> &count, std::atomic<quint64> &refused, std::atomic<qint64> &peak,
         std::atomic<quint64> &nextId, int cap, Submit submit,
@@ -159,6 +171,8 @@ public:
             return;
         Connection &c = it->second;
         c.payload = 0;
+        if (outcome.hello)
+            c.hello = outcome.hello;
         if (outcome.closeBefore) {
             drop(id);
             return;
@@ -217,6 +231,7 @@ private:
             Connection &c = m_byId[id];
             c.socket = socket;
             c.id = id;
+            c.peer = socket->peerAddress();
             c.deadline = Clock::now() + m_timeouts().idleTimeout;
             ++m_count;
             QObject::connect(socket, &QTcpSocket::readyRead, this, [this, id] { input(id); });
@@ -298,7 +313,7 @@ private:
         c.deadline = Clock::time_point::max();
         c.payload = payload.size();
         account(c);
-        m_submit(id, std::move(payload));
+        m_submit(Job { id, std::move(payload), c.peer, c.hello });
     }
 
     void progress(quint64 id)
@@ -348,7 +363,8 @@ private:
     void account(Connection &c)
     {
         const qint64 now = std::max(c.buffer.size(), c.reserved + rpc::kFrameHeaderSize) + c.payload
-            + (c.state == Connection::State::Writing ? c.socket->bytesToWrite() : 0);
+            + (c.state == Connection::State::Writing ? c.socket->bytesToWrite() : 0)
+            + (c.hello ? c.hello->size() : 0);
         const bool freed = now < c.held;
         m_held += now - c.held;
         c.held = now;
@@ -419,27 +435,45 @@ struct RpcServer::Engine {
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::pair<quint64, QByteArray>> jobs;
+    std::deque<Job> jobs;
     bool stopping = false;
     std::vector<std::thread> workers;
 };
 
 namespace {
 
-Outcome answer(RpcDispatcher &dispatcher, quint64 connectionId, const QByteArray &payload)
+// A payload that is no request may be a hello: the connection's record is taken as it is (the
+// dispatcher judges it at each call) and acknowledged.
+Outcome greet(const QByteArray &payload)
+{
+    Outcome outcome;
+    try {
+        const rpc::HelloRequest hello = rpc::decodeHello(payload);
+        outcome.bytes = rpc::frame(rpc::encodeHelloAnswer(hello.refusal));
+        if (!hello.refusal)
+            outcome.hello = hello.record;
+    } catch (const RpcError &) {
+        outcome.closeBefore = true; // nothing sensible can be answered to what we cannot read
+    }
+    return outcome;
+}
+
+Outcome answer(RpcDispatcher &dispatcher, Job &job)
 {
     rpc::Request request;
     try {
-        request = rpc::decodeRequest(payload);
+        request = rpc::decodeRequest(job.payload);
     } catch (const RpcError &) {
-        return { {}, true, false }; // nothing sensible can be answered to a request we cannot read
+        return greet(job.payload);
     }
     RpcCall call;
     call.command = request.command;
     if (request.command.startsWith(rpc::kCommandPrefix))
         call.method = request.command.mid(rpc::kCommandPrefix.size());
     call.params = std::move(request.params);
-    call.connectionId = connectionId;
+    call.connectionId = job.connectionId;
+    call.peer = std::move(job.peer);
+    call.hello = std::move(job.hello);
 
     rpc::Reply reply;
     reply.id = request.id;
@@ -451,8 +485,11 @@ Outcome answer(RpcDispatcher &dispatcher, quint64 connectionId, const QByteArray
     } catch (...) {
         reply.error = u"internal server error"_s;
     }
-    if (answer.drop == RpcAnswer::Drop::BeforeReply)
-        return { {}, true, false };
+    if (answer.drop == RpcAnswer::Drop::BeforeReply) {
+        Outcome dropped;
+        dropped.closeBefore = true;
+        return dropped;
+    }
     if (!reply.error) {
         reply.result = std::move(answer.result);
         reply.outs = std::move(answer.outs);
@@ -566,10 +603,10 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
     raiseOpenFilesLimit();
     auto engine = std::make_unique<Engine>();
     Engine *e = engine.get();
-    const auto submit = [e](quint64 id, QByteArray payload) {
+    const auto submit = [e](Job job) {
         {
             std::lock_guard lock(e->mutex);
-            e->jobs.emplace_back(id, std::move(payload));
+            e->jobs.push_back(std::move(job));
         }
         e->wake.notify_one();
     };
@@ -605,7 +642,7 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
     for (int i = 0; i < workers; ++i) {
         engine->workers.emplace_back([this, e] {
             for (;;) {
-                std::pair<quint64, QByteArray> job;
+                Job job;
                 {
                     std::unique_lock lock(e->mutex);
                     e->wake.wait(lock, [e] { return e->stopping || !e->jobs.empty(); });
@@ -614,14 +651,14 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                     job = std::move(e->jobs.front());
                     e->jobs.pop_front();
                 }
-                Outcome outcome = answer(m_dispatcher, job.first, job.second);
+                Outcome outcome = answer(m_dispatcher, job);
                 std::lock_guard lock(e->mutex);
                 if (e->stopping || !e->hub)
                     return;
                 Hub *hub = e->hub;
                 QMetaObject::invokeMethod(
                     hub,
-                    [hub, id = job.first, outcome = std::move(outcome)] {
+                    [hub, id = job.connectionId, outcome = std::move(outcome)] {
                         hub->finish(id, outcome);
                     },
                     Qt::QueuedConnection);
