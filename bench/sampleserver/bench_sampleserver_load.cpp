@@ -116,7 +116,9 @@ struct ServerProcess {
     {
         port = freePort();
         QStringList args { u"--db"_s, db, u"--port"_s, QString::number(port), u"--portal-port"_s,
-            QString::number(freePort()), u"--register-machine"_s, u"BENCH:BAYI"_s };
+            QString::number(freePort()), u"--register-machine"_s, u"BENCH:BAYI"_s,
+            // Every client comes from 127.0.0.1 here.
+            u"--connections-per-address"_s, u"1000"_s };
         if (workers > 0)
             args << u"--workers"_s << QString::number(workers);
         process.start(QString::fromUtf8(TOVRANE_SAMPLE_SERVER_EXE), args);
@@ -156,6 +158,7 @@ int main(int argc, char *argv[])
         SampleServerOptions pooled;
         pooled.portal = false;
         pooled.callers = CallerPolicy::withoutHellos();
+        pooled.limits.maxConnectionsPerAddress = 1000;
         SampleServerOptions single = pooled;
         single.limits.workers = 1;
         SampleServer many(pooled);

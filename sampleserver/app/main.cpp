@@ -47,10 +47,14 @@ int main(int argc, char *argv[])
         u"machine-id"_s, u"Print this machine's identifier and exit."_s);
     const QCommandLineOption workersOption(
         u"workers"_s, u"Calls run at once (default: twice the cores, at least 8)."_s, u"N"_s);
+    const QCommandLineOption perAddressOption(u"connections-per-address"_s,
+        u"Connections from one address at once (default: 128); raise it for clients behind one "
+        "address translator."_s,
+        u"N"_s);
     const QCommandLineOption noServeOption(
         u"no-serve"_s, u"Exit after registering instead of serving."_s);
     parser.addOptions({ dbOption, hostOption, portOption, portalPortOption, registerOption,
-        registerThisOption, machineIdOption, workersOption, noServeOption });
+        registerThisOption, machineIdOption, workersOption, perAddressOption, noServeOption });
     parser.addPositionalArgument(
         u"USER"_s, u"With --register-machine ID: the sample user, in the same order."_s);
     parser.process(app);
@@ -93,6 +97,14 @@ int main(int argc, char *argv[])
         options.limits.workers = parser.value(workersOption).toInt(&ok);
         if (!ok || options.limits.workers < 1) {
             err << "--workers expects a number of 1 or more" << Qt::endl;
+            return 2;
+        }
+    }
+
+    if (parser.isSet(perAddressOption)) {
+        options.limits.maxConnectionsPerAddress = parser.value(perAddressOption).toInt(&ok);
+        if (!ok || options.limits.maxConnectionsPerAddress < 1) {
+            err << "--connections-per-address expects a number of 1 or more" << Qt::endl;
             return 2;
         }
     }

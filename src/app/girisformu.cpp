@@ -16,6 +16,7 @@
 #include "server/beklesinu.h"
 #include "server/guarded.h"
 #include "server/proxim.h"
+#include "server/recordjson.h"
 #include "server/utils.h"
 #include "ui_girisformu.h"
 
@@ -258,6 +259,9 @@ void Tgirisform::girisKarari(bool dogrusonuc)
     if (m_ui->adi->text() == Bilgim->ADI() && m_ui->sifre->text() == Bilgim->SIFRE()) {
         AyarKaydet();
         if (Bilgim->AKTIF() == 1) {
+            // From here on the main connection, and every clone taken of it, tells the server
+            // who it is before its first call.
+            bagim->setHello(QByteArray::fromStdString(recordjson::toJsonText(*Bilgim)));
             if (CustomerLayout::forLogin(*Bilgim).staff) {
                 const int secim = CariSecimiAc();
                 if (secim == 0) {

@@ -1,6 +1,7 @@
 #include "platform/rpcconnection.h"
 
 #include "platform/rpcerrors.h"
+#include "platform/rpchello.h"
 #include "platform/rpctexts.h"
 #include "platform/seams.h"
 
@@ -22,8 +23,16 @@ namespace {
 // painting (the widget layer holds the user's input off meanwhile); elsewhere it blocks.
 enum class Waited { Done, TimedOut, Ended };
 
-// Waits until `done` holds, checked again whenever the socket makes progress. `timeout` bounds the
-// time without progress. Ended: the socket failed or was closed before `done` held.
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds remaining(Clock::time_point deadline)
+{
+    return std::max(std::chrono::milliseconds(0),
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
+}
+
+// Waits until `done` holds, checked again whenever the socket makes progress, but no longer than
+// `timeout` in all. Ended: the socket failed or was closed before `done` held.
 Waited waitInEventLoop(
     QTcpSocket &socket, std::chrono::milliseconds timeout, const std::function<bool()> &done)
 {
@@ -39,8 +48,6 @@ Waited waitInEventLoop(
         if (done()) {
             result = Waited::Done;
             loop.quit();
-        } else {
-            timer.start(timeout);
         }
     };
     const auto ended = [&] {
@@ -144,6 +151,7 @@ void RpcConnection::open()
     }
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket = std::move(socket);
+    m_greeted = false;
 }
 
 void RpcConnection::close()
@@ -159,6 +167,7 @@ void RpcConnection::close()
     }
     m_socket->abort();
     m_socket.reset();
+    m_greeted = false;
 }
 
 bool RpcConnection::isOpen() const
@@ -173,28 +182,66 @@ std::unique_ptr<RpcConnection> RpcConnection::clone() const
     copy->m_port = m_port;
     copy->m_connectTimeout = m_connectTimeout;
     copy->m_readTimeout = m_readTimeout;
+    copy->m_hello = m_hello;
     return copy;
 }
 
-void RpcConnection::exchangeInEventLoop(const QByteArray &framed)
+void RpcConnection::setHello(std::optional<QByteArray> record)
 {
+    if (record == m_hello)
+        return;
+    m_hello = std::move(record);
+    m_greeted = false;
+}
+
+QByteArray RpcConnection::exchange(const QByteArray &framed)
+{
+    // One deadline for the whole exchange: a server that sends a byte now and then cannot hold
+    // the caller beyond it.
+    const auto deadline = Clock::now() + m_readTimeout;
     QTcpSocket &socket = *m_socket;
-    if (socket.write(framed) != framed.size())
-        throw ConnectionError(rpc::writeFailedText());
-    switch (
-        waitInEventLoop(socket, m_readTimeout, [&socket] { return socket.bytesToWrite() == 0; })) {
-    case Waited::Done:
-        break;
-    case Waited::TimedOut:
-        throw ConnectionError(rpc::notSentText(m_readTimeout));
-    case Waited::Ended:
-        throw ConnectionError(rpc::writeFailedText());
+    if (seams::isUiThread()) {
+        m_inCall = true;
+        const auto leave = qScopeGuard([this] { m_inCall = false; });
+        const seams::ServerWaitScope waiting;
+        if (socket.write(framed) != framed.size())
+            throw ConnectionError(rpc::writeFailedText());
+        switch (waitInEventLoop(
+            socket, remaining(deadline), [&socket] { return socket.bytesToWrite() == 0; })) {
+        case Waited::Done:
+            break;
+        case Waited::TimedOut:
+            throw ConnectionError(rpc::notSentText(m_readTimeout));
+        case Waited::Ended:
+            throw ConnectionError(rpc::writeFailedText());
+        }
+        if (waitInEventLoop(
+                socket, remaining(deadline), [&socket] { return frameBuffered(socket); })
+            == Waited::TimedOut)
+            throw ConnectionError(rpc::noAnswerText(m_readTimeout));
+    } else {
+        rpc::writeFrame(socket, framed, remaining(deadline));
+        while (!frameBuffered(socket)) {
+            const auto left = remaining(deadline);
+            if (left.count() == 0)
+                throw ConnectionError(rpc::noAnswerText(m_readTimeout));
+            // Fails at once when the socket has ended: the codec then says how.
+            if (!socket.waitForReadyRead(int(left.count()))
+                && socket.state() != QAbstractSocket::ConnectedState)
+                break;
+        }
     }
-    // The reply is gathered here; the codec then reads it whole, or finds the socket closed and
-    // says so in its own words.
-    if (waitInEventLoop(socket, m_readTimeout, [&socket] { return frameBuffered(socket); })
-        == Waited::TimedOut)
-        throw ConnectionError(rpc::noAnswerText(m_readTimeout));
+    // The reply is buffered whole here, or the socket has ended and the codec says so in its own
+    // words.
+    return rpc::readFrame(socket, remaining(deadline));
+}
+
+void RpcConnection::greet()
+{
+    if (!m_hello || m_greeted)
+        return;
+    rpc::checkHelloAnswer(exchange(rpc::frame(rpc::encodeHello(*m_hello))));
+    m_greeted = true;
 }
 
 void RpcConnection::closeAndRethrow()
@@ -222,16 +269,9 @@ RpcConnection::Result RpcConnection::call(
 
     rpc::Reply reply;
     try {
-        const QByteArray framed = rpc::frame(rpc::encodeRequest(request));
-        if (seams::isUiThread()) {
-            m_inCall = true;
-            const auto leave = qScopeGuard([this] { m_inCall = false; });
-            const seams::ServerWaitScope waiting;
-            exchangeInEventLoop(framed);
-        } else {
-            rpc::writeFrame(*m_socket, framed, m_readTimeout);
-        }
-        reply = rpc::decodeReply(rpc::readFrame(*m_socket, m_readTimeout));
+        // A refused hello closes too: the next attempt presents it on a fresh connection.
+        greet();
+        reply = rpc::decodeReply(exchange(rpc::frame(rpc::encodeRequest(request))));
     } catch (const RpcError &) {
         closeAndRethrow();
     }

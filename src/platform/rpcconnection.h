@@ -2,12 +2,17 @@
 
 // The client end of the remote-method wire: one TCP connection to the application server.
 //
-// Every call waits for its reply, bounded by the connect and read timeouts. On the UI thread the
+// Every call waits for its reply, bounded by the connect timeout and the read timeout, which
+// bounds the whole exchange from the request's first byte to the reply's last. On the UI thread the
 // wait spins a local event loop under a seams::ServerWaitScope, so the windows keep painting while
 // the user's input is held off; on other threads it blocks. A connection
 // belongs to the thread that made it (calls from another thread throw std::logic_error); background
 // work takes a clone(). After any transport or protocol failure the connection is closed, so a late
 // reply to a failed call is never read as the answer to the next one; the caller may open it again.
+//
+// Once logged in, a connection carries the login record as its hello: it presents the record at
+// the start of the connection, before its first call (again after each reopening), and so do its
+// clones.
 
 #include "platform/rpccodec.h"
 
@@ -15,6 +20,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 class QThread;
@@ -35,7 +41,8 @@ public:
     void setPort(const QString &port) { m_port = port; }
     std::chrono::milliseconds connectTimeout() const { return m_connectTimeout; }
     void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
-    // The longest wait for the next piece of a reply (and for a request to be taken).
+    // The longest a call waits for its whole reply, from handing over its request; a server that
+    // trickles bytes does not extend it.
     std::chrono::milliseconds readTimeout() const { return m_readTimeout; }
     void setReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
 
@@ -45,8 +52,14 @@ public:
     void close();
     bool isOpen() const;
 
-    // A closed connection with the same host, port and timeouts, for use on another thread. The
-    // clone's owning thread is the one that first opens it.
+    // The login record's JSON text this connection presents in its hello; none before the login.
+    // Takes effect before the next call: an open connection presents a record it has not yet
+    // presented then.
+    const std::optional<QByteArray> &hello() const { return m_hello; }
+    void setHello(std::optional<QByteArray> record);
+
+    // A closed connection with the same host, port, timeouts and hello, for use on another
+    // thread. The clone's owning thread is the one that first opens it.
     std::unique_ptr<RpcConnection> clone() const;
 
     struct Result {
@@ -63,9 +76,11 @@ public:
 
 private:
     void checkThread();
-    // The UI thread's send and wait for the reply: returns once a whole frame is buffered or the
-    // socket has ended. Throws ConnectionError on a timeout.
-    void exchangeInEventLoop(const QByteArray &framed);
+    // Sends one frame and returns the payload of the frame that answers it, all within the read
+    // timeout. Throws ConnectionError or ProtocolError; the caller closes.
+    QByteArray exchange(const QByteArray &framed);
+    // Presents the hello when this socket has not presented the current one.
+    void greet();
     // Called inside a catch block: closes, then rethrows the exception being handled.
     [[noreturn]] void closeAndRethrow();
 
@@ -76,5 +91,7 @@ private:
     std::unique_ptr<QTcpSocket> m_socket;
     QThread *m_thread = nullptr; // the owning thread, fixed at the first open
     quint64 m_nextId = 1;
+    std::optional<QByteArray> m_hello;
+    bool m_greeted = false; // this socket presented m_hello
     bool m_inCall = false; // inside a UI-thread wait for a reply
 };

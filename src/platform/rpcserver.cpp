@@ -1,8 +1,10 @@
 #include "platform/rpcserver.h"
 
 #include "platform/rpcerrors.h"
+#include "platform/rpchello.h"
 
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -71,19 +73,58 @@ int openFilesLimit()
     return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
+// One request handed to a worker, with what the connection knows of its peer.
+struct Job {
+    quint64 connectionId = 0;
+    QByteArray payload;
+    QHostAddress peer;
+    std::optional<QByteArray> hello;
+};
+
 // What a worker hands back to the I/O thread for one request.
 struct Outcome {
     QByteArray bytes; // the framed reply, or the part of it to send
     bool closeBefore = false; // close without writing anything
     bool closeAfter = false; // close once the bytes are written
+    std::optional<QByteArray> hello; // a hello taken: the connection's record from now on
+};
+
+// The address a connection counts under: an IPv4 peer reached through an IPv6 socket is the same
+// peer as over IPv4.
+QHostAddress peerOf(const sockaddr *from)
+{
+    QHostAddress address(from);
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    return isIPv4 ? QHostAddress(ipv4) : address;
+}
+
+struct AddressHash {
+    std::size_t operator()(const QHostAddress &address) const { return qHash(address); }
 };
 
 } // namespace
 
 // The I/O side: lives on its own thread with an event loop, owns the listening socket and every
 // connection. Only that thread touches them.
+//
+// It also decides which request runs next. A request read whole waits in its address's queue;
+// a free worker takes the next address's oldest request in turn, so the requests of one busy
+// address cannot push those of another back. An address whose connections hold more than its
+// budget (replies its client does not take, mostly) gets no further requests run or read until
+// they drain, and it runs at most a share of the workers at once.
 class Hub : public QObject {
 public:
+    // What the connections from one address hold together.
+    struct Peer {
+        int connections = 0;
+        int running = 0; // requests a worker has
+        qint64 held = 0; // bytes counted against the address's budget (see account())
+        qint64 queued = 0; // of which: requests waiting for a worker
+        std::deque<Job> waiting;
+        bool inTurn = false; // listed in m_turns
+    };
+
     struct Connection {
         QTcpSocket *socket = nullptr;
         quint64 id = 0;
@@ -94,18 +135,23 @@ public:
         qint64 reserved = 0; // the length of the request admitted and being read
         qint64 payload = 0; // bytes of the request a worker has
         qint64 held = 0; // what this connection counts against the memory budget
+        QHostAddress peer;
+        Peer *from = nullptr; // the state of `peer`, which outlives the connection
+        std::optional<QByteArray> hello; // the record of the last hello taken
     };
 
-    using Submit = std::function<void(quint64 connectionId, QByteArray payload)>;
+    using Submit = std::function<void(Job job)>;
 
     Hub(std::atomic<int> &count, std::atomic<quint64> &refused, std::atomic<qint64> &peak,
-        std::atomic<quint64> &nextId, int cap, Submit submit,
+        std::atomic<quint64> &nextId, int cap, int workers, Submit submit,
         std::function<RpcServerLimits()> timeouts)
         : m_count(count)
         , m_refused(refused)
         , m_peak(peak)
         , m_nextId(nextId)
         , m_cap(cap)
+        , m_workers(workers)
+        , m_idleWorkers(workers)
         , m_submit(std::move(submit))
         , m_timeouts(std::move(timeouts))
     {
@@ -152,13 +198,22 @@ public:
     QString errorString() const { return m_listener.errorString(); }
 
     // A worker's result for a connection (which may have closed meanwhile).
-    void finish(quint64 id, const Outcome &outcome)
+    void finish(quint64 id, const QHostAddress &peer, const Outcome &outcome)
     {
+        ++m_idleWorkers;
+        if (const auto from = m_peers.find(peer); from != m_peers.end()) {
+            --from->second.running;
+            forgetIfUnused(peer);
+        }
         const auto it = m_byId.find(id);
-        if (it == m_byId.end())
+        if (it == m_byId.end()) {
+            pump();
             return;
+        }
         Connection &c = it->second;
         c.payload = 0;
+        if (outcome.hello)
+            c.hello = outcome.hello;
         if (outcome.closeBefore) {
             drop(id);
             return;
@@ -173,6 +228,7 @@ public:
         account(c);
         if (c.socket->bytesToWrite() == 0)
             written(id);
+        pump();
     }
 
 private:
@@ -188,8 +244,10 @@ private:
         // A bounded batch: the listening socket stays readable, so the rest comes on the next
         // round, after the other connections had their turn.
         for (int round = 0; round < kAcceptBatch && !m_paused; ++round) {
+            sockaddr_storage from {};
+            socklen_t fromSize = sizeof from;
             const int descriptor = ::accept4(static_cast<int>(m_listener.socketDescriptor()),
-                nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                reinterpret_cast<sockaddr *>(&from), &fromSize, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (descriptor < 0) {
                 if (errno == EAGAIN || errno == EWOULDBLOCK)
                     return; // the queue is empty: wait for the next connection
@@ -200,23 +258,31 @@ private:
                 pauseAccepting();
                 return;
             }
-            if (static_cast<int>(m_byId.size()) >= m_cap) {
+            const QHostAddress address = peerOf(reinterpret_cast<const sockaddr *>(&from));
+            Peer &peer = m_peers[address];
+            if (static_cast<int>(m_byId.size()) >= m_cap
+                || peer.connections >= m_timeouts().maxConnectionsPerAddress) {
                 ++m_refused;
                 ::close(descriptor);
+                forgetIfUnused(address);
                 continue;
             }
             auto *socket = new QTcpSocket;
             if (!socket->setSocketDescriptor(descriptor)) {
                 delete socket;
                 ::close(descriptor);
+                forgetIfUnused(address);
                 continue;
             }
+            ++peer.connections;
             socket->setReadBufferSize(kSocketBuffer);
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             const quint64 id = m_nextId++;
             Connection &c = m_byId[id];
             c.socket = socket;
             c.id = id;
+            c.peer = address;
+            c.from = &peer;
             c.deadline = Clock::now() + m_timeouts().idleTimeout;
             ++m_count;
             QObject::connect(socket, &QTcpSocket::readyRead, this, [this, id] { input(id); });
@@ -277,11 +343,15 @@ private:
             return;
         }
         if (c.reserved == 0) {
-            // A request is admitted when its whole length fits the memory budget (or nothing
-            // else is held); otherwise it waits, its bytes in the kernel and the peer's sending
-            // stalled, until replies drain or connections go. Admitted requests always complete,
-            // so waiting ones cannot hold the budget among themselves.
-            if (m_held > 0 && m_held + qint64(length) > m_timeouts().memoryBudget) {
+            // A request is admitted when its whole length fits the memory budget and its
+            // address's budget (or nothing else is held there); otherwise it waits, its bytes in
+            // the kernel and the peer's sending stalled, until replies drain or connections go.
+            // Admitted requests always complete, so waiting ones cannot hold a budget among
+            // themselves, and one address cannot take what the others need.
+            const RpcServerLimits limits = m_timeouts();
+            const Peer &peer = *c.from;
+            if ((m_held > c.held && m_held + qint64(length) > limits.memoryBudget)
+                || (peer.held > c.held && peer.held + qint64(length) > limits.addressBudget)) {
                 m_starved = true;
                 return;
             }
@@ -298,7 +368,69 @@ private:
         c.deadline = Clock::time_point::max();
         c.payload = payload.size();
         account(c);
-        m_submit(id, std::move(payload));
+        Peer &peer = *c.from;
+        peer.queued += c.payload;
+        m_queued += c.payload;
+        peer.waiting.push_back(Job { id, std::move(payload), c.peer, c.hello });
+        if (!peer.inTurn) {
+            peer.inTurn = true;
+            m_turns.push_back(c.peer);
+        }
+        pump();
+    }
+
+    // Hands waiting requests to the free workers, one address after the other.
+    void pump()
+    {
+        if (m_pumping)
+            return;
+        m_pumping = true;
+        const auto done = qScopeGuard([this] { m_pumping = false; });
+        const RpcServerLimits limits = m_timeouts();
+        const int share
+            = limits.runningPerAddress > 0 ? limits.runningPerAddress : std::max(1, m_workers / 2);
+        // Each address gets one look per round; a round that starts nothing ends the pumping.
+        bool started = true;
+        while (m_idleWorkers > 0 && started && !m_turns.empty()) {
+            started = false;
+            for (std::size_t n = m_turns.size(); n > 0 && m_idleWorkers > 0; --n) {
+                const QHostAddress address = m_turns.front();
+                m_turns.pop_front();
+                Peer &peer = m_peers.at(address);
+                if (peer.waiting.empty()) {
+                    peer.inTurn = false;
+                    forgetIfUnused(address);
+                    continue;
+                }
+                // What the address holds besides the requests waiting here: replies above all.
+                const bool mayRun = peer.running < share
+                    && peer.held - peer.queued < limits.addressBudget
+                    && m_held - m_queued < limits.memoryBudget;
+                if (mayRun) {
+                    Job job = std::move(peer.waiting.front());
+                    peer.waiting.pop_front();
+                    peer.queued -= job.payload.size();
+                    m_queued -= job.payload.size();
+                    ++peer.running;
+                    --m_idleWorkers;
+                    m_submit(std::move(job));
+                    started = true;
+                }
+                if (peer.waiting.empty())
+                    peer.inTurn = false;
+                else
+                    m_turns.push_back(address);
+            }
+        }
+    }
+
+    // An address's state goes once nothing of it is left.
+    void forgetIfUnused(const QHostAddress &address)
+    {
+        const auto it = m_peers.find(address);
+        if (it != m_peers.end() && it->second.connections == 0 && it->second.running == 0
+            && it->second.waiting.empty() && !it->second.inTurn)
+            m_peers.erase(it);
     }
 
     void progress(quint64 id)
@@ -332,8 +464,22 @@ private:
         if (it == m_byId.end())
             return;
         QTcpSocket *socket = it->second.socket;
+        const QHostAddress address = it->second.peer;
+        Peer &peer = *it->second.from;
         m_held -= it->second.held;
+        peer.held -= it->second.held;
+        --peer.connections;
+        // A request of this connection still waiting for a worker goes with it.
+        for (auto job = peer.waiting.begin(); job != peer.waiting.end(); ++job) {
+            if (job->connectionId == id) {
+                peer.queued -= job->payload.size();
+                m_queued -= job->payload.size();
+                peer.waiting.erase(job);
+                break;
+            }
+        }
         m_byId.erase(it);
+        forgetIfUnused(address);
         socket->disconnect(this);
         socket->abort();
         socket->deleteLater();
@@ -348,9 +494,11 @@ private:
     void account(Connection &c)
     {
         const qint64 now = std::max(c.buffer.size(), c.reserved + rpc::kFrameHeaderSize) + c.payload
-            + (c.state == Connection::State::Writing ? c.socket->bytesToWrite() : 0);
+            + (c.state == Connection::State::Writing ? c.socket->bytesToWrite() : 0)
+            + (c.hello ? c.hello->size() : 0);
         const bool freed = now < c.held;
         m_held += now - c.held;
+        c.from->held += now - c.held;
         c.held = now;
         if (m_held > m_peak.load())
             m_peak = m_held;
@@ -360,14 +508,18 @@ private:
             resumeStarved();
     }
 
-    // Once memory is back under the budget, the connections that were left waiting go on.
+    // Once memory comes free, the connections that were left waiting, and the requests waiting
+    // for a worker, go on where their budgets now allow.
     void resumeStarved()
     {
-        if (!m_starved || m_held >= m_timeouts().memoryBudget || m_resumeQueued)
+        if (m_resumeQueued || (!m_starved && m_turns.empty()))
             return;
         m_resumeQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_resumeQueued = false;
+            pump();
+            if (!m_starved)
+                return;
             m_starved = false;
             std::vector<quint64> waiting;
             for (const auto &[id, c] : m_byId) {
@@ -399,11 +551,17 @@ private:
     QSocketNotifier m_acceptor { QSocketNotifier::Read }; // the listening socket is readable
     QTimer m_sweep;
     std::unordered_map<quint64, Connection> m_byId;
+    std::unordered_map<QHostAddress, Peer, AddressHash> m_peers;
+    std::deque<QHostAddress> m_turns; // the addresses with requests waiting, in turn
+    bool m_pumping = false;
+    qint64 m_queued = 0; // bytes of requests waiting for a worker
     std::atomic<int> &m_count;
     std::atomic<quint64> &m_refused;
     std::atomic<qint64> &m_peak;
     std::atomic<quint64> &m_nextId;
     int m_cap;
+    int m_workers;
+    int m_idleWorkers;
     bool m_paused = false;
     qint64 m_held = 0; // bytes all connections hold (see account())
     bool m_starved = false; // a request waits for memory
@@ -419,27 +577,45 @@ struct RpcServer::Engine {
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::pair<quint64, QByteArray>> jobs;
+    std::deque<Job> jobs;
     bool stopping = false;
     std::vector<std::thread> workers;
 };
 
 namespace {
 
-Outcome answer(RpcDispatcher &dispatcher, quint64 connectionId, const QByteArray &payload)
+// A payload that is no request may be a hello: the connection's record is taken as it is (the
+// dispatcher judges it at each call) and acknowledged.
+Outcome greet(const QByteArray &payload)
+{
+    Outcome outcome;
+    try {
+        const rpc::HelloRequest hello = rpc::decodeHello(payload);
+        outcome.bytes = rpc::frame(rpc::encodeHelloAnswer(hello.refusal));
+        if (!hello.refusal)
+            outcome.hello = hello.record;
+    } catch (const RpcError &) {
+        outcome.closeBefore = true; // nothing sensible can be answered to what we cannot read
+    }
+    return outcome;
+}
+
+Outcome answer(RpcDispatcher &dispatcher, Job &job)
 {
     rpc::Request request;
     try {
-        request = rpc::decodeRequest(payload);
+        request = rpc::decodeRequest(job.payload);
     } catch (const RpcError &) {
-        return { {}, true, false }; // nothing sensible can be answered to a request we cannot read
+        return greet(job.payload);
     }
     RpcCall call;
     call.command = request.command;
     if (request.command.startsWith(rpc::kCommandPrefix))
         call.method = request.command.mid(rpc::kCommandPrefix.size());
     call.params = std::move(request.params);
-    call.connectionId = connectionId;
+    call.connectionId = job.connectionId;
+    call.peer = job.peer;
+    call.hello = std::move(job.hello);
 
     rpc::Reply reply;
     reply.id = request.id;
@@ -451,8 +627,11 @@ Outcome answer(RpcDispatcher &dispatcher, quint64 connectionId, const QByteArray
     } catch (...) {
         reply.error = u"internal server error"_s;
     }
-    if (answer.drop == RpcAnswer::Drop::BeforeReply)
-        return { {}, true, false };
+    if (answer.drop == RpcAnswer::Drop::BeforeReply) {
+        Outcome dropped;
+        dropped.closeBefore = true;
+        return dropped;
+    }
     if (!reply.error) {
         reply.result = std::move(answer.result);
         reply.outs = std::move(answer.outs);
@@ -516,6 +695,9 @@ void RpcServer::setLimits(const RpcServerLimits &limits)
     m_writeTimeout = limits.writeTimeout;
     m_maxRequest = std::max<qint64>(1, limits.maxRequest);
     m_memoryBudget = std::max<qint64>(1, limits.memoryBudget);
+    m_maxConnectionsPerAddress = std::max(1, limits.maxConnectionsPerAddress);
+    m_runningPerAddress = std::max(0, limits.runningPerAddress);
+    m_addressBudget = std::max<qint64>(limits.addressBudget, m_maxRequest + rpc::kFrameHeaderSize);
 }
 
 RpcServerLimits RpcServer::limits() const
@@ -528,6 +710,9 @@ RpcServerLimits RpcServer::limits() const
     l.writeTimeout = m_writeTimeout.load();
     l.maxRequest = m_maxRequest.load();
     l.memoryBudget = m_memoryBudget.load();
+    l.maxConnectionsPerAddress = m_maxConnectionsPerAddress.load();
+    l.runningPerAddress = m_runningPerAddress.load();
+    l.addressBudget = m_addressBudget.load();
     return l;
 }
 
@@ -566,19 +751,22 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
     raiseOpenFilesLimit();
     auto engine = std::make_unique<Engine>();
     Engine *e = engine.get();
-    const auto submit = [e](quint64 id, QByteArray payload) {
+    const auto submit = [e](Job job) {
         {
             std::lock_guard lock(e->mutex);
-            e->jobs.emplace_back(id, std::move(payload));
+            e->jobs.push_back(std::move(job));
         }
         e->wake.notify_one();
     };
     const int cap = connectionCap();
+    int workers = m_workers.load();
+    if (workers <= 0)
+        workers = std::max(8, 2 * static_cast<int>(std::thread::hardware_concurrency()));
     std::promise<std::pair<quint16, QString>> bound;
     auto result = bound.get_future();
-    engine->io.reset(QThread::create([this, e, address, port, cap, submit, &bound] {
+    engine->io.reset(QThread::create([this, e, address, port, cap, workers, submit, &bound] {
         auto hub = std::make_unique<Hub>(m_connections, m_refused, m_peakHeld, m_nextConnectionId,
-            cap, submit, [this] { return limits(); });
+            cap, workers, submit, [this] { return limits(); });
         if (!hub->listen(address, port)) {
             bound.set_value({ 0, hub->errorString() });
             return;
@@ -599,13 +787,10 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
         return false;
     }
 
-    int workers = m_workers.load();
-    if (workers <= 0)
-        workers = std::max(8, 2 * static_cast<int>(std::thread::hardware_concurrency()));
     for (int i = 0; i < workers; ++i) {
         engine->workers.emplace_back([this, e] {
             for (;;) {
-                std::pair<quint64, QByteArray> job;
+                Job job;
                 {
                     std::unique_lock lock(e->mutex);
                     e->wake.wait(lock, [e] { return e->stopping || !e->jobs.empty(); });
@@ -614,15 +799,16 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                     job = std::move(e->jobs.front());
                     e->jobs.pop_front();
                 }
-                Outcome outcome = answer(m_dispatcher, job.first, job.second);
+                const QHostAddress peer = job.peer;
+                Outcome outcome = answer(m_dispatcher, job);
                 std::lock_guard lock(e->mutex);
                 if (e->stopping || !e->hub)
                     return;
                 Hub *hub = e->hub;
                 QMetaObject::invokeMethod(
                     hub,
-                    [hub, id = job.first, outcome = std::move(outcome)] {
-                        hub->finish(id, outcome);
+                    [hub, id = job.connectionId, peer, outcome = std::move(outcome)] {
+                        hub->finish(id, peer, outcome);
                     },
                     Qt::QueuedConnection);
             }

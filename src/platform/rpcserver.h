@@ -7,7 +7,9 @@
 // One I/O thread owns every socket and assembles frames without blocking; a fixed pool of workers
 // decodes the requests, runs the dispatcher and encodes the replies, so the dispatcher is called
 // concurrently from several threads and must be safe for that. Nothing a peer does can exhaust
-// the server: connections above the cap are closed as soon as they are accepted, an idle
+// the server or stall the other peers: connections above the cap, or above the cap of their
+// address, are closed as soon as they are accepted, an address's requests and unsent replies are
+// held to its own share of memory and wait their turn with the other addresses', an idle
 // connection is closed after the idle timeout, a request must arrive whole within the frame
 // deadline (a trickle of bytes does not keep it alive), and when the process runs out of file
 // descriptors accepting pauses for a moment instead of spinning. A request the server cannot
@@ -64,8 +66,13 @@ struct RpcServerLimits {
     // Connections served at once; more are accepted and closed at once. The server also keeps
     // below the process's open-files limit.
     int maxConnections = 10000;
+    // Connections from one address at once; more from it are accepted and closed at once. Clients
+    // behind one address translator share an address: such a deployment raises it.
+    int maxConnectionsPerAddress = 128;
     // Calls run at once; 0 takes twice the number of cores, at least 8.
     int workers = 0;
+    // Calls one address runs at once; 0 takes half the workers, at least 1.
+    int runningPerAddress = 0;
     // A connection that sends nothing for this long between requests is closed.
     std::chrono::milliseconds idleTimeout { 120000 };
     // Once the first byte of a request has arrived, the whole request must be there within this.
@@ -75,9 +82,13 @@ struct RpcServerLimits {
     // The largest request payload taken; a longer one closes the connection from the frame's
     // header alone. The client's largest requests take a few kilobytes.
     qint64 maxRequest = 1024 * 1024;
-    // The most bytes all connections together may hold in requests being read or run and in
-    // replies not yet taken; above it no further request is read until replies drain.
+    // The most bytes all connections together may hold in requests being read or run, in replies
+    // not yet taken and in hellos; above it no further request is read or run until replies
+    // drain.
     qint64 memoryBudget = 256 * 1024 * 1024;
+    // The same for the connections of one address; above it that address's requests wait while
+    // the other addresses go on. Never below the largest request.
+    qint64 addressBudget = 32 * 1024 * 1024;
 };
 
 class RpcServer {
@@ -108,7 +119,8 @@ public:
     // The cap in force: the configured one, lowered to fit the open-files limit.
     int connectionCap() const;
 
-    // Limits take effect at the next listen(), except the timeouts, which apply at once.
+    // Limits take effect at the next listen(), except the timeouts and the per-address limits and
+    // budgets, which apply at once.
     void setLimits(const RpcServerLimits &limits);
     RpcServerLimits limits() const;
     // The frame deadline and the write timeout together (the "read timeout" of a request).
@@ -129,6 +141,9 @@ private:
     std::atomic<quint64> m_nextConnectionId { 1 };
     std::atomic<int> m_maxConnections { 10000 };
     std::atomic<int> m_workers { 0 };
+    std::atomic<int> m_maxConnectionsPerAddress { 128 };
+    std::atomic<int> m_runningPerAddress { 0 };
+    std::atomic<qint64> m_addressBudget { 32 * 1024 * 1024 };
     std::atomic<qint64> m_maxRequest { 1024 * 1024 };
     std::atomic<qint64> m_memoryBudget { 256 * 1024 * 1024 };
     std::atomic<std::chrono::milliseconds> m_idleTimeout { std::chrono::milliseconds(120000) };

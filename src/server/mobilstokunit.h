@@ -178,3 +178,14 @@ class TMobilSepetler {
 class TAcilisEkranlar {
     TOVRANE_RECORD(TAcilisEkranlar, "mobilstokunit", TACILISEKRANLAR_FIELDS)
 };
+
+// Pictures travel in these as hex text, and lists hold as many items as the server sends.
+namespace recordjson {
+template <> inline constexpr bool kLongRecord<TAcilisEkran> = true;
+template <> inline constexpr bool kLongRecord<TAcilisEkranlariki> = true;
+template <> inline constexpr bool kLongRecord<TAcilisEkranlar> = true;
+template <> inline constexpr bool kLongRecord<TMobilStok> = true;
+template <> inline constexpr bool kLongRecord<TMobilStoklar> = true;
+template <> inline constexpr bool kLongRecord<TMobilSepet> = true;
+template <> inline constexpr bool kLongRecord<TMobilSepetler> = true;
+} // namespace recordjson

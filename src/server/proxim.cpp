@@ -106,6 +106,8 @@ private:
 
     static Json parseJsonArray(const QByteArray &text)
     {
+        recordjson::requireShape(std::string_view(text.constData(), text.size()),
+            std::numeric_limits<std::size_t>::max());
         Json json = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
         if (json.is_discarded() || !json.is_array())
             throw ProtocolError("wire: a JSON array result is not a JSON array");

@@ -7,6 +7,50 @@ void fail(const std::string &what)
     throw ProtocolError("record JSON: " + what);
 }
 
+void requireShape(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() > maxBytes)
+        fail("a text of " + std::to_string(text.size()) + " bytes, more than "
+            + std::to_string(maxBytes));
+    int depth = 0;
+    // Every value but the first follows a comma or a colon, or opens a container.
+    std::size_t values = 1;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            if (++depth > kMaxDepth)
+                fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+            [[fallthrough]];
+        case ',':
+        case ':':
+            if (++values > kMaxValues)
+                fail("more than " + std::to_string(kMaxValues) + " values");
+            break;
+        case '}':
+        case ']':
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 void valueFromJson(const Json &j, QString &out, const char *name)
 {
     if (!j.is_string())

@@ -75,6 +75,23 @@ concept Record = requires
 
 [[noreturn]] void fail(const std::string &what);
 
+// Bounds met before a JSON text from the peer is parsed. The parsed tree costs many times the
+// text: a text nested millions of levels deep, or holding millions of tiny values, would take
+// gigabytes. Records nest five levels at most (a list's element's fields); a login record takes
+// about 400 bytes.
+inline constexpr int kMaxDepth = 16;
+inline constexpr std::size_t kMaxBytes = 64 * 1024;
+// Lists and records carrying pictures (hex text) are as long as the frame lets them be; their
+// values stay countable.
+inline constexpr std::size_t kMaxValues = 1 << 20;
+
+// The record classes that may be long; the others are held to kMaxBytes.
+template <class R> inline constexpr bool kLongRecord = false;
+
+// Throws ProtocolError for a text over `maxBytes`, nested (objects and arrays, outside strings)
+// deeper than kMaxDepth or holding more than kMaxValues values. One pass, no allocation.
+void requireShape(std::string_view text, std::size_t maxBytes);
+
 template <Record R> Json toJson(const R &record, int &nextId);
 
 inline Json valueToJson(const QString &v, int &)
@@ -177,6 +194,7 @@ template <Record R> R fromJson(const Json &json)
 
 template <Record R> R fromJsonText(std::string_view text)
 {
+    requireShape(text, kLongRecord<R> ? std::numeric_limits<std::size_t>::max() : kMaxBytes);
     Json json = Json::parse(text, nullptr, false);
     if (json.is_discarded())
         fail("not valid JSON");

@@ -14,6 +14,8 @@
 #include "server/adresler.h"
 #include "server/baglantiu.h"
 #include "support/userinput.h"
+#include "server/recordjson.h"
+#include "support/scriptedserver.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void loginStaffCancels();
     void loginOldVersionDownloadsInstaller();
     void loginUnregisteredMachine();
+    void loginMalformedReply();
     void loginRemembered_data();
     void loginRemembered();
     void loginSettingsNotWritable();
@@ -210,7 +213,10 @@ void TestApp::loginCredentials()
         // The machine's own fields are this machine's, not the server's.
         QCOMPARE(bilgi.BILGISAYARID(), QString::fromLatin1(AppTestEnv::machineId));
         QCOMPARE(bilgi.Disip(), u"127.0.0.1"_s);
+        // The main connection presents the record from now on.
+        QCOMPARE(bagc.hello(), QByteArray::fromStdString(recordjson::toJsonText(bilgi)));
     } else {
+        QCOMPARE(bagc.hello(), std::nullopt);
         QTRY_VERIFY(child<QPushButton>(&form, "Button1")->isEnabled());
         QCOMPARE(env.answers.texts(), QStringList { wrongLogin });
         QCOMPARE(env.answers.requests().first().caption, u"Uyarı"_s);
@@ -355,6 +361,42 @@ void TestApp::loginUnregisteredMachine()
     QCOMPARE(page.query(QUrl::FullyEncoded),
         u"carino=0&kullanici=%20&id="_s + QString::fromLatin1(AppTestEnv::machineId));
     QVERIFY(!QFile::exists(env.settingsFile()));
+}
+
+// A login reply the client cannot read is a failed login, never an unregistered machine: here a
+// record nested far too deep in a member that would be ignored, which otherwise reads as a record
+// of defaults, "not registered" among them.
+void TestApp::loginMalformedReply()
+{
+    AppTestEnv env(false);
+    ScriptedServer hostile;
+    hostile.dispatcher.script = [](const RpcCall &) {
+        return answerWith(
+            RpcValue::record(R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{},"x":)"
+                + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}"));
+    };
+    ScopedWebViewFactory pages(
+        [](QWidget *parent) { return std::make_unique<FakeWebView>(parent); });
+    RpcConnection bagc;
+    bagc.setPort(QString::number(hostile.server.port()));
+    TSonucBilgisi bilgi;
+    Tgirisform form;
+    form.bagim = &bagc;
+    form.Bilgim = &bilgi;
+    form.show();
+    bool registrationShown = false;
+    whenShown<Tformistekyeni>([&registrationShown](Tformistekyeni *page) {
+        registrationShown = true;
+        QTest::mouseClick(page->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+    });
+    typeAndLogin(form, u"BAYI"_s, u"1234"_s);
+
+    QTRY_VERIFY(child<QPushButton>(&form, "Button1")->isEnabled() || !env.endedWith.isEmpty());
+    QVERIFY(!registrationShown);
+    QCOMPARE(hostile.dispatcher.lastCall().method, u"BuyukGetir"_s);
+    QCOMPARE(env.answers.texts(), QStringList { u"Bağlantı Kurulamadı !"_s });
+    QVERIFY(env.endedWith.isEmpty());
+    QCOMPARE(bagc.hello(), std::nullopt);
 }
 
 void TestApp::loginRemembered_data()

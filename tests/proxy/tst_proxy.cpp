@@ -60,6 +60,7 @@ private Q_SLOTS:
     void transportFailureClosesAndProxyRecovers();
     void badRepliesAreProtocolErrors_data();
     void badRepliesAreProtocolErrors();
+    void recordBoundsBeforeParsing();
     void constructingOverClosedConnectionFails();
     void serversCheckCallsAgainstTheTable();
 
@@ -458,6 +459,16 @@ void TestProxy::badRepliesAreProtocolErrors_data()
     QTest::newRow("a field of the wrong type")
         << record(R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FCARINO":"12"}})");
     QTest::newRow("not an object") << record("[1]");
+    // Refused before parsing, which would cost many times the text: in an unknown member that
+    // the reader would otherwise ignore, the record reading as an empty one.
+    const auto wrapped = [](const QByteArray &member) {
+        return RpcValue::record(
+            R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{},"x":)" + member + "}");
+    };
+    QTest::newRow("nested 17 levels") << wrapped(QByteArray(16, '[') + QByteArray(16, ']'));
+    QTest::newRow("nested a million levels")
+        << wrapped(QByteArray(1'000'000, '[') + QByteArray(1'000'000, ']'));
+    QTest::newRow("over 64 KiB") << wrapped('"' + QByteArray(64 * 1024, 'a') + '"');
 }
 
 void TestProxy::badRepliesAreProtocolErrors()
@@ -473,6 +484,34 @@ void TestProxy::badRepliesAreProtocolErrors()
     QVERIFY(!m_connection->isOpen());
     m_connection->open();
     QCOMPARE(m_proxy->BuyukGetir(u"good"_s), std::optional(login()));
+}
+
+// Lists and records carrying pictures may be long, but not made of millions of values nor nested
+// deeper than a record goes; a login record nests as deep as it may.
+void TestProxy::recordBoundsBeforeParsing()
+{
+    QByteArray answer;
+    m_server->dispatcher.script
+        = [&](const RpcCall &) { return answerWith(RpcValue::record(answer)); };
+    const QByteArray picture(1024 * 1024, 'A');
+    answer = R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[)"
+             R"({"type":"mobilstokunit.TAcilisEkran","id":2,"fields":{"FResim":")"
+        + picture + R"("}}]}})";
+    const auto adverts = m_proxy->AcilisEkranlarVer2();
+    QVERIFY(adverts);
+    QCOMPARE(adverts->Ekranlar().at(0).Resim().size(), picture.size());
+
+    answer = R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{},"x":[)";
+    for (int i = 0; i < (1 << 20); ++i)
+        answer += "0,";
+    answer += "0]}";
+    QVERIFY_THROWS_EXCEPTION(ProtocolError, m_proxy->AcilisEkranlarVer2());
+    QVERIFY(!m_connection->isOpen());
+
+    m_connection->open();
+    answer = R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FADI":"A"},"x":)"
+        + QByteArray(15, '[') + QByteArray(15, ']') + "}";
+    QCOMPARE(m_proxy->BuyukGetir(u"x"_s)->ADI(), u"A"_s);
 }
 
 void TestProxy::constructingOverClosedConnectionFails()

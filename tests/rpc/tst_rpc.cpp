@@ -1,5 +1,6 @@
 #include "platform/rpcconnection.h"
 #include "platform/rpcerrors.h"
+#include "platform/rpchello.h"
 #include "platform/rpcserver.h"
 #include "platform/rpctexts.h"
 #include "platform/seams.h"
@@ -50,14 +51,16 @@ QByteArray replyWith(quint64 id, const QCborValue &result)
 }
 
 // A peer that accepts one connection, reads one request and answers with scripted bytes, then
-// either closes or stays silent until the test ends.
+// either closes or stays silent until the test ends. With a trickle interval it sends the answer
+// one byte at a time, the bytes that far apart.
 class RawPeer {
 public:
-    RawPeer(Respond respond, bool closeAfter)
+    RawPeer(Respond respond, bool closeAfter,
+        std::chrono::milliseconds trickle = std::chrono::milliseconds(0))
     {
         std::promise<quint16> bound;
         auto port = bound.get_future();
-        m_thread.reset(QThread::create([this, respond, closeAfter, &bound] {
+        m_thread.reset(QThread::create([this, respond, closeAfter, trickle, &bound] {
             QTcpServer server;
             server.listen(QHostAddress::LocalHost);
             bound.set_value(server.serverPort());
@@ -68,8 +71,16 @@ public:
             try {
                 const auto request
                     = rpc::decodeRequest(rpc::readFrame(*socket, std::chrono::seconds(5)));
-                socket->write(respond(request.id));
-                socket->waitForBytesWritten(5000);
+                const QByteArray answer = respond(request.id);
+                if (trickle.count() == 0) {
+                    socket->write(answer);
+                    socket->waitForBytesWritten(5000);
+                }
+                for (qsizetype i = 0; trickle.count() > 0 && i < answer.size() && !m_stop; ++i) {
+                    socket->write(answer.mid(i, 1));
+                    socket->waitForBytesWritten(5000);
+                    QThread::msleep(trickle.count());
+                }
             } catch (const RpcError &) {
                 return;
             }
@@ -160,6 +171,10 @@ private Q_SLOTS:
     void transportFailuresSpeakTurkish_data();
     void transportFailuresSpeakTurkish();
     void uiThreadWaitKeepsEventsFlowing();
+    void wholeReplyDeadline_data();
+    void wholeReplyDeadline();
+    void helloTravelsWithEveryConnection();
+    void helloRefusedByTheTransport();
     void timeoutsInSeconds_data();
     void timeoutsInSeconds();
     void dataSetsReadAlikeBothWays_data();
@@ -643,6 +658,121 @@ void TestRpc::uiThreadWaitKeepsEventsFlowing()
     worker->start();
     QVERIFY(worker->wait(10000));
     QVERIFY(waits.isEmpty());
+}
+
+void TestRpc::wholeReplyDeadline_data()
+{
+    QTest::addColumn<bool>("onWorker");
+    QTest::newRow("UI thread") << false;
+    QTest::newRow("worker") << true;
+}
+
+// A server that sends a byte now and then cannot hold a call past its read timeout, however
+// steadily the bytes come.
+void TestRpc::wholeReplyDeadline()
+{
+    QFETCH(bool, onWorker);
+    RawPeer trickling(
+        [](quint64 id) {
+            return replyWith(id, QCborArray { u"integer"_s, 7 });
+        },
+        false, std::chrono::milliseconds(60));
+    QString error;
+    std::chrono::milliseconds took {};
+    const auto attempt = [&] {
+        RpcConnection c;
+        c.setHost(u"127.0.0.1"_s);
+        c.setPort(QString::number(trickling.port()));
+        c.setReadTimeout(std::chrono::milliseconds(400));
+        c.open();
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            c.call(u"TServerMethods1.SepetSayisi"_s, {}, RpcKind::Integer);
+        } catch (const ConnectionError &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        QVERIFY(!c.isOpen());
+    };
+    if (onWorker) {
+        std::unique_ptr<QThread> worker(QThread::create(attempt));
+        worker->start();
+        QVERIFY(worker->wait(10000));
+    } else {
+        attempt();
+    }
+    QCOMPARE(error, u"Sunucu 0,4 saniye içinde cevap vermedi"_s);
+    // The whole reply takes 60 ms a byte, over two seconds; the call gives up at its deadline.
+    QVERIFY2(took < std::chrono::milliseconds(1500), qPrintable(QString::number(took.count())));
+}
+
+// A connection given the login record presents it once at its start, and the dispatcher sees it
+// with every call of that connection, as it does with its clones' calls; a connection without
+// one presents nothing.
+void TestRpc::helloTravelsWithEveryConnection()
+{
+    ScriptedServer s;
+    QVERIFY(s.server.isListening());
+    const QByteArray record = R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FADI":"ş"}})";
+    const auto call = [](RpcConnection &c) { c.call(u"TServerMethods1.X"_s, {}, RpcKind::None); };
+
+    auto plain = s.openConnection();
+    call(*plain);
+    QCOMPARE(s.dispatcher.lastCall().hello, std::nullopt);
+    QCOMPARE(s.dispatcher.lastCall().peer, QHostAddress(QHostAddress::LocalHost));
+
+    // Given on an open connection (the login succeeded meanwhile): from its next call on.
+    plain->setHello(record);
+    call(*plain);
+    call(*plain);
+    QCOMPARE(s.dispatcher.calls().size(), qsizetype(3));
+    QCOMPARE(s.dispatcher.calls().at(1).hello, record);
+    QCOMPARE(s.dispatcher.calls().at(2).hello, record);
+    QCOMPARE(s.dispatcher.calls().at(2).connectionId, s.dispatcher.calls().at(0).connectionId);
+
+    // Reopened, and on a clone that works on another thread.
+    plain->close();
+    plain->open();
+    call(*plain);
+    QCOMPARE(s.dispatcher.lastCall().hello, record);
+    const auto clone = plain->clone();
+    QCOMPARE(clone->hello(), record);
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        clone->open();
+        call(*clone);
+    }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QCOMPARE(s.dispatcher.calls().size(), qsizetype(5));
+    QCOMPARE(s.dispatcher.lastCall().hello, record);
+
+    // Another record replaces it on the same connection.
+    const QByteArray other = R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{}})";
+    plain->setHello(other);
+    call(*plain);
+    QCOMPARE(s.dispatcher.lastCall().hello, other);
+}
+
+// The transport refuses a hello it will not hold; the call fails with the server's Turkish text
+// and the connection closes, so the next attempt starts afresh.
+void TestRpc::helloRefusedByTheTransport()
+{
+    ScriptedServer s;
+    auto c = s.openConnection();
+    c->setHello(QByteArray(rpc::kMaxHello + 1, 'x'));
+    try {
+        c->call(u"TServerMethods1.X"_s, {}, RpcKind::None);
+        QFAIL("the call went through");
+    } catch (const ServerError &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), u"Oturum bilgisi çok uzun (en çok 65536 bayt)"_s);
+    }
+    QVERIFY(!c->isOpen());
+    QVERIFY(s.dispatcher.calls().isEmpty());
+    c->setHello(QByteArray(rpc::kMaxHello, 'x'));
+    c->open();
+    c->call(u"TServerMethods1.X"_s, {}, RpcKind::None);
+    QCOMPARE(s.dispatcher.lastCall().hello->size(), rpc::kMaxHello);
 }
 
 void TestRpc::timeoutsInSeconds_data()

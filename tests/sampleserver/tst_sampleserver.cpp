@@ -1484,6 +1484,10 @@ void TestSampleServer::floodsOfIdleAndTricklingConnections()
     RpcServerLimits limits;
     limits.idleTimeout = std::chrono::milliseconds(4000);
     limits.frameDeadline = std::chrono::milliseconds(1500);
+    // Every connection comes from one address here: the flood meets the server's own limits,
+    // not those of an address.
+    limits.maxConnectionsPerAddress = limits.maxConnections;
+    limits.addressBudget = limits.memoryBudget;
     TestServer server(500, false, limits);
     QVERIFY(server.isListening());
     const TSonucBilgisi login = server.loginRecord(u"BAYI"_s);
