@@ -323,15 +323,19 @@ public:
             const qsizetype size = std::max<qsizetype>(m_reader.currentStringChunkSize(), 0);
             if (size > remaining())
                 fail(std::string(what) + " claims more bytes than the frame holds");
-            char *into = m_local + used;
-            if (spilled || used + size > qsizetype(sizeof m_local)) {
-                if (!spilled) {
-                    m_utf8.resize(used);
-                    std::memcpy(m_utf8.data(), m_local, size_t(used));
-                    spilled = true;
-                }
+            // Once the text outgrows the fixed buffer it goes on in the spill buffer; no pointer
+            // into the fixed one is formed beyond its end.
+            if (!spilled && size > qsizetype(sizeof m_local) - used) {
+                m_utf8.resize(used);
+                std::memcpy(m_utf8.data(), m_local, size_t(used));
+                spilled = true;
+            }
+            char *into = nullptr;
+            if (spilled) {
                 m_utf8.resize(used + size);
                 into = m_utf8.data() + used;
+            } else {
+                into = m_local + used;
             }
             const auto chunk = m_reader.readStringChunk(into, size);
             if (chunk.status == QCborStreamReader::Error)
