@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 #include "controls/ColorTabs.h"
+#include "platform/allocator.h"
 #include "platform/widgets/widgetseams.h"
 #include "platform/widgets/zirconstyle.h"
 
@@ -15,6 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    returnLargeBlocksToSystem();
     // The embedded browser's sandbox cannot run as root. The browser itself starts with the first
     // page that shows it, not here.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
