@@ -55,7 +55,7 @@ public:
         if (m_capacity > m_size)
             resizeBlock(m_size);
     }
-    void append(const char *bytes, size_t count)
+    Q_ALWAYS_INLINE void append(const char *bytes, size_t count)
     {
         if (count > m_capacity - m_size)
             resizeBlock(std::max(m_size + count, m_capacity + m_capacity / 2 + 64));
@@ -154,28 +154,28 @@ public:
             break;
         }
     }
-    void appendInteger(qint32 v)
+    Q_ALWAYS_INLINE void appendInteger(qint32 v)
     {
         notNull();
         m_int.push_back(v);
     }
-    void appendInt64(qint64 v)
+    Q_ALWAYS_INLINE void appendInt64(qint64 v)
     {
         notNull();
         m_int64.push_back(v);
     }
-    void appendFloat(double v)
+    Q_ALWAYS_INLINE void appendFloat(double v)
     {
         notNull();
         m_float.push_back(v);
         extend(v);
     }
-    void appendBoolean(bool v)
+    Q_ALWAYS_INLINE void appendBoolean(bool v)
     {
         notNull();
         m_bool.push_back(v ? 1 : 0);
     }
-    void appendText(QByteArrayView utf8)
+    Q_ALWAYS_INLINE void appendText(QByteArrayView utf8)
     {
         notNull();
         m_text.push_back(store(utf8));
@@ -395,7 +395,7 @@ private:
         return QByteArrayView(m_pool.data() + span.start, qsizetype(span.size));
     }
 
-    TextSpan store(QByteArrayView utf8)
+    Q_ALWAYS_INLINE TextSpan store(QByteArrayView utf8)
     {
         if (m_pool.size() + size_t(utf8.size()) > kPoolLimit)
             throw std::length_error("text column over 4 GiB");
@@ -415,11 +415,11 @@ private:
         m_pool = std::move(pool);
     }
 
-    void extend(double v)
+    Q_ALWAYS_INLINE void extend(double v)
     {
         // A NaN leaves the largest as it was, as std::max does.
         m_largest = std::max(m_largest, std::fabs(v));
-        m_negative = m_negative || v < 0;
+        m_negative |= v < 0;
     }
 
     void measureFloats()
@@ -432,7 +432,7 @@ private:
         }
     }
 
-    void notNull()
+    Q_ALWAYS_INLINE void notNull()
     {
         ++m_size;
         if (!m_null.empty())
