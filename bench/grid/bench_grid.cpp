@@ -16,6 +16,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -88,6 +90,28 @@ struct Result {
     bench::Rounds build, install, sortText, sortNumber, filter;
 };
 
+// One size's rows and the grid they go into.
+struct Stage {
+    explicit Stage(int rows)
+        : result { rows, {}, {}, {}, {}, {} }
+    {
+        declare(grid);
+        grid.resize(1600, 900);
+        grid.setDataSetModel(&source);
+        grid.show();
+        grid.fitColumnsByWeight();
+        settle();
+    }
+    // The rows' paint: the event loop's, once the queued work has run (see settle).
+    void toPaint() { settle(grid.view()->viewport(), &painted); }
+
+    Result result;
+    DataSet data;
+    DataSetModel source;
+    GridView grid;
+    const bench::PaintWatch painted { grid.view()->viewport() };
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,58 +122,55 @@ int main(int argc, char **argv)
 
     // --install-only: the install figures alone, for profiling them.
     const bool installOnly = app.arguments().contains(u"--install-only"_s);
-    QList<Result> results;
+    std::vector<std::unique_ptr<Stage>> stages;
     for (int rows : { 2000, 20000, 200000 }) {
-        Result r { rows, {}, {}, {}, {}, {} };
-        DataSet data;
-        r.build = timeIt(
-            [&] { data = DataSet(); }, [&] { data = buildStock(rows); }, rows > 100000 ? 3 : 5);
+        auto stage = std::make_unique<Stage>(rows);
+        stage->result.build = timeIt([&] { stage->data = DataSet(); },
+            [&] { stage->data = buildStock(rows); }, rows > 100000 ? 3 : 5);
+        stages.push_back(std::move(stage));
+    }
 
-        DataSetModel source;
-        GridView grid;
-        declare(grid);
-        grid.resize(1600, 900);
-        grid.setDataSetModel(&source);
-        grid.show();
-        grid.fitColumnsByWeight();
-        settle();
-        // The rows' paint: the event loop's, once the queued work has run (see settle).
-        const bench::PaintWatch painted(grid.view()->viewport());
-        const auto toPaint = [&] { settle(grid.view()->viewport(), &painted); };
-
-        // Install: a new data set into the attached grid, its amount columns widened, and the
-        // first screen painted. Each round installs a copy of its own, as a new search does.
-        r.install = timeIt(
-            [&] {
-                source.clear();
-                toPaint();
-            },
-            [&] {
-                source.setDataSet(data);
-                toPaint();
+    // Install: a new data set into the attached grid, its amount columns widened, and the first
+    // screen painted. Each round installs a copy of its own, as a new search does; the sizes take
+    // turns, so that the flatness is judged on rounds that saw the same load.
+    constexpr int kInstallRounds = 11;
+    for (int round = 0; round < kInstallRounds; ++round) {
+        for (auto &stage : stages) {
+            stage->source.clear();
+            stage->toPaint();
+            settle();
+            stage->result.install.time([&] {
+                stage->source.setDataSet(stage->data);
+                stage->toPaint();
             });
-        if (installOnly) {
-            results.append(std::move(r));
-            continue;
         }
-        r.sortText = timeIt([&] { grid.sortBy(u"BARKOD"); },
-            [&] {
-                grid.sortBy(u"ADI");
-                toPaint();
-            },
-            5);
-        r.sortNumber = timeIt([&] { grid.sortBy(u"BARKOD"); },
-            [&] {
-                grid.sortBy(u"NETFIYAT", Qt::DescendingOrder);
-                toPaint();
-            },
-            5);
-        r.filter = timeIt([&] { grid.clearFilter(); },
-            [&] {
-                grid.setFilter(u"MARKA", u"FORD"_s);
-                toPaint();
-            },
-            5);
+    }
+
+    QList<Result> results;
+    for (auto &stage : stages) {
+        GridView &grid = stage->grid;
+        Result &r = stage->result;
+        const auto toPaint = [&] { stage->toPaint(); };
+        if (!installOnly) {
+            r.sortText = timeIt([&] { grid.sortBy(u"BARKOD"); },
+                [&] {
+                    grid.sortBy(u"ADI");
+                    toPaint();
+                },
+                5);
+            r.sortNumber = timeIt([&] { grid.sortBy(u"BARKOD"); },
+                [&] {
+                    grid.sortBy(u"NETFIYAT", Qt::DescendingOrder);
+                    toPaint();
+                },
+                5);
+            r.filter = timeIt([&] { grid.clearFilter(); },
+                [&] {
+                    grid.setFilter(u"MARKA", u"FORD"_s);
+                    toPaint();
+                },
+                5);
+        }
         results.append(std::move(r));
     }
 
