@@ -25,7 +25,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRounds = 11;
+constexpr int kRounds = 15;
 
 // The least any decoder must do with the bytes: read every head, step over every string, check
 // every text as UTF-8 (eight ASCII bytes at a time, then Qt's check). Counts the texts.

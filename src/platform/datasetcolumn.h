@@ -59,12 +59,35 @@ public:
     {
         if (count > m_capacity - m_size)
             resizeBlock(std::max(m_size + count, m_capacity + m_capacity / 2 + 64));
-        if (count > 0)
-            std::memcpy(m_data + m_size, bytes, count);
+        copy(m_data + m_size, bytes, count);
         m_size += count;
     }
 
 private:
+    // Most texts of a table are a few bytes long: two overlapping word moves copy them without a
+    // call, never touching a byte outside either range.
+    Q_ALWAYS_INLINE static void copy(char *to, const char *from, size_t count)
+    {
+        if (count >= 8 && count <= 16) {
+            quint64 head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + count - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + count - 8, &tail, 8);
+        } else if (count >= 4 && count < 8) {
+            quint32 head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + count - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + count - 4, &tail, 4);
+        } else if (count < 4) {
+            for (size_t i = 0; i < count; ++i)
+                to[i] = from[i];
+        } else {
+            std::memcpy(to, from, count);
+        }
+    }
+
     void resizeBlock(size_t bytes)
     {
         if (bytes == 0) {
