@@ -56,7 +56,7 @@ double heapMiB()
 
 int main(int argc, char **argv)
 {
-    returnLargeBlocksToSystem();
+    useOneAllocatorArena();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

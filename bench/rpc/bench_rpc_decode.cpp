@@ -1,10 +1,10 @@
 // Decoding the sample server's real reply to a stock search of 20,000 and of 200,000 rows into a
 // DataSet, against the floor of walking the same bytes: every item's head read and every text
 // checked as UTF-8, nothing kept. Every round decodes into fresh memory while the previous round's
-// rows are still held, as a search replacing the rows on screen does, and under the client's own
-// setting of the allocator, which gives a freed search's pages back to the system: the median of
-// the rounds is judged. Target: decodeReply within 2x the validated walk at both sizes, so that it
-// grows linearly. QCborValue::fromCbor (a whole tree) is printed beside it at the smaller size.
+// rows are still held, as a search replacing the rows on screen does, under the client's own
+// setting of the allocator: the median of the rounds is judged. Target: decodeReply within 2x the
+// validated walk at both sizes, so that it grows linearly. QCborValue::fromCbor (a whole tree) is
+// printed beside it at the smaller size.
 //
 //     bench_rpc_decode [--rows N]   (default: both sizes)
 
@@ -165,7 +165,7 @@ bool measure(int rowsWanted)
 
 int main(int argc, char **argv)
 {
-    returnLargeBlocksToSystem();
+    useOneAllocatorArena();
     QCoreApplication app(argc, argv);
     QList<int> sizes { 20000, 200000 };
     const QStringList args = app.arguments();

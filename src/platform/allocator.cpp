@@ -2,9 +2,7 @@
 
 #include <malloc.h>
 
-void returnLargeBlocksToSystem()
+void useOneAllocatorArena()
 {
-    // glibc's own starting threshold; setting it at all is what stops it from rising.
-    constexpr int kLargeBlock = 128 * 1024;
-    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+    mallopt(M_ARENA_MAX, 1);
 }

@@ -135,7 +135,7 @@ public:
             m_bool.reserve(size_t(rows));
             break;
         case FieldType::Text:
-            m_text.reserve(size_t(rows));
+            m_textEnd.reserve(size_t(rows));
             m_pool.reserve(size_t(std::max<qsizetype>(textBytes, 0)));
             break;
         case FieldType::DateTime:
@@ -167,7 +167,7 @@ public:
             m_bool.push_back(0);
             break;
         case FieldType::Text:
-            m_text.push_back({});
+            m_textEnd.push_back(quint32(m_pool.size()));
             break;
         case FieldType::DateTime:
             m_dateTime.emplace_back();
@@ -201,7 +201,7 @@ public:
     Q_ALWAYS_INLINE void appendText(QByteArrayView utf8)
     {
         notNull();
-        m_text.push_back(store(utf8));
+        m_textEnd.push_back(store(utf8));
     }
     void appendDateTime(const QDateTime &v)
     {
@@ -266,15 +266,9 @@ public:
         case FieldType::Boolean:
             m_bool[r] = null ? 0 : get<bool>(v);
             break;
-        case FieldType::Text: {
-            // The old bytes stay in the pool as garbage until it is compacted.
-            const QByteArray utf8 = null ? QByteArray() : get<QString>(v).toUtf8();
-            m_text[r] = {};
-            if (m_pool.size() + size_t(utf8.size()) > kPoolLimit)
-                compact();
-            m_text[r] = store(utf8);
+        case FieldType::Text:
+            replaceText(r, null ? QByteArray() : get<QString>(v).toUtf8());
             break;
-        }
         case FieldType::DateTime:
             m_dateTime[r] = null ? QDateTime() : get<QDateTime>(v);
             break;
@@ -309,7 +303,8 @@ public:
             at(m_bool);
             break;
         case FieldType::Text:
-            at(m_text);
+            replaceText(size_t(row), {});
+            at(m_textEnd);
             break;
         case FieldType::DateTime:
             at(m_dateTime);
@@ -397,14 +392,7 @@ public:
     }
 
 private:
-    // Where one text cell's UTF-8 bytes lie in the pool.
-    struct TextSpan {
-        quint32 start = 0;
-        quint32 size = 0;
-    };
-
-    // Pool offsets are 32-bit; a frame is capped far below this, so only repeated changes of
-    // texts can bring a pool near it, and compaction then drops their old bytes.
+    // Pool offsets are 32-bit; a frame is capped far below this.
     static constexpr size_t kPoolLimit = std::numeric_limits<quint32>::max();
 
     template <class T> static T get(const QVariant &v)
@@ -412,30 +400,41 @@ private:
         return *static_cast<const T *>(v.constData());
     }
 
+    size_t textStart(size_t row) const { return row == 0 ? 0 : m_textEnd[row - 1]; }
+
     QByteArrayView text(size_t row) const
     {
-        const TextSpan span = m_text[row];
-        return QByteArrayView(m_pool.data() + span.start, qsizetype(span.size));
+        const size_t start = textStart(row);
+        return QByteArrayView(m_pool.data() + start, qsizetype(m_textEnd[row] - start));
     }
 
-    Q_ALWAYS_INLINE TextSpan store(QByteArrayView utf8)
+    // Appends a cell's bytes; the pool's new end.
+    Q_ALWAYS_INLINE quint32 store(QByteArrayView utf8)
     {
         if (m_pool.size() + size_t(utf8.size()) > kPoolLimit)
             throw std::length_error("text column over 4 GiB");
-        const TextSpan span { quint32(m_pool.size()), quint32(utf8.size()) };
         m_pool.append(utf8.data(), size_t(utf8.size()));
-        return span;
+        return quint32(m_pool.size());
     }
 
-    void compact()
+    // Puts other bytes in a cell's place, moving the texts after it: the pool stays in row order
+    // with nothing between the cells, so that a cell's end is all that is kept of it.
+    void replaceText(size_t row, QByteArrayView utf8)
     {
+        const size_t start = textStart(row);
+        const size_t end = m_textEnd[row];
+        const size_t size = m_pool.size() - (end - start) + size_t(utf8.size());
+        if (size > kPoolLimit)
+            throw std::length_error("text column over 4 GiB");
         DataSetTextPool pool;
-        for (TextSpan &span : m_text) {
-            const auto *from = m_pool.data() + span.start;
-            span.start = quint32(pool.size());
-            pool.append(from, span.size);
-        }
+        pool.reserve(size);
+        pool.append(m_pool.data(), start);
+        pool.append(utf8.data(), size_t(utf8.size()));
+        pool.append(m_pool.data() + end, m_pool.size() - end);
         m_pool = std::move(pool);
+        const qint64 shift = qint64(utf8.size()) - qint64(end - start);
+        for (size_t r = row; r < m_textEnd.size(); ++r)
+            m_textEnd[r] = quint32(qint64(m_textEnd[r]) + shift);
     }
 
     Q_ALWAYS_INLINE void extend(double v)
@@ -473,7 +472,7 @@ private:
     double m_largest = 0; // see largestMagnitude
     bool m_negative = false;
     std::vector<quint8> m_bool;
-    std::vector<TextSpan> m_text;
+    std::vector<quint32> m_textEnd; // where each cell's bytes end in the pool; see replaceText
     DataSetTextPool m_pool;
     std::vector<QDateTime> m_dateTime;
     std::vector<QByteArray> m_bytes;

@@ -16,7 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    returnLargeBlocksToSystem();
+    useOneAllocatorArena();
     // The embedded browser's sandbox cannot run as root. The browser itself starts with the first
     // page that shows it, not here.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
