@@ -53,6 +53,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kRuns = 7;
+constexpr int kInstallRuns = 15;
 constexpr int kRows = 20000;
 
 using bench::settle;
@@ -261,19 +262,22 @@ int main(int argc, char **argv)
         model.setDataSet(decoded);
         settle(rowsShown, &painted);
     };
-    const bench::Rounds firstInstall = rounds(installAndPaint, [&] {
+    // The two kinds take turns, round by round, so that their ratio is judged under one load.
+    bench::Rounds firstInstall, againInstall;
+    for (int i = 0; i < kInstallRuns; ++i) {
         model.setDataSet(DataSet());
         decoded = rpc::decodeReply(payload).result.toDataSet();
         QThreadPool::globalInstance()->waitForDone();
         settle();
-    });
-    const bench::Rounds againInstall = rounds(installAndPaint, [&] {
-        // The list holds the previous search's rows, its own copy, as when the user searches again.
+        firstInstall.time(installAndPaint);
+        // The list holds the previous search's rows, its own copy, as when the user searches
+        // again.
         model.setDataSet(rpc::decodeReply(payload).result.toDataSet());
         decoded = rpc::decodeReply(payload).result.toDataSet();
         QThreadPool::globalInstance()->waitForDone();
         settle();
-    });
+        againInstall.time(installAndPaint);
+    }
     const double firstInstallMs = firstInstall.median();
     const double installPaintMs = againInstall.median();
 
