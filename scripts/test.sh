@@ -22,7 +22,7 @@ if command -v clang++ >/dev/null 2>&1; then
     local corpus log
     corpus=$(mktemp -d)
     log="$corpus.log"
-    if ! "$1" -max_total_time=20 -max_len=4096 -timeout=10 "$corpus" "$2" >"$log" 2>&1; then
+    if ! "$1" -max_total_time=20 -max_len=65536 -timeout=10 "$corpus" "$2" >"$log" 2>&1; then
       tail -n 60 "$log"
       echo "fuzzing failed: $1"
       exit 1

@@ -1,8 +1,12 @@
 // Grid benchmark: installs stock data sets of 2,000, 20,000 and 200,000 rows into a stock-list
-// grid and paints the first screen, then sorts and filters. Prints the times, how they grow with
-// the rows, and the install-and-paint time against the frame budget (16 ms) and against building
-// the data set in the same run.
+// grid and paints the first screen, then sorts and filters. Every figure is the median of fresh
+// rounds and runs to the paint after all the work the change queued has run (the grid widens its
+// amount columns on the next turn of the event loop). Install, widening and paint of 20,000 rows
+// are judged against the 16 ms frame and, for flatness, against the same at 2,000 rows in this
+// run (within 1.5x up to 200,000 rows).
 
+#include "../support/rounds.h"
+#include "../support/settle.h"
 #include "platform/datasetmodel.h"
 #include "platform/widgets/gridview.h"
 
@@ -10,9 +14,10 @@
 #include <QElapsedTimer>
 #include <QTableView>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -64,23 +69,47 @@ void declare(GridView &grid)
     grid.setFooterVisible(true);
 }
 
-// Best of a few runs, in milliseconds.
-double timeIt(const std::function<void()> &setup, const std::function<void()> &work, int runs = 5)
+using bench::settle;
+
+// The median of fresh rounds of `work` (each to the paint after the queued work), `setup`
+// untimed before each.
+bench::Rounds timeIt(
+    const std::function<void()> &setup, const std::function<void()> &work, int rounds = 9)
 {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
+    bench::Rounds result;
+    for (int i = 0; i < rounds; ++i) {
         setup();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+        settle();
+        result.time(work);
     }
-    return best;
+    return result;
 }
 
 struct Result {
     int rows;
-    double build, install, sortText, sortNumber, filter;
+    bench::Rounds build, install, sortText, sortNumber, filter;
+};
+
+// One size's rows and the grid they go into.
+struct Stage {
+    explicit Stage(int rows)
+        : result { rows, {}, {}, {}, {}, {} }
+    {
+        declare(grid);
+        grid.resize(1600, 900);
+        grid.setDataSetModel(&source);
+        grid.show();
+        grid.fitColumnsByWeight();
+        settle();
+    }
+    // The rows' paint: the event loop's, once the queued work has run (see settle).
+    void toPaint() { settle(grid.view()->viewport(), &painted); }
+
+    Result result;
+    DataSet data;
+    DataSetModel source;
+    GridView grid;
+    const bench::PaintWatch painted { grid.view()->viewport() };
 };
 
 } // namespace
@@ -91,72 +120,93 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    QList<Result> results;
+    // --install-only: the install figures alone, for profiling them.
+    const bool installOnly = app.arguments().contains(u"--install-only"_s);
+    std::vector<std::unique_ptr<Stage>> stages;
     for (int rows : { 2000, 20000, 200000 }) {
-        Result r { rows, 0, 0, 0, 0, 0 };
-        DataSet data;
-        r.build = timeIt([] {}, [&] { data = buildStock(rows); }, rows > 100000 ? 2 : 4);
-
-        DataSetModel source;
-        GridView grid;
-        declare(grid);
-        grid.resize(1600, 900);
-        grid.setDataSetModel(&source);
-        grid.show();
-        grid.fitColumnsByWeight();
-        QApplication::processEvents();
-
-        // Install: a new data set into the attached grid, then the first screen painted.
-        r.install = timeIt(
-            [&] {
-                source.clear();
-                grid.grab();
-            },
-            [&] {
-                source.setDataSet(data);
-                grid.grab();
-            });
-        r.sortText = timeIt([&] { grid.sortBy(u"BARKOD"); },
-            [&] {
-                grid.sortBy(u"ADI");
-                grid.grab();
-            },
-            3);
-        r.sortNumber = timeIt([&] { grid.sortBy(u"BARKOD"); },
-            [&] {
-                grid.sortBy(u"NETFIYAT", Qt::DescendingOrder);
-                grid.grab();
-            },
-            3);
-        r.filter = timeIt([&] { grid.clearFilter(); },
-            [&] {
-                grid.setFilter(u"MARKA", u"FORD"_s);
-                grid.grab();
-            },
-            3);
-        results.append(r);
+        auto stage = std::make_unique<Stage>(rows);
+        stage->result.build = timeIt([&] { stage->data = DataSet(); },
+            [&] { stage->data = buildStock(rows); }, rows > 100000 ? 3 : 5);
+        stages.push_back(std::move(stage));
     }
 
-    std::printf("%8s %10s %14s %12s %12s %12s %12s\n", "rows", "build ms", "install+paint",
-        "vs build", "sort text", "sort number", "filter");
+    // Install: a new data set into the attached grid, its amount columns widened, and the first
+    // screen painted. Each round installs a copy of its own, as a new search does; the sizes take
+    // turns, so that the flatness is judged on rounds that saw the same load.
+    constexpr int kInstallRounds = 11;
+    for (int round = 0; round < kInstallRounds; ++round) {
+        for (auto &stage : stages) {
+            stage->source.clear();
+            stage->toPaint();
+            settle();
+            stage->result.install.time([&] {
+                stage->source.setDataSet(stage->data);
+                stage->toPaint();
+            });
+        }
+    }
+
+    QList<Result> results;
+    for (auto &stage : stages) {
+        GridView &grid = stage->grid;
+        Result &r = stage->result;
+        const auto toPaint = [&] { stage->toPaint(); };
+        if (!installOnly) {
+            r.sortText = timeIt([&] { grid.sortBy(u"BARKOD"); },
+                [&] {
+                    grid.sortBy(u"ADI");
+                    toPaint();
+                },
+                5);
+            r.sortNumber = timeIt([&] { grid.sortBy(u"BARKOD"); },
+                [&] {
+                    grid.sortBy(u"NETFIYAT", Qt::DescendingOrder);
+                    toPaint();
+                },
+                5);
+            r.filter = timeIt([&] { grid.clearFilter(); },
+                [&] {
+                    grid.setFilter(u"MARKA", u"FORD"_s);
+                    toPaint();
+                },
+                5);
+        }
+        results.append(std::move(r));
+    }
+
+    std::printf("medians of fresh rounds, each to the paint after the queued work, in ms\n");
+    std::printf("%8s %10s %22s %10s %12s %12s\n", "rows", "build", "install+widen+paint",
+        "sort text", "sort number", "filter");
     for (const Result &r : results) {
-        std::printf("%8d %10.2f %11.2f ms %11.3fx %9.2f ms %9.2f ms %9.2f ms\n", r.rows, r.build,
-            r.install, r.install / r.build, r.sortText, r.sortNumber, r.filter);
+        std::printf("%8d %10.2f %8.2f (%5.2f-%6.2f) %10.2f %12.2f %12.2f\n", r.rows,
+            r.build.median(), r.install.median(), r.install.best(), r.install.worst(),
+            r.sortText.median(), r.sortNumber.median(), r.filter.median());
     }
     std::printf("\ngrowth per 10x rows (1.0 = linear; data set building grows as):\n");
     for (int i = 1; i < results.size(); ++i) {
         const Result &a = results.at(i - 1);
         const Result &b = results.at(i);
         const double rows = double(b.rows) / a.rows;
-        std::printf("  %6d -> %6d: build %.2f, install+paint %.2f, sort text %.2f, sort number "
-                    "%.2f, filter %.2f\n",
-            a.rows, b.rows, b.build / a.build / rows, b.install / a.install / rows,
-            b.sortText / a.sortText / rows, b.sortNumber / a.sortNumber / rows,
-            b.filter / a.filter / rows);
+        std::printf("  %6d -> %6d: build %.2f, sort text %.2f, sort number %.2f, filter %.2f\n",
+            a.rows, b.rows, b.build.median() / a.build.median() / rows,
+            b.sortText.median() / a.sortText.median() / rows,
+            b.sortNumber.median() / a.sortNumber.median() / rows,
+            b.filter.median() / a.filter.median() / rows);
     }
+    const Result &small = results.at(0);
     const Result &mid = results.at(1);
-    std::printf(
-        "\n20,000 rows install+paint: %.2f ms against the 16 ms frame budget (%.0f%%) -> %s\n",
-        mid.install, mid.install / 16.0 * 100.0, mid.install < 16.0 ? "within" : "OVER");
-    return 0;
+    const Result &large = results.at(2);
+    std::printf("\n");
+    mid.install.print("install+widen+paint, 20,000 rows");
+    std::printf("%-44s %8.2f ms  (target <= 16 ms frame: %s)\n", "  against the frame",
+        mid.install.median(), mid.install.median() <= 16.0 ? "met" : "MISSED");
+    small.install.print("reference: the same at 2,000 rows");
+    bool met = mid.install.median() <= 16.0;
+    met = bench::printRatio(
+              "  flat: 20,000 / 2,000 rows", mid.install.median(), small.install.median(), 1.5)
+        && met;
+    met = bench::printRatio(
+              "  flat: 200,000 / 2,000 rows", large.install.median(), small.install.median(), 1.5)
+        && met;
+    return met ? 0 : 2;
 }

@@ -1,10 +1,11 @@
 // Parses, measures and draws ticker texts on one line into a QImage with TSimpleHTML, and does the
-// same with QTextDocument (layout without wrapping, drawContents) in the same run; prints both
-// times and their ratio; then the growth of the time from 10 KB to 100 KB of ordinary and hostile
-// texts, so that linear growth can be read.
-//
-// Run offscreen: QT_QPA_PLATFORM=offscreen bench_simplehtml
+// same with QTextDocument (layout without wrapping, drawContents) in the same rounds; prints the
+// medians and spreads of both and the ratio of the medians (target: QTextDocument takes at least
+// 3x as long, for the typical ticker and for a 100 KB text); then the growth of the time from 10 KB
+// to 100 KB of ordinary and hostile texts, so that linear growth can be read. Runs offscreen unless
+// QT_QPA_PLATFORM says otherwise.
 
+#include "../support/rounds.h"
 #include "controls/SimpleHTML.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -93,17 +94,20 @@ void renderTextDocument(const QString &text)
     doc.drawContents(&painter);
 }
 
-void compare(const char *name, const QString &text, int runs)
+// Interleaved fresh rounds, so that both see the same load; false when the ratio of the medians
+// falls short of 3x.
+bool compare(const char *name, const QString &text, int rounds)
 {
-    // Best of interleaved runs: both see the same load, and on a shared machine load only adds.
-    double ours = timeMs([&] { renderSimple(text); });
-    double reference = timeMs([&] { renderTextDocument(text); });
-    for (int i = 1; i < runs; ++i) {
-        ours = std::min(ours, timeMs([&] { renderSimple(text); }));
-        reference = std::min(reference, timeMs([&] { renderTextDocument(text); }));
+    bench::Rounds ours, reference;
+    for (int i = 0; i < rounds; ++i) {
+        ours.time([&] { renderSimple(text); });
+        reference.time([&] { renderTextDocument(text); });
     }
-    std::printf("%-22s %8.1f KB  TSimpleHTML %9.3f ms  QTextDocument %9.3f ms  ratio %5.1fx\n",
-        name, static_cast<double>(text.size()) / 1024.0, ours, reference, reference / ours);
+    std::printf("%s, %.1f KB\n", name, static_cast<double>(text.size()) / 1024.0);
+    ours.print("  TSimpleHTML");
+    reference.print("  reference: QTextDocument");
+    return bench::printRatio(
+        "  QTextDocument / TSimpleHTML (medians)", reference.median(), ours.median(), 3.0, false);
 }
 
 // The renderer's time for text, without making the image (whose cost follows its pixel area and
@@ -134,6 +138,8 @@ void growth(const char *name, const std::function<QString(qsizetype)> &make)
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QFontDatabase::addApplicationFont(u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"_s);
 
@@ -141,10 +147,16 @@ int main(int argc, char **argv)
     const QString longText = filled(kSegment, 100 * 1024);
     renderSimple(typical); // warm the font caches for both
     renderTextDocument(typical);
+    if (app.arguments().contains(u"--profile-long"_s)) {
+        // For a profiler: the renderer alone on the long text, many times.
+        for (int i = 0; i < 40; ++i)
+            renderSimple(longText);
+        return 0;
+    }
 
-    std::printf("Parse, measure and draw on one line into a QImage (best of several runs)\n");
-    compare("typical ticker", typical, 51);
-    compare("long ticker", longText, 11);
+    std::printf("Parse, measure and draw on one line into a QImage, medians of fresh rounds\n");
+    bool met = compare("typical ticker", typical, 51);
+    met = compare("long ticker", longText, 15) && met;
 
     std::printf(
         "\nLinear growth: the renderer's time (image making left out) for each text at 10 KB and "
@@ -179,5 +191,5 @@ int main(int argc, char **argv)
     growth("repeated attribute", [](qsizetype n) -> QString {
         return u"<font "_s + filled(u"size=+1 "_s, n) + u">x</font>"_s;
     });
-    return 0;
+    return met ? 0 : 2;
 }

@@ -1,12 +1,18 @@
 // A stock search of 20,000 rows from the sample server on loopback to the rows shown, broken into
-// the server's time, transfer and decode, install and first paint, with the memory the shown
-// search holds. The client's share (decode, install, first paint) is judged against 45 ms, an
-// install replacing an earlier search against the first install (within 1.2x), and the heap the
-// shown rows hold against the reply's bytes (within 3x). The reference, measured in the same run,
-// is a virtualised web grid given the same rows as JSON (parse, rows in view, first paint): the
-// client's share must stay within a fifth of it. It needs a display (xvfb-run -a); without one it
-// is reported as unavailable. The time of the reply's bytes alone over loopback is printed too.
+// the server's time, transfer and decode, install and paint, with the memory the shown search
+// holds. Every time runs to the paint after all the work the search queued has run (the grid
+// widens its amount columns on the next turn of the event loop) and is the median of fresh
+// rounds, printed with its spread. The client's share (decode, install, widening, paint) is judged
+// against 45 ms, an install replacing an earlier search against the first install (within 1.2x),
+// and the heap the shown rows hold against the reply's bytes (within 3x). The server's time is
+// taken along the wire's own path (the packed reply), so that the transfer is what the call adds
+// to it and to the decode. The reference, measured in the same run, is a virtualised web grid
+// given the same rows as JSON (parse, rows in view, first paint): the client's share must stay
+// within a fifth of it. It needs a display (xvfb-run -a); without one it is reported as
+// unavailable. The time of the reply's bytes alone over loopback is printed too.
 
+#include "../support/rounds.h"
+#include "../support/settle.h"
 #include "../support/stocksearchreply.h"
 #include "app/Unit1.h"
 #include "platform/datasetmodel.h"
@@ -14,6 +20,7 @@
 #include "platform/widgets/gridview.h"
 #include "sampleserver.h"
 #include "server/proxim.h"
+#include "server/recordjson.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,27 +53,26 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kRuns = 7;
+constexpr int kInstallRuns = 15;
 constexpr int kRows = 20000;
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
+using bench::settle;
 
-// Median milliseconds of `runs` runs of `step`; `prepare` runs untimed before each.
-double timeMs(const std::function<void()> &step, const std::function<void()> &prepare = {})
+// `runs` fresh rounds of `step`; `prepare` runs untimed before each.
+bench::Rounds rounds(const std::function<void()> &step, const std::function<void()> &prepare = {})
 {
-    QList<double> ms;
+    bench::Rounds result;
     for (int i = 0; i < kRuns; ++i) {
         if (prepare)
             prepare();
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        ms.append(double(timer.nsecsElapsed()) / 1e6);
+        result.time(step);
     }
-    return median(ms);
+    return result;
+}
+
+double timeMs(const std::function<void()> &step, const std::function<void()> &prepare = {})
+{
+    return rounds(step, prepare).median();
 }
 
 // The bytes pushed through a loopback TCP connection by one thread and read by another, with
@@ -194,13 +200,27 @@ int main(int argc, char **argv)
     SampleServer &server = *started;
     const QString aranan; // the empty search: every item
 
-    DataSet rows;
-    const double serverMs = timeMs(
-        [&] { rows = server.service().StokAraGetir(aranan, bilgi); }, [&] { rows = DataSet(); });
+    const DataSet rows = server.service().StokAraGetir(aranan, bilgi);
     if (rows.rowCount() != kRows) {
         std::fprintf(stderr, "expected %d rows, got %d\n", kRows, rows.rowCount());
         return 1;
     }
+    // The server's time along the wire's path: the call dispatched as the wire server does,
+    // answered with the reply's packed bytes.
+    RpcCall call;
+    call.command = u"TServerMethods1.StokAraGetir"_s;
+    call.method = u"StokAraGetir"_s;
+    call.params = { RpcValue::text(aranan),
+        RpcValue::record(QByteArray::fromStdString(recordjson::toJsonText(bilgi))) };
+    const bench::Rounds serverRounds = rounds([&] {
+        const RpcAnswer answer = server.dispatcher().dispatch(call);
+        if (answer.packedResult.isEmpty()) {
+            rpc::Reply reply;
+            reply.result = answer.result;
+            (void)rpc::encodeReply(reply);
+        }
+    });
+    const double serverMs = serverRounds.median();
 
     RpcConnection connection;
     connection.setHost(u"127.0.0.1"_s);
@@ -208,8 +228,9 @@ int main(int argc, char **argv)
     connection.open();
     TServerMethods1Client proxy(connection);
     DataSet called;
-    const double callMs
-        = timeMs([&] { called = proxy.StokAraGetir(aranan, bilgi); }, [&] { called = DataSet(); });
+    const bench::Rounds callRounds
+        = rounds([&] { called = proxy.StokAraGetir(aranan, bilgi); }, [&] { called = DataSet(); });
+    called = DataSet();
 
     // The server's own reply bytes, as they arrive on the socket.
     const QByteArray payload = bench::stockSearchReply(server, aranan, bilgi);
@@ -218,12 +239,14 @@ int main(int argc, char **argv)
         return 1;
     }
     DataSet decoded;
-    const double decodeMs = timeMs([&] { decoded = rpc::decodeReply(payload).result.toDataSet(); },
-        [&] { decoded = DataSet(); });
+    const bench::Rounds decodeRounds
+        = rounds([&] { decoded = rpc::decodeReply(payload).result.toDataSet(); },
+            [&] { decoded = DataSet(); });
+    const double decodeMs = decodeRounds.median();
     const double bytesMs = loopbackMs(payload.size() + rpc::kFrameHeaderSize);
 
-    // Install and first paint on the main window's own stock grid with its columns: into an empty
-    // list (the first search) and replacing an earlier search's rows (every later one).
+    // Install, widening and paint on the main window's own stock grid with its columns: into an
+    // empty list (the first search) and replacing an earlier search's rows (every later one).
     TForm1 form;
     form.resize(1300, 900);
     form.show();
@@ -233,78 +256,91 @@ int main(int argc, char **argv)
     DataSetModel *const ownModel = grid->dataSetModel();
     DataSetModel model;
     grid->setDataSetModel(&model);
+    QWidget *const rowsShown = grid->view()->viewport();
+    const bench::PaintWatch painted(rowsShown);
     const auto installAndPaint = [&] {
         model.setDataSet(decoded);
-        grid->view()->viewport()->repaint();
+        settle(rowsShown, &painted);
     };
-    const double firstInstallMs = timeMs(installAndPaint, [&] {
+    // The two kinds take turns, round by round, so that their ratio is judged under one load.
+    bench::Rounds firstInstall, againInstall;
+    for (int i = 0; i < kInstallRuns; ++i) {
         model.setDataSet(DataSet());
         decoded = rpc::decodeReply(payload).result.toDataSet();
         QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    });
-    const double installPaintMs = timeMs(installAndPaint, [&] {
-        // The list holds the previous search's rows, its own copy, as when the user searches again.
+        settle();
+        firstInstall.time(installAndPaint);
+        // The list holds the previous search's rows, its own copy, as when the user searches
+        // again.
         model.setDataSet(rpc::decodeReply(payload).result.toDataSet());
         decoded = rpc::decodeReply(payload).result.toDataSet();
         QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    });
+        settle();
+        againInstall.time(installAndPaint);
+    }
+    const double firstInstallMs = firstInstall.median();
+    const double installPaintMs = againInstall.median();
 
     const DataSet decodedRows = rpc::decodeReply(payload).result.toDataSet();
     // The memory of one shown search: nothing held, then the decoded rows installed and painted.
     model.setDataSet(DataSet());
     decoded = DataSet();
+    settle();
     const Memory before = Memory::now();
     model.setDataSet(rpc::decodeReply(payload).result.toDataSet());
-    grid->view()->viewport()->repaint();
+    settle(rowsShown, &painted);
     const Memory shown = Memory::now();
     const double wireMiB = double(payload.size()) / (1024.0 * 1024.0);
     const double heapMiB = shown.heapMiB - before.heapMiB;
 
-    // The whole road through the window: Enter, the background search, the completion, paint.
+    // The whole road through the window: Enter, the background search, the completion, the
+    // widening and the paint.
     form.bagc().setHost(u"127.0.0.1"_s);
     form.bagc().setPort(QString::number(server.rpcPort()));
     form.sbilgi() = bilgi;
     auto *araedit = form.findChild<QLineEdit *>(u"araedit"_s);
     grid->setDataSetModel(ownModel); // the window's own list again, which its search fills
-    const double endToEndMs = timeMs([&] {
+    const bench::Rounds endToEnd = rounds([&] {
         araedit->setText(aranan);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
         QCoreApplication::sendEvent(araedit, &enter);
+        const int paintsBefore = painted.paints();
         while (!araedit->isEnabled())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        form.findChild<GridView *>(u"cxGrid1"_s)->view()->viewport()->repaint();
+        settle();
+        if (painted.paints() == paintsBefore)
+            rowsShown->repaint();
     });
     // The window as the user sees it after the search, when asked for
     // (TOVRANE_BENCH_SHOT=file.png).
     if (const QString shot = qEnvironmentVariable("TOVRANE_BENCH_SHOT"); !shot.isEmpty())
         form.grab().save(shot);
 
-    const double transferMs = callMs - serverMs - decodeMs;
+    // What the call adds to the server's work and the client's decode: request and reply
+    // encoding, frames, the socket. Each part is a median of its own rounds, so on a loaded
+    // machine it can come out slightly below zero; it is shown as measured.
+    const double transferMs = callRounds.median() - serverMs - decodeMs;
     const double clientMs = decodeMs + installPaintMs;
-    std::printf("stock search, %d rows, %lld reply bytes, median of %d runs\n", rows.rowCount(),
-        static_cast<long long>(payload.size()), kRuns);
-    std::printf("  server (query and packing)        %8.2f ms\n", serverMs);
-    std::printf("  transfer (encode, frames, socket) %8.2f ms\n", transferMs);
-    std::printf("  decode                            %8.2f ms\n", decodeMs);
-    std::printf("  install and first paint, first    %8.2f ms\n", firstInstallMs);
-    std::printf(
-        "  install and first paint, again    %8.2f ms = %.2fx the first (target <= 1.20x: %s)\n",
-        installPaintMs, installPaintMs / firstInstallMs,
-        installPaintMs <= 1.2 * firstInstallMs ? "met" : "MISSED");
-    std::printf("  end to end through the window     %8.2f ms\n", endToEndMs);
-    std::printf("  reference: bytes over loopback    %8.2f ms\n", bytesMs);
-    std::printf("client share (decode+install+paint) %8.2f ms (target <= 45 ms: %s)\n", clientMs,
-        clientMs <= 45.0 ? "met" : "MISSED");
+    std::printf("stock search, %d rows, %lld reply bytes, medians of %d fresh rounds (spread)\n",
+        rows.rowCount(), static_cast<long long>(payload.size()), kRuns);
+    serverRounds.print("  server (query, packed reply)");
+    callRounds.print("  whole call through the proxy");
+    std::printf("%-44s        %8.2f ms  (call - server - decode)\n",
+        "  transfer (encode, frames, socket)", transferMs);
+    decodeRounds.print("  decode");
+    firstInstall.print("  install, widen, paint: first");
+    againInstall.print("  install, widen, paint: again");
+    bool met = bench::printRatio("  again / first", installPaintMs, firstInstallMs, 1.2);
+    endToEnd.print("  end to end through the window");
+    std::printf("%-44s median %8.2f ms\n", "  reference: bytes over loopback", bytesMs);
+    std::printf("%-44s        %8.2f ms  (target <= 45 ms: %s)\n",
+        "client share (decode+install+widen+paint)", clientMs, clientMs <= 45.0 ? "met" : "MISSED");
+    met = met && clientMs <= 45.0;
     const double gridMs = webGridMs(decodedRows);
     if (gridMs > 0) {
-        std::printf(
-            "reference: virtualised web grid     %8.2f ms (same rows as JSON: parse, rows in "
-            "view, first paint)\n",
-            gridMs);
-        std::printf("client share / web grid             %8.2f   (target <= 0.20: %s)\n",
-            clientMs / gridMs, clientMs <= 0.2 * gridMs ? "met" : "MISSED");
+        std::printf("%-44s median %8.2f ms  (same rows as JSON: parse, rows in view, paint)\n",
+            "reference: virtualised web grid", gridMs);
+        met = bench::printRatio("client share / web grid", clientMs, gridMs, 0.2) && met;
     } else {
         std::printf("reference: virtualised web grid     unavailable (needs Qt WebEngine and a "
                     "display: xvfb-run -a)\n");
@@ -313,5 +349,6 @@ int main(int argc, char **argv)
                 "(target <= 3x: %s), resident %+.1f MiB\n",
         heapMiB, heapMiB / wireMiB, wireMiB, heapMiB <= 3.0 * wireMiB ? "met" : "MISSED",
         shown.residentMiB - before.residentMiB);
-    return 0;
+    met = met && heapMiB <= 3.0 * wireMiB;
+    return met ? 0 : 2;
 }

@@ -1,9 +1,16 @@
-// Decoding the sample server's real reply to a 20,000-row stock search into a DataSet, against
-// the floor of walking the same bytes: every item's head read and every text checked as UTF-8,
-// nothing kept. QCborValue::fromCbor (a whole tree) and the general stream reader are printed
-// beside it. Target: decodeReply within 2x the validated walk.
+// Decoding the sample server's real reply to a stock search of 20,000 and of 200,000 rows into a
+// DataSet, against the floor of walking the same bytes: every item's head read and every text
+// checked as UTF-8, nothing kept. Every round decodes into fresh memory while the previous round's
+// rows are still held, as a search replacing the rows on screen does, under the client's own
+// setting of the allocator: the median of the rounds is judged. Target: decodeReply within 2x the
+// validated walk at both sizes, so that it grows linearly. QCborValue::fromCbor (a whole tree) is
+// printed beside it at the smaller size.
+//
+//     bench_rpc_decode [--rows N]   (default: both sizes)
 
+#include "../support/rounds.h"
 #include "../support/stocksearchreply.h"
+#include "platform/allocator.h"
 
 #include <QCborValue>
 #include <QCoreApplication>
@@ -18,8 +25,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 20000;
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 
 // The least any decoder must do with the bytes: read every head, step over every string, check
 // every text as UTF-8 (eight ASCII bytes at a time, then Qt's check). Counts the texts.
@@ -94,64 +100,79 @@ private:
     qsizetype m_texts = 0;
 };
 
+// One size: the server's reply read in fresh rounds by the walk and by the decoder. False when
+// the size misses its target or cannot be measured.
+bool measure(int rowsWanted)
+{
+    TSonucBilgisi bilgi;
+    const auto server = bench::startSearchServer(rowsWanted, &bilgi);
+    if (!server)
+        return false;
+    const QByteArray payload = bench::stockSearchReply(*server, QString(), bilgi);
+    if (payload.isEmpty()) {
+        std::fprintf(stderr, "no reply from the sample server\n");
+        return false;
+    }
+    // Once, untimed: the two readers agree on these bytes.
+    {
+        const rpc::Reply direct = rpc::decodeReply(payload);
+        if (!(direct.result == rpc::decodeReplyWithStreamReader(payload).result)) {
+            std::fprintf(stderr, "the two readers disagree\n");
+            return false;
+        }
+    }
+
+    bench::Rounds walkMs, decodeMs, treeMs;
+    qsizetype texts = 0;
+    int rows = 0, columns = 0;
+    rpc::Reply previous; // the rows a new search replaces stay alive while it decodes
+    for (int round = 0; round < kRounds; ++round) {
+        Walk walk(payload);
+        bool walked = false;
+        walkMs.time([&] { walked = walk.item(); });
+        if (!walked) {
+            std::fprintf(stderr, "the reply is not well-formed CBOR\n");
+            return false;
+        }
+        texts = walk.texts();
+        rpc::Reply reply;
+        decodeMs.time([&] { reply = rpc::decodeReply(payload); });
+        rows = reply.result.toDataSet().rowCount();
+        columns = reply.result.toDataSet().columnCount();
+        previous = std::move(reply); // the older rows are freed here, untimed
+        if (rowsWanted <= 20000) {
+            QCborValue tree;
+            treeMs.time([&] { tree = QCborValue::fromCbor(payload); });
+        }
+    }
+    previous = rpc::Reply();
+
+    std::printf("stock search reply: %d rows, %d columns, %lld cells, %lld strings, %.2f MiB\n",
+        rows, columns, static_cast<long long>(qint64(rows) * columns),
+        static_cast<long long>(texts), double(payload.size()) / (1024.0 * 1024.0));
+    walkMs.print("  reference: validated walk of the bytes");
+    decodeMs.print("  decodeReply -> DataSet, fresh memory");
+    if (treeMs.count() > 0)
+        treeMs.print("  QCborValue::fromCbor (a tree)");
+    const bool met = bench::printRatio(
+        "  ratio decode / walk (medians)", decodeMs.median(), walkMs.median(), 2.0);
+    std::printf("  per row: decode %.3f us, walk %.3f us\n\n", decodeMs.median() * 1e3 / rows,
+        walkMs.median() * 1e3 / rows);
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    useOneAllocatorArena();
     QCoreApplication app(argc, argv);
-    TSonucBilgisi bilgi;
-    const auto server = bench::startSearchServer(kRows, &bilgi);
-    if (!server)
-        return 1;
-    const QByteArray payload = bench::stockSearchReply(*server, QString(), bilgi);
-    if (payload.isEmpty()) {
-        std::fprintf(stderr, "no reply from the sample server\n");
-        return 1;
-    }
-
-    // Rounds alternate between the readers so that all see the same load on a shared machine;
-    // the best round of each counts. Only reading is timed: each result is freed untimed.
-    double walkMs = 1e18, treeMs = 1e18, directMs = 1e18, streamMs = 1e18;
-    int rows = 0, columns = 0;
-    qsizetype texts = 0;
-    const auto best = [](double &into, const std::function<void()> &step) {
-        QElapsedTimer t;
-        t.start();
-        step();
-        into = std::min(into, double(t.nsecsElapsed()) / 1e6);
-    };
-    for (int round = 0; round < kRounds; ++round) {
-        Walk walk(payload);
-        bool walked = false;
-        best(walkMs, [&] { walked = walk.item(); });
-        if (!walked) {
-            std::fprintf(stderr, "the reply is not well-formed CBOR\n");
-            return 1;
-        }
-        texts = walk.texts();
-        QCborValue tree;
-        best(treeMs, [&] { tree = QCborValue::fromCbor(payload); });
-        tree = QCborValue();
-        rpc::Reply direct, stream;
-        best(directMs, [&] { direct = rpc::decodeReply(payload); });
-        best(streamMs, [&] { stream = rpc::decodeReplyWithStreamReader(payload); });
-        rows = direct.result.toDataSet().rowCount();
-        columns = direct.result.toDataSet().columnCount();
-        if (!(direct.result == stream.result)) {
-            std::fprintf(stderr, "the two readers disagree\n");
-            return 1;
-        }
-    }
-    std::printf("sample server's stock search reply: %d rows, %d columns, %lld cells, "
-                "%lld strings, %.2f MiB; best of %d rounds\n",
-        rows, columns, static_cast<long long>(qint64(rows) * columns),
-        static_cast<long long>(texts), double(payload.size()) / (1024.0 * 1024.0), kRounds);
-    std::printf("floor   validated walk of the bytes        %8.2f ms\n", walkMs);
-    std::printf("        QCborValue::fromCbor (a tree)      %8.2f ms\n", treeMs);
-    std::printf("        stream reader -> DataSet           %8.2f ms\n", streamMs);
-    std::printf("decode  decodeReply -> DataSet             %8.2f ms\n", directMs);
-    std::printf("ratio   decode / validated walk            %8.2fx (target <= 2.00x: %s)\n",
-        directMs / walkMs, directMs <= 2.0 * walkMs ? "met" : "MISSED");
-    std::printf("        decode / QCborValue::fromCbor      %8.2fx\n", directMs / treeMs);
-    return 0;
+    QList<int> sizes { 20000, 200000 };
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(u"--rows"_s); at >= 0 && at + 1 < args.size())
+        sizes = { args.at(at + 1).toInt() };
+    bool met = true;
+    for (int rows : sizes)
+        met = measure(rows) && met;
+    return met ? 0 : 2;
 }

@@ -4,6 +4,7 @@
 // The server runs as its own process on a database file, as it is deployed, so that the clients'
 // decoding is not counted as the server's; `--in-process` runs it here on memory instead.
 
+#include "../support/serverprocess.h"
 #include "sampleserver.h"
 
 #include "platform/rpcconnection.h"
@@ -11,8 +12,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -100,42 +99,15 @@ Figures run(quint16 port, const TSonucBilgisi &login, int clients)
     return f;
 }
 
-// A free port on 127.0.0.1 at this moment.
-quint16 freePort()
+// The sample server in its own process, with `workers` workers (0: its default).
+bool startServer(bench::ServerProcess &server, const QString &db, int workers)
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    // Every client comes from 127.0.0.1 here.
+    QStringList more { u"--connections-per-address"_s, u"1000"_s };
+    if (workers > 0)
+        more << u"--workers"_s << QString::number(workers);
+    return server.start(QString::fromUtf8(TOVRANE_SAMPLE_SERVER_EXE), db, more);
 }
-
-// The sample server as a process of its own on a fresh database file, BENCH registered for BAYI.
-struct ServerProcess {
-    QProcess process;
-    quint16 port = 0;
-    bool start(const QString &db, int workers)
-    {
-        port = freePort();
-        QStringList args { u"--db"_s, db, u"--port"_s, QString::number(port), u"--portal-port"_s,
-            QString::number(freePort()), u"--register-machine"_s, u"BENCH:BAYI"_s,
-            // Every client comes from 127.0.0.1 here.
-            u"--connections-per-address"_s, u"1000"_s };
-        if (workers > 0)
-            args << u"--workers"_s << QString::number(workers);
-        process.start(QString::fromUtf8(TOVRANE_SAMPLE_SERVER_EXE), args);
-        if (!process.waitForStarted(10000))
-            return false;
-        while (process.waitForReadyRead(60000)) {
-            if (process.readAllStandardOutput().contains("Uygulama sunucusu"))
-                return true;
-        }
-        return false;
-    }
-    ~ServerProcess()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-};
 
 } // namespace
 
@@ -176,20 +148,20 @@ int main(int argc, char *argv[])
         return 0;
     }
     QTemporaryDir dir;
-    ServerProcess many;
-    ServerProcess one;
-    if (!many.start(dir.filePath(u"pooled.sqlite"_s), 0)
-        || !one.start(dir.filePath(u"single.sqlite"_s), 1)) {
+    bench::ServerProcess many;
+    bench::ServerProcess one;
+    if (!startServer(many, dir.filePath(u"pooled.sqlite"_s), 0)
+        || !startServer(one, dir.filePath(u"single.sqlite"_s), 1)) {
         std::fprintf(stderr, "the sample server did not start\n");
         return 1;
     }
     // The login record as the client holds it, from the server itself.
     RpcConnection c;
     c.setHost(u"127.0.0.1"_s);
-    c.setPort(QString::number(many.port));
+    c.setPort(QString::number(many.port()));
     c.open();
     const TSonucBilgisi login = *TServerMethods1Client(c).BuyukGetir(u"BENCH"_s);
     c.close();
-    table(many.port, one.port, login);
+    table(many.port(), one.port(), login);
     return 0;
 }

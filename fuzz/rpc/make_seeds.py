@@ -55,3 +55,18 @@ payload = enc(replies["reply_table"])
 write("framed_reply", b"\x02" + struct.pack(">I", len(payload)) + payload)
 write("record_login", b"\x03" + login.encode())
 write("record_adverts", b"\x03" + adverts.encode())
+
+# Regression cases: texts in several chunks that together outgrow the stream reader's fixed text
+# buffer, in each place a text is read (a reply's error, a table's text cell, a request's command).
+def chunked(text, size): # `size` letters a chunk, so that no chunk splits a letter's bytes
+    return b"\x7f" + b"".join(enc(text[i:i + size]) for i in range(0, len(text), size)) + b"\xff"
+long_text = "ÇAMURLUK " * 200
+def enc_with(msg, marker, raw):
+    return enc(msg).replace(enc(marker), raw)
+write("regression_chunked_error", b"\x00" + enc_with({"id": 1, "error": "@"}, "@",
+                                                     chunked(long_text, 200)))
+cell_table = {"columns": [["ADI", "text", 40]], "rows": [["@"]]}
+write("regression_chunked_cell", b"\x00" + enc_with(
+    {"id": 2, "outs": {}, "result": ["table", cell_table]}, "@", chunked(long_text, 300)))
+write("regression_chunked_command", b"\x01" + enc_with(
+    {"id": 3, "command": "@", "params": []}, "@", chunked("TServerMethods1." + "A" * 1500, 100)))

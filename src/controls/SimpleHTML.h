@@ -353,6 +353,28 @@ private:
         }
     };
     mutable std::unordered_map<ShapeKey, std::shared_ptr<ShapedText>, ShapeKeyHash> m_shapes;
+    // A run of glyphs drawn again in the same font and colour (a ticker repeats its separators
+    // and styled words) is blended from a stamp: its glyphs drawn once onto a transparent image,
+    // so that each further time costs one image blend rather than one blend per glyph.
+    struct StampKey {
+        quint64 fontKey;
+        QRgb colour;
+        QString text;
+        bool operator==(const StampKey &) const = default;
+    };
+    struct StampKeyHash {
+        size_t operator()(const StampKey &k) const noexcept
+        {
+            return qHash(k.text, static_cast<size_t>(k.fontKey * 31 + k.colour));
+        }
+    };
+    struct Stamp {
+        int uses = 0;
+        QImage image;
+        QPoint fromBaseline; // the image's top left relative to the run's baseline origin
+    };
+    bool drawStamped(const ShapedText &shaped, const FontEntry &font, const QPoint &baseline);
+    std::unordered_map<StampKey, Stamp, StampKeyHash> m_stamps;
     std::unique_ptr<QPainter> m_painter;
     QRect m_deviceRect;
     QColor m_penColor; // what the painter holds, so that unchanged state costs nothing

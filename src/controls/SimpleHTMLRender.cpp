@@ -428,12 +428,47 @@ void SimpleCanvas::drawText(const QRect &rect, const ShapedText &shaped)
     }
     const QPointF baseline(x, y + font.ascent);
     if (!shaped.run.isEmpty()) {
-        m_painter->drawGlyphRun(baseline, shaped.run);
+        if (!drawStamped(shaped, font, QPoint(x, y + font.ascent)))
+            m_painter->drawGlyphRun(baseline, shaped.run);
         return;
     }
     m_painter->setFont(m_state.font);
     m_painter->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
     m_painter->drawText(baseline, shaped.line);
+}
+
+bool SimpleCanvas::drawStamped(
+    const ShapedText &shaped, const FontEntry &font, const QPoint &baseline)
+{
+    // Stamps stand in only for glyphs blended over what lies beneath, and stay few and small.
+    constexpr size_t kMaxStamps = 512;
+    constexpr int kMaxStampWidth = 2048;
+    if (m_copyMode != QPainter::CompositionMode_SourceOver || shaped.width > kMaxStampWidth)
+        return false;
+    StampKey key { font.key, m_penColor.rgba(), shaped.line };
+    auto found = m_stamps.find(key);
+    if (found == m_stamps.end()) {
+        if (m_stamps.size() < kMaxStamps)
+            m_stamps.emplace(std::move(key), Stamp { .uses = 1, .image = {}, .fromBaseline = {} });
+        return false; // a run seen once is drawn as it is
+    }
+    Stamp &stamp = found->second;
+    if (stamp.image.isNull()) {
+        // Glyphs may reach past their cell (italics, accents): a margin of a line all round.
+        const int margin = font.height;
+        QImage image(shaped.width + 2 * margin, font.height + 2 * margin,
+            QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setPen(m_penColor);
+        painter.drawGlyphRun(QPointF(margin, margin + font.ascent), shaped.run);
+        painter.end();
+        stamp.image = std::move(image);
+        stamp.fromBaseline = QPoint(-margin, -margin - font.ascent);
+    }
+    ++stamp.uses;
+    m_painter->drawImage(baseline + stamp.fromBaseline, stamp.image);
+    return true;
 }
 
 void SimpleCanvas::preparePainter()

@@ -261,6 +261,16 @@ bool DataSet::isNull(int row, int column) const
     return d->columns.at(column).isNull(row);
 }
 
+double DataSet::largestMagnitude(int column) const
+{
+    return column < 0 || column >= columnCount() ? 0.0 : d->columns.at(column).largestMagnitude();
+}
+
+bool DataSet::anyNegative(int column) const
+{
+    return column >= 0 && column < columnCount() && d->columns.at(column).anyNegative();
+}
+
 void DataSet::appendRow(const QVariantList &values)
 {
     const int columns = columnCount();

@@ -67,6 +67,11 @@ public:
     // would otherwise become a price or a rate nobody typed.
     double number(int row, QStringView columnName) const;
     bool isNull(int row, int column) const;
+    // A floating-point column's largest magnitude and whether any of its cells is negative, known
+    // as soon as the cells are (a grid sizes its amount columns from these without reading a
+    // cell). Zero and false for other columns and for no column.
+    double largestMagnitude(int column) const;
+    bool anyNegative(int column) const;
 
     // Appends one row; `values` must have one entry per column, each null or convertible to its
     // column's type without loss (see setValue). Throws std::invalid_argument otherwise, leaving

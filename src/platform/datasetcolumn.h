@@ -9,9 +9,104 @@
 #include <QDateTime>
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
+
+// The UTF-8 bytes of a text column, one after the other. Grown with realloc, which moves a large
+// block by remapping its pages rather than copying them, and never zero-filled: a search's texts
+// are written once, straight from the reply.
+class DataSetTextPool {
+public:
+    DataSetTextPool() = default;
+    DataSetTextPool(const DataSetTextPool &other) { append(other.data(), other.size()); }
+    DataSetTextPool(DataSetTextPool &&other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr))
+        , m_size(std::exchange(other.m_size, 0))
+        , m_capacity(std::exchange(other.m_capacity, 0))
+    {
+    }
+    DataSetTextPool &operator=(DataSetTextPool other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+        return *this;
+    }
+    ~DataSetTextPool() { std::free(m_data); }
+
+    const char *data() const { return m_data; }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+
+    void reserve(size_t bytes)
+    {
+        if (bytes > m_capacity)
+            resizeBlock(bytes);
+    }
+    void shrinkToFit()
+    {
+        if (m_capacity > m_size)
+            resizeBlock(m_size);
+    }
+    Q_ALWAYS_INLINE void append(const char *bytes, size_t count)
+    {
+        if (count > m_capacity - m_size)
+            resizeBlock(std::max(m_size + count, m_capacity + m_capacity / 2 + 64));
+        copy(m_data + m_size, bytes, count);
+        m_size += count;
+    }
+
+private:
+    // Most texts of a table are a few bytes long: two overlapping word moves copy them without a
+    // call, never touching a byte outside either range.
+    Q_ALWAYS_INLINE static void copy(char *to, const char *from, size_t count)
+    {
+        if (count >= 8 && count <= 16) {
+            quint64 head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + count - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + count - 8, &tail, 8);
+        } else if (count >= 4 && count < 8) {
+            quint32 head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + count - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + count - 4, &tail, 4);
+        } else if (count < 4) {
+            for (size_t i = 0; i < count; ++i)
+                to[i] = from[i];
+        } else {
+            std::memcpy(to, from, count);
+        }
+    }
+
+    void resizeBlock(size_t bytes)
+    {
+        if (bytes == 0) {
+            std::free(m_data);
+            m_data = nullptr;
+            m_capacity = 0;
+            return;
+        }
+        auto *grown = static_cast<char *>(std::realloc(m_data, bytes));
+        if (!grown)
+            throw std::bad_alloc();
+        m_data = grown;
+        m_capacity = bytes;
+    }
+
+    char *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
 
 // One column's cells. Only the array of the column's type is used; a null cell keeps a zero (or
 // empty) place there so that every array is indexed by row.
@@ -22,11 +117,10 @@ public:
     {
     }
 
-    qsizetype size() const { return qsizetype(m_null.size()); }
+    qsizetype size() const { return m_size; }
 
     void reserve(qsizetype rows, qsizetype textBytes)
     {
-        m_null.reserve(size_t(rows));
         switch (m_type) {
         case FieldType::Integer:
             m_int.reserve(size_t(rows));
@@ -41,8 +135,8 @@ public:
             m_bool.reserve(size_t(rows));
             break;
         case FieldType::Text:
-            m_text.reserve(size_t(rows));
-            m_pool.reserve(size_t(textBytes));
+            m_textEnd.reserve(size_t(rows));
+            m_pool.reserve(size_t(std::max<qsizetype>(textBytes, 0)));
             break;
         case FieldType::DateTime:
             m_dateTime.reserve(size_t(rows));
@@ -55,7 +149,10 @@ public:
 
     void appendNull()
     {
+        if (m_null.empty())
+            m_null.assign(size_t(m_size), 0);
         m_null.push_back(1);
+        ++m_size;
         switch (m_type) {
         case FieldType::Integer:
             m_int.push_back(0);
@@ -70,7 +167,7 @@ public:
             m_bool.push_back(0);
             break;
         case FieldType::Text:
-            m_text.push_back({});
+            m_textEnd.push_back(quint32(m_pool.size()));
             break;
         case FieldType::DateTime:
             m_dateTime.emplace_back();
@@ -80,39 +177,40 @@ public:
             break;
         }
     }
-    void appendInteger(qint32 v)
+    Q_ALWAYS_INLINE void appendInteger(qint32 v)
     {
-        m_null.push_back(0);
+        notNull();
         m_int.push_back(v);
     }
-    void appendInt64(qint64 v)
+    Q_ALWAYS_INLINE void appendInt64(qint64 v)
     {
-        m_null.push_back(0);
+        notNull();
         m_int64.push_back(v);
     }
-    void appendFloat(double v)
+    Q_ALWAYS_INLINE void appendFloat(double v)
     {
-        m_null.push_back(0);
+        notNull();
         m_float.push_back(v);
+        extend(v);
     }
-    void appendBoolean(bool v)
+    Q_ALWAYS_INLINE void appendBoolean(bool v)
     {
-        m_null.push_back(0);
+        notNull();
         m_bool.push_back(v ? 1 : 0);
     }
-    void appendText(QByteArrayView utf8)
+    Q_ALWAYS_INLINE void appendText(QByteArrayView utf8)
     {
-        m_null.push_back(0);
-        m_text.push_back(store(utf8));
+        notNull();
+        m_textEnd.push_back(store(utf8));
     }
     void appendDateTime(const QDateTime &v)
     {
-        m_null.push_back(0);
+        notNull();
         m_dateTime.push_back(v);
     }
     void appendBytes(const QByteArray &v)
     {
-        m_null.push_back(0);
+        notNull();
         m_bytes.push_back(v);
     }
 
@@ -153,6 +251,8 @@ public:
     {
         const auto r = size_t(row);
         const bool null = !v.isValid();
+        if (null && m_null.empty())
+            m_null.assign(size_t(m_size), 0);
         switch (m_type) {
         case FieldType::Integer:
             m_int[r] = null ? 0 : get<int>(v);
@@ -166,15 +266,9 @@ public:
         case FieldType::Boolean:
             m_bool[r] = null ? 0 : get<bool>(v);
             break;
-        case FieldType::Text: {
-            // The old bytes stay in the pool as garbage until it is compacted.
-            const QByteArray utf8 = null ? QByteArray() : get<QString>(v).toUtf8();
-            m_text[r] = {};
-            if (m_pool.size() + size_t(utf8.size()) > kPoolLimit)
-                compact();
-            m_text[r] = store(utf8);
+        case FieldType::Text:
+            replaceText(r, null ? QByteArray() : get<QString>(v).toUtf8());
             break;
-        }
         case FieldType::DateTime:
             m_dateTime[r] = null ? QDateTime() : get<QDateTime>(v);
             break;
@@ -182,13 +276,18 @@ public:
             m_bytes[r] = null ? QByteArray() : get<QByteArray>(v);
             break;
         }
-        m_null[r] = null ? 1 : 0;
+        if (!m_null.empty())
+            m_null[r] = null ? 1 : 0;
+        if (m_type == FieldType::Float)
+            measureFloats();
     }
 
     void remove(qsizetype row)
     {
         const auto at = [row](auto &list) { list.erase(list.begin() + row); };
-        at(m_null);
+        if (!m_null.empty())
+            at(m_null);
+        --m_size;
         switch (m_type) {
         case FieldType::Integer:
             at(m_int);
@@ -198,12 +297,14 @@ public:
             break;
         case FieldType::Float:
             at(m_float);
+            measureFloats();
             break;
         case FieldType::Boolean:
             at(m_bool);
             break;
         case FieldType::Text:
-            at(m_text);
+            replaceText(size_t(row), {});
+            at(m_textEnd);
             break;
         case FieldType::DateTime:
             at(m_dateTime);
@@ -229,15 +330,20 @@ public:
     void trim()
     {
         if (m_pool.capacity() > m_pool.size() + m_pool.size() / 4 + 4096)
-            m_pool.shrink_to_fit();
+            m_pool.shrinkToFit();
     }
 
-    bool isNull(qsizetype row) const { return m_null[size_t(row)] != 0; }
+    // The largest magnitude of a floating-point column's cells and whether one is negative; nulls
+    // count for nothing. Zero and false for other columns.
+    double largestMagnitude() const { return m_largest; }
+    bool anyNegative() const { return m_negative; }
+
+    bool isNull(qsizetype row) const { return !m_null.empty() && m_null[size_t(row)] != 0; }
 
     QVariant value(qsizetype row) const
     {
         const auto r = size_t(row);
-        if (m_null[r])
+        if (isNull(row))
             return {};
         switch (m_type) {
         case FieldType::Integer:
@@ -261,9 +367,9 @@ public:
     bool sameCell(qsizetype row, const DataSetColumn &other, qsizetype otherRow) const
     {
         const auto a = size_t(row), b = size_t(otherRow);
-        if (m_null[a] != other.m_null[b])
+        if (isNull(row) != other.isNull(otherRow))
             return false;
-        if (m_null[a])
+        if (isNull(row))
             return true;
         switch (m_type) {
         case FieldType::Integer:
@@ -286,14 +392,7 @@ public:
     }
 
 private:
-    // Where one text cell's UTF-8 bytes lie in the pool.
-    struct TextSpan {
-        quint32 start = 0;
-        quint32 size = 0;
-    };
-
-    // Pool offsets are 32-bit; a frame is capped far below this, so only repeated changes of
-    // texts can bring a pool near it, and compaction then drops their old bytes.
+    // Pool offsets are 32-bit; a frame is capped far below this.
     static constexpr size_t kPoolLimit = std::numeric_limits<quint32>::max();
 
     template <class T> static T get(const QVariant &v)
@@ -301,40 +400,80 @@ private:
         return *static_cast<const T *>(v.constData());
     }
 
+    size_t textStart(size_t row) const { return row == 0 ? 0 : m_textEnd[row - 1]; }
+
     QByteArrayView text(size_t row) const
     {
-        const TextSpan span = m_text[row];
-        return QByteArrayView(m_pool.data() + span.start, qsizetype(span.size));
+        const size_t start = textStart(row);
+        return QByteArrayView(m_pool.data() + start, qsizetype(m_textEnd[row] - start));
     }
 
-    TextSpan store(QByteArrayView utf8)
+    // Appends a cell's bytes; the pool's new end.
+    Q_ALWAYS_INLINE quint32 store(QByteArrayView utf8)
     {
         if (m_pool.size() + size_t(utf8.size()) > kPoolLimit)
             throw std::length_error("text column over 4 GiB");
-        const TextSpan span { quint32(m_pool.size()), quint32(utf8.size()) };
-        m_pool.insert(m_pool.end(), utf8.begin(), utf8.end());
-        return span;
+        m_pool.append(utf8.data(), size_t(utf8.size()));
+        return quint32(m_pool.size());
     }
 
-    void compact()
+    // Puts other bytes in a cell's place, moving the texts after it: the pool stays in row order
+    // with nothing between the cells, so that a cell's end is all that is kept of it.
+    void replaceText(size_t row, QByteArrayView utf8)
     {
-        std::vector<char> pool;
-        for (TextSpan &span : m_text) {
-            const auto *from = m_pool.data() + span.start;
-            span.start = quint32(pool.size());
-            pool.insert(pool.end(), from, from + span.size);
-        }
+        const size_t start = textStart(row);
+        const size_t end = m_textEnd[row];
+        const size_t size = m_pool.size() - (end - start) + size_t(utf8.size());
+        if (size > kPoolLimit)
+            throw std::length_error("text column over 4 GiB");
+        DataSetTextPool pool;
+        pool.reserve(size);
+        pool.append(m_pool.data(), start);
+        pool.append(utf8.data(), size_t(utf8.size()));
+        pool.append(m_pool.data() + end, m_pool.size() - end);
         m_pool = std::move(pool);
+        const qint64 shift = qint64(utf8.size()) - qint64(end - start);
+        for (size_t r = row; r < m_textEnd.size(); ++r)
+            m_textEnd[r] = quint32(qint64(m_textEnd[r]) + shift);
+    }
+
+    Q_ALWAYS_INLINE void extend(double v)
+    {
+        // A NaN leaves the largest as it was, as std::max does.
+        m_largest = std::max(m_largest, std::fabs(v));
+        m_negative |= v < 0;
+    }
+
+    void measureFloats()
+    {
+        m_largest = 0;
+        m_negative = false;
+        for (size_t r = 0; r < m_float.size(); ++r) {
+            if (!isNull(qsizetype(r)))
+                extend(m_float[r]);
+        }
+    }
+
+    Q_ALWAYS_INLINE void notNull()
+    {
+        ++m_size;
+        if (!m_null.empty())
+            m_null.push_back(0);
     }
 
     FieldType m_type;
+    qsizetype m_size = 0;
+    // A flag per cell once the column has had a null; empty (every cell set) until then, which
+    // spares most columns of a search a byte and a store per cell.
     std::vector<quint8> m_null;
     std::vector<qint32> m_int;
     std::vector<qint64> m_int64;
     std::vector<double> m_float;
+    double m_largest = 0; // see largestMagnitude
+    bool m_negative = false;
     std::vector<quint8> m_bool;
-    std::vector<TextSpan> m_text;
-    std::vector<char> m_pool;
+    std::vector<quint32> m_textEnd; // where each cell's bytes end in the pool; see replaceText
+    DataSetTextPool m_pool;
     std::vector<QDateTime> m_dateTime;
     std::vector<QByteArray> m_bytes;
 };

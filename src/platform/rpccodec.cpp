@@ -323,15 +323,19 @@ public:
             const qsizetype size = std::max<qsizetype>(m_reader.currentStringChunkSize(), 0);
             if (size > remaining())
                 fail(std::string(what) + " claims more bytes than the frame holds");
-            char *into = m_local + used;
-            if (spilled || used + size > qsizetype(sizeof m_local)) {
-                if (!spilled) {
-                    m_utf8.resize(used);
-                    std::memcpy(m_utf8.data(), m_local, size_t(used));
-                    spilled = true;
-                }
+            // Once the text outgrows the fixed buffer it goes on in the spill buffer; no pointer
+            // into the fixed one is formed beyond its end.
+            if (!spilled && size > qsizetype(sizeof m_local) - used) {
+                m_utf8.resize(used);
+                std::memcpy(m_utf8.data(), m_local, size_t(used));
+                spilled = true;
+            }
+            char *into = nullptr;
+            if (spilled) {
                 m_utf8.resize(used + size);
                 into = m_utf8.data() + used;
+            } else {
+                into = m_local + used;
             }
             const auto chunk = m_reader.readStringChunk(into, size);
             if (chunk.status == QCborStreamReader::Error)
@@ -730,13 +734,60 @@ private:
         return true;
     }
 
-    void readCell(FieldType type, DataSetBuilder &out, int c)
+    Q_ALWAYS_INLINE void readCell(FieldType type, DataSetBuilder &out, int c)
     {
-        if (isNull()) {
-            readNull();
+        // The forms our writer gives most cells, read in place: a null, a double, a short text, a
+        // small unsigned integer. The row's cell count was checked on entering it, so these need
+        // no check against their container; anything else takes the general path below.
+        const uchar first = peekByte();
+        if (first == 0xf6) {
+            take1();
             out.column(c).appendNull();
             return;
         }
+        switch (type) {
+        case FieldType::Float:
+            if (first == 0xfb && remaining() >= 9) {
+                const double value = std::bit_cast<double>(qFromBigEndian<quint64>(m_p + 1));
+                m_p += 9;
+                --m_left[m_depth];
+                out.column(c).appendFloat(value);
+                return;
+            }
+            break;
+        case FieldType::Text:
+            if ((first & 0xe0) == 0x60 && (first & 0x1f) < 24 && (first & 0x1f) < remaining()) {
+                const QByteArrayView view(
+                    reinterpret_cast<const char *>(m_p + 1), qsizetype(first & 0x1f));
+                if (isValidUtf8(view)) {
+                    m_p += 1 + view.size();
+                    --m_left[m_depth];
+                    out.column(c).appendText(view);
+                    return;
+                }
+            }
+            break;
+        case FieldType::Integer:
+            if (first < 24) {
+                take1();
+                out.column(c).appendInteger(qint32(first));
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        readGeneralCell(type, out, c);
+    }
+
+    Q_ALWAYS_INLINE void take1()
+    {
+        ++m_p;
+        --m_left[m_depth];
+    }
+
+    void readGeneralCell(FieldType type, DataSetBuilder &out, int c)
+    {
         switch (type) {
         case FieldType::Integer:
             out.column(c).appendInteger(static_cast<qint32>(integer("an integer cell",

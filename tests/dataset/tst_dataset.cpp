@@ -38,6 +38,7 @@ private Q_SLOTS:
     void badRowsChangeNothing();
     void appendRowsTakesOnlyStoredTypes();
     void copiesShareRows();
+    void editsKeepNullsAndWidestAmounts();
     void amountFormat_data();
     void amountFormat();
     void modelDisplay();
@@ -163,6 +164,49 @@ void TestDataSet::copiesShareRows()
     DataSetModel model;
     model.setDataSet(a);
     QVERIFY(model.dataSet().sharesRowsWith(a)); // installing copies no rows
+}
+
+// A column that has had no null yet keeps no null flags, and a float column keeps its largest
+// magnitude as cells arrive: both must follow every later edit.
+void TestDataSet::editsKeepNullsAndWidestAmounts()
+{
+    DataSet ds({ { u"ADI"_s, FieldType::Text }, { u"FIYAT"_s, FieldType::Float } });
+    ds.appendRow({ u"A"_s, 12.5 });
+    ds.appendRow({ u"B"_s, -300.25 });
+    ds.appendRow({ u"C"_s, 7.0 });
+    QCOMPARE(ds.largestMagnitude(1), 300.25);
+    QVERIFY(ds.anyNegative(1));
+    QCOMPARE(ds.largestMagnitude(0), 0.0);
+    QCOMPARE(ds.largestMagnitude(9), 0.0);
+
+    ds.setValue(1, 1, QVariant()); // the first null of a column that had none
+    ds.setValue(2, 0, QVariant());
+    QVERIFY(ds.isNull(1, 1));
+    QVERIFY(ds.isNull(2, 0));
+    QVERIFY(!ds.isNull(0, 1));
+    QCOMPARE(ds.value(2, 1).toDouble(), 7.0);
+    QCOMPARE(ds.largestMagnitude(1), 12.5);
+    QVERIFY(!ds.anyNegative(1));
+
+    ds.appendRow({ u"D"_s, 1e6 });
+    QCOMPARE(ds.largestMagnitude(1), 1e6);
+    ds.setValue(1, 1, -2.0);
+    QVERIFY(!ds.isNull(1, 1));
+    QVERIFY(ds.anyNegative(1));
+    ds.removeRow(3);
+    ds.removeRow(0);
+    QCOMPARE(ds.rowCount(), 2);
+    QCOMPARE(ds.largestMagnitude(1), 7.0);
+    QCOMPARE(ds.value(0, 0).toString(), u"B"_s);
+    QVERIFY(ds.isNull(1, 0));
+    QCOMPARE(ds.value(1, 1).toDouble(), 7.0);
+
+    // A copy keeps its own cells when the original changes.
+    const DataSet copy = ds;
+    ds.setValue(0, 0, u"ÇOK DAHA UZUN BİR AD"_s);
+    QCOMPARE(copy.value(0, 0).toString(), u"B"_s);
+    QCOMPARE(ds.value(0, 0).toString(), u"ÇOK DAHA UZUN BİR AD"_s);
+    QVERIFY(!(copy == ds));
 }
 
 void TestDataSet::amountFormat_data()

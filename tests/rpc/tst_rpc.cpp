@@ -179,6 +179,7 @@ private Q_SLOTS:
     void timeoutsInSeconds();
     void dataSetsReadAlikeBothWays_data();
     void dataSetsReadAlikeBothWays();
+    void longChunkedTextIsReadWhole();
     void malformedDataSetsAreRefused_data();
     void malformedDataSetsAreRefused();
 };
@@ -851,6 +852,23 @@ void TestRpc::dataSetsReadAlikeBothWays()
         }
     }
     QVERIFY(direct == stream);
+}
+
+// A text in chunks that together run far past the stream reader's fixed text buffer.
+void TestRpc::longChunkedTextIsReadWhole()
+{
+    QString whole;
+    QByteArray chunks = hex("81 81 7f");
+    for (int i = 0; i < 6; ++i) {
+        const QString piece = QString(u"ÇAMURLUK %1 "_s.arg(i)).repeated(20);
+        const QByteArray utf8 = piece.toUtf8();
+        chunks += hex("79") + char(utf8.size() >> 8) + char(utf8.size() & 0xff) + utf8;
+        whole += piece;
+    }
+    chunks += hex("ff");
+    const auto [direct, stream] = dataSetsBothWays(packetReply(oneColumn("text", chunks)));
+    QCOMPARE(direct.value(0, 0).toString(), whole);
+    QCOMPARE(stream.value(0, 0).toString(), whole);
 }
 
 void TestRpc::malformedDataSetsAreRefused_data()

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "controls/ColorTabs.h"
 #include "platform/widgets/popupaccessible.h"
+#include "platform/allocator.h"
 #include "platform/widgets/widgetseams.h"
 #include "platform/widgets/zirconstyle.h"
 
@@ -13,6 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    useOneAllocatorArena();
     // The embedded browser's sandbox cannot run as root. The browser itself starts with the first
     // page that shows it, not here.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))

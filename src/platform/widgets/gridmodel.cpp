@@ -550,16 +550,9 @@ QString GridModel::widestAmountText(int column) const
     if (col.kind != ColumnKind::Text || col.format || col.painter
         || data().fields().at(field).type != FieldType::Float)
         return {};
-    double largest = 0;
-    bool negative = false;
-    for (int row = 0; row < data().rowCount(); ++row) {
-        const QVariant value = data().value(row, field);
-        if (!value.isValid() || value.isNull())
-            continue;
-        const double number = value.toDouble();
-        largest = std::max(largest, std::fabs(number));
-        negative = negative || number < 0;
-    }
+    // Kept by the data set as its cells arrive: no pass over the rows when they are installed.
+    const double largest = data().largestMagnitude(field);
+    const bool negative = data().anyNegative(field);
     // Every digit as wide as a 0, so the text is at least as wide as any amount of the column.
     QString text = formatAmount(negative ? -largest : largest);
     for (QChar &c : text) {

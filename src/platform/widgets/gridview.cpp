@@ -479,6 +479,7 @@ GridView::GridView(QWidget *parent)
     // column: once the rows stop arriving, the amount columns are widened to them.
     connect(m_model.get(), &GridModel::summariesChanged, this, &GridView::queueAmountWidening);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, &GridView::queueAmountWidening);
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, &GridView::layOutNewRows);
     connect(m_model.get(), &QAbstractItemModel::dataChanged, this,
         [this] { m_delegate->pictures.clear(); });
     connect(m_model.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -849,6 +850,13 @@ void GridView::queueAmountWidening()
         else
             widenAmountColumns();
     });
+}
+
+void GridView::layOutNewRows()
+{
+    // The view lays new rows out on a timer of its own, which fires after the paint they asked
+    // for and so paints them a second time: laid out now, they are painted once.
+    m_view->doItemsLayout();
 }
 
 int GridView::amountWidth(int column) const

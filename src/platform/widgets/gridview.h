@@ -152,6 +152,7 @@ private:
     void headerContextMenu(const QPoint &pos);
     void stretchColumns();
     void queueAmountWidening();
+    void layOutNewRows();
     int amountWidth(int column) const; // what the column's amounts need, 0 for other columns
     void groupBy(int column);
     void ungroup(int column); // -1: every grouping

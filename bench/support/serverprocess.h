@@ -1,0 +1,51 @@
+#pragma once
+
+// The sample server as a process of its own on a fresh database file, with BENCH registered for
+// BAYI: for benchmarks whose figures must not include the server's own work or memory.
+
+#include <QProcess>
+#include <QStringList>
+#include <QTcpServer>
+
+namespace bench {
+
+class ServerProcess {
+public:
+    // Starts `exe`; false when it does not answer within a minute.
+    bool start(const QString &exe, const QString &db, const QStringList &more = {})
+    {
+        using namespace Qt::Literals::StringLiterals;
+        m_port = freePort();
+        QStringList args { u"--db"_s, db, u"--port"_s, QString::number(m_port), u"--portal-port"_s,
+            QString::number(freePort()), u"--register-machine"_s, u"BENCH:BAYI"_s };
+        m_process.start(exe, args + more);
+        if (!m_process.waitForStarted(10000))
+            return false;
+        while (m_process.waitForReadyRead(60000)) {
+            if (m_process.readAllStandardOutput().contains("Uygulama sunucusu"))
+                return true;
+        }
+        return false;
+    }
+    quint16 port() const { return m_port; }
+
+    ~ServerProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    // A free port on 127.0.0.1 at this moment.
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    }
+
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+} // namespace bench
