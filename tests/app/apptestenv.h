@@ -24,9 +24,9 @@ public:
     static constexpr const char *machineId = "TESTMAKINE42";
 
     // `withServer` false leaves nothing listening on the server's port. `callers`: who the server
-    // answers; by default also calls without a hello, which the client does not present yet.
-    explicit AppTestEnv(
-        bool withServer = true, const CallerPolicy &callers = CallerPolicy::withoutHellos());
+    // answers; by default the real server's rules, so the client logs in and presents its hello
+    // as it does against the real server.
+    explicit AppTestEnv(bool withServer = true, const CallerPolicy &callers = {});
     ~AppTestEnv();
 
     SampleServer &server() { return *m_server; }
