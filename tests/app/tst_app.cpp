@@ -101,6 +101,7 @@ private Q_SLOTS:
     void mainWindowLayoutByCustomerType();
     void layoutForOtherCustomerTypes();
     void pageTabsWrapIntoRows();
+    void pageTabsFollowEveryResize();
     void mainWindowOtherAccountAndExit();
 };
 
@@ -540,6 +541,38 @@ void TestApp::pageTabsWrapIntoRows()
     QVERIFY(pages.tabRect(3).isEmpty());
     pages.setTabText(1, u"7=Sepet"_s);
     QCOMPARE(pages.tabText(1), u"7=Sepet"_s);
+}
+
+void TestApp::pageTabsFollowEveryResize()
+{
+    // The bar is laid out while the page control is resized; each width shows every tab at once,
+    // without a page change, and the pages start right under the last row.
+    PageControl pages;
+    for (int i = 0; i < 10; ++i) {
+        auto *page = new QWidget; // the page control takes it
+        page->setWindowTitle(u"Sayfa %1"_s.arg(i));
+        pages.addWidget(page);
+    }
+    pages.resize(1366, 400);
+    pages.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pages));
+    QWidget *tabBar = pages.findChild<QWidget *>(u"sekmeler"_s);
+    QVERIFY(tabBar);
+    const struct {
+        int width;
+        int rows;
+    } steps[] = { { 1366, 1 }, { 1024, 2 }, { 1200, 1 }, { 700, 2 }, { 480, 3 }, { 1600, 1 } };
+    for (const auto &step : steps) {
+        pages.resize(step.width, 400);
+        QCOMPARE(pages.tabRowCount(), step.rows);
+        QCOMPARE(tabBar->geometry(), QRect(0, 0, step.width, step.rows * PageControl::tabHeight));
+        QCOMPARE(pages.currentWidget()->geometry().top(), step.rows * PageControl::tabHeight);
+        for (int i = 0; i < pages.count(); ++i) {
+            const QRect tab = pages.tabRect(i);
+            QVERIFY2(tabBar->geometry().contains(tab),
+                qPrintable(u"tab %1 at width %2"_s.arg(i).arg(step.width)));
+        }
+    }
 }
 
 void TestApp::mainWindowOtherAccountAndExit()
