@@ -26,8 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kGenisEkran = 1152; // wider screens fit the columns by weight
-
 QList<GridColumn> bakiyeKolonlari()
 {
     auto gizli = [](const char16_t *field, const char16_t *caption = u"", int weight = 1) {
@@ -220,11 +218,7 @@ void Tbakiyesiparisler::cxGridDBTableView1FocusedRecordChanged(int dataRow)
 
 void Tbakiyesiparisler::FitColumns()
 {
-    const auto &screenWidth = seams::current().screenWidth;
-    if (screenWidth && screenWidth() > kGenisEkran)
-        m_ui->cxGrid2->fitColumnsByWeight();
-    else
-        m_ui->cxGrid2->bestFit();
+    icerigeGoreSigdir(*m_ui->cxGrid2);
 }
 
 template <class Command> void Tbakiyesiparisler::tekKomut(Command &&command)

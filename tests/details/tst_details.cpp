@@ -8,6 +8,8 @@
 #include "platform/rpcerrors.h"
 #include "platform/widgets/gridview.h"
 #include "sampledispatcher.h"
+#include "server/utils.h"
+#include "support/gridcheck.h"
 #include "support/messageboxanswers.h"
 #include "support/temporaryhome.h"
 #include "support/testserver.h"
@@ -17,6 +19,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,7 +39,7 @@ private Q_SLOTS:
     void orderFooter_data();
     void orderFooter();
     void orderFromServer();
-    void orderColumnsFitByWeight();
+    void orderColumnsFitTheirContent();
     void excelExport();
     void invoiceFromServer();
     void invoiceWithoutTotalsRow();
@@ -225,19 +228,27 @@ void TestDetails::orderFromServer()
     QCOMPARE(grid->columns().at(grid->columnOf(u"KDV")).headerText(), u"KDV"_s);
 }
 
-void TestDetails::orderColumnsFitByWeight()
+void TestDetails::orderColumnsFitTheirContent()
 {
     Tayrinti_siparis window;
-    window.resize(1000, 600);
+    // An order's lines carry the basket's fields.
+    DataSet lines = m_server->service().SepetVer2(1);
+    FormatFloatFields(lines);
+    window.sepet().setDataSet(lines);
+    window.resize(1266, 600); // its size on a 1366 pixels wide screen
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *grid = child<GridView>(window, "cxGrid2");
-    // Visible weights sum to 22: unit = (width - 30) / 22; STOKADI weighs 3.
-    const int unit = (grid->width() - 30) / 22;
-    QTRY_COMPARE(grid->columnWidth(u"STOKADI"), 3 * unit);
-    QCOMPARE(grid->columnWidth(u"MIKTAR"), unit);
-    window.resize(1300, 600);
-    QTRY_COMPARE(grid->columnWidth(u"MIKTAR"), (grid->width() - 30) / 22);
+    QVERIFY(grid->rowCount() > 0);
+    // Nothing read whole is cut, and the description takes what the other columns leave.
+    QTRY_NOTHING_CUT(*grid, true);
+    const QHeaderView *header = grid->view()->horizontalHeader();
+    QTRY_COMPARE(header->length(), grid->view()->viewport()->width());
+    const int description = grid->columnWidth(u"STOKADI");
+    const int quantity = grid->columnWidth(u"MIKTAR");
+    window.resize(1566, 600);
+    QTRY_COMPARE(grid->columnWidth(u"STOKADI"), description + 300);
+    QCOMPARE(grid->columnWidth(u"MIKTAR"), quantity);
 }
 
 void TestDetails::excelExport()
