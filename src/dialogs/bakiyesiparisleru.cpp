@@ -161,6 +161,8 @@ void Tbakiyesiparisler::gomulu(QWidget *sayfa)
     setParent(sayfa, Qt::Widget);
     setWindowState(Qt::WindowNoState);
     m_ui->Button1->hide();
+    // The main window's own legend stands under the page.
+    m_ui->durumSeridi->hide();
 }
 
 void Tbakiyesiparisler::Goster()

@@ -22,8 +22,9 @@ class AppTestEnv {
 public:
     static constexpr const char *machineId = "TESTMAKINE42";
 
-    // `withServer` false leaves nothing listening on the server's port.
-    explicit AppTestEnv(bool withServer = true);
+    // `withServer` false leaves nothing listening on the server's port; `stockCount` is the
+    // number of stock items the sample database is seeded with.
+    explicit AppTestEnv(bool withServer = true, int stockCount = 40);
     ~AppTestEnv();
 
     SampleServer &server() { return *m_server; }

@@ -301,7 +301,7 @@ void TestPages::priceLayoutByWindowWidth()
             priceLines = 4;
     }
     QVERIFY(grid->rowHeight() >= std::max(28, priceLines * lines.lineSpacing()));
-    QVERIFY(grid->rowHeight() <= std::max(28, priceLines * lines.lineSpacing() + 12));
+    QVERIFY(grid->rowHeight() <= std::max(28, priceLines * lines.lineSpacing() + 8));
     QTRY_NOTHING_CUT(*grid, true);
     if (!wide) {
         // 150 pixels, or wider where a price line would not fit.

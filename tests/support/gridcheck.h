@@ -63,11 +63,15 @@ inline QStringList cutTexts(const GridView &grid, bool onScreen = false)
                 break;
             }
         }
+        // A raw field name has no blank: it may break anywhere.
+        const bool fieldName = col.caption.isEmpty();
         int caption = captions.horizontalAdvance(name);
-        for (qsizetype at = name.indexOf(u' '); twoLines && at > 0; at = name.indexOf(u' ', at + 1))
-            caption = std::min(caption,
-                std::max(captions.horizontalAdvance(name.left(at)),
-                    captions.horizontalAdvance(name.mid(at + 1))));
+        for (qsizetype at = 1; twoLines && at < name.size(); ++at) {
+            if (fieldName || name.at(at) == u' ')
+                caption = std::min(caption,
+                    std::max(captions.horizontalAdvance(name.left(at)),
+                        captions.horizontalAdvance(name.mid(fieldName ? at : at + 1))));
+        }
         const bool button = !col.field.isEmpty() && col.kind != ColumnKind::Picture;
         caption += 8 + (button ? 18 : 0); // the caption's margins and the filter button
         if (caption > width)
@@ -88,6 +92,6 @@ inline int rowsInView(const GridView &grid)
 }
 
 // Waits until nothing of `grid` read whole is cut (see cutTexts), naming what is when it fails.
-#define QTRY_NOTHING_CUT(grid, onScreen)                                                          \
-    QTRY_VERIFY2(cutTexts((grid), (onScreen)).isEmpty(),                                         \
+#define QTRY_NOTHING_CUT(grid, onScreen)                                                           \
+    QTRY_VERIFY2(cutTexts((grid), (onScreen)).isEmpty(),                                           \
         qPrintable(cutTexts((grid), (onScreen)).join(QStringLiteral("; "))))

@@ -30,6 +30,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,14 +45,25 @@ bool hasFilterButton(const GridColumn &column)
     return !column.field.isEmpty() && column.kind != ColumnKind::Picture;
 }
 
-// A caption broken at the blank that makes its longer line shortest; empty without a blank.
+// A raw field name ("ALINANSIPARIS"): one word of capitals, digits and underscores.
+bool isFieldName(const QString &text)
+{
+    return text.size() > 1 && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    });
+}
+
+// A caption broken at the blank that makes its longer line shortest; a raw field name, which has
+// no blank, anywhere. Empty when it cannot be broken.
 std::pair<QString, QString> captionSplit(const QFontMetrics &metrics, const QString &text)
 {
     std::pair<QString, QString> best;
     int bestWidth = std::numeric_limits<int>::max();
-    for (qsizetype at = text.indexOf(u' '); at > 0; at = text.indexOf(u' ', at + 1)) {
+    const bool anywhere = isFieldName(text);
+    for (qsizetype at = anywhere ? 1 : text.indexOf(u' '); at > 0 && at < text.size();
+         at = anywhere ? at + 1 : text.indexOf(u' ', at + 1)) {
         const QString first = text.left(at).trimmed();
-        const QString second = text.mid(at + 1).trimmed();
+        const QString second = text.mid(anywhere ? at : at + 1).trimmed();
         if (first.isEmpty() || second.isEmpty())
             continue;
         const int width
@@ -1021,10 +1033,9 @@ bool GridView::keepsWhole(int column) const
         return true;
     if (col.kind != ColumnKind::Text || col.painter)
         return false;
+    // Numbers and codes do not break into lines: a wrapped column cuts them all the same.
     if (col.field.contains(u"BARKOD"_s, Qt::CaseInsensitive))
         return true;
-    if (col.wrap)
-        return false;
     const int field = m_model->data().columnIndex(col.field);
     if (field < 0)
         return false;
@@ -1052,7 +1063,7 @@ int GridView::captionWidth(int column) const
 int GridView::contentRowHeight(int lines) const
 {
     const QFontMetrics metrics(m_view->font());
-    return std::max(28, std::max(1, lines) * metrics.lineSpacing() + 10);
+    return std::max(28, std::max(1, lines) * metrics.lineSpacing() + 4);
 }
 
 int GridView::wholeTextWidth(int column) const
