@@ -58,8 +58,8 @@ void listeDugmeleriniBagla(QDialog &pencere, QPushButton *kapat, QPushButton *ex
 void icerigeGoreSigdir(GridView &grid)
 {
     // The lists' descriptions, by the names the server gives them.
-    for (const char16_t *alan :
-        { u"STOKADI", u"ADI", u"STOKACIKLAMA", u"ACIKLAMA", u"CARIADI", u"ADISOYADI" }) {
+    for (const char16_t *alan : { u"STOKADI", u"ADI", u"STOKACIKLAMA", u"ACIKLAMA", u"Açıklama",
+             u"CARIADI", u"ADISOYADI" }) {
         if (grid.isColumnVisible(QString::fromUtf16(alan))) {
             grid.setElasticColumn(QString::fromUtf16(alan));
             break;

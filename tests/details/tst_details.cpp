@@ -297,6 +297,7 @@ void TestDetails::invoiceFromServer()
 
     auto *grid = child<GridView>(window, "cxGrid2");
     QCOMPARE(grid->rowCount(), lines.rowCount());
+    QTRY_NOTHING_CUT(*grid, true);
     QCOMPARE(label(window, "_evrakno"), lines.value(0, u"EVRAKNO").toString());
     QCOMPARE(label(window, "_evrakcinsi"), u"Satış Faturası"_s);
     QCOMPARE(label(window, "_tarih"),
@@ -358,6 +359,10 @@ void TestDetails::collectionFromServer()
         (QStringList { u"Tarih"_s, u"Türü"_s, u"Cins"_s, u"Vade"_s, u"Tutar"_s, u"Açıklama"_s }));
     QVERIFY(grid->columns().at(grid->columnOf(u"Ref")).customizable);
     QVERIFY(!grid->columns().at(grid->columnOf(u"Döviz Tutar")).customizable);
+    // The columns follow the rows: dates and the amount whole, the description across the rest.
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_NOTHING_CUT(*grid, true);
+    QTRY_COMPARE(grid->view()->horizontalHeader()->length(), grid->view()->viewport()->width());
 }
 
 void TestDetails::receiptDownload_data()

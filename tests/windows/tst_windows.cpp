@@ -10,6 +10,7 @@
 #include "sampledispatcher.h"
 #include "server/hexstream.h"
 #include "server/recordjson.h"
+#include "support/gridcheck.h"
 #include "support/messageboxanswers.h"
 #include "support/scriptedserver.h"
 #include "support/testpictures.h"
@@ -603,13 +604,9 @@ void TestWindows::reportsItemsSoldGroupedByUser()
         departments.insert(sold.value(row, u"DEPARTMAN").toString());
     }
     QCOMPARE(grid->footerText(u"MIKTAR"), formatAmount(miktar));
-    // Barcodes, names and the footer's sums are shown whole.
-    const QFontMetrics metrics = grid->view()->fontMetrics();
-    for (const QStringView field : { u"BARKOD", u"ADI" }) {
-        for (int row = 0; row < sold.rowCount(); ++row)
-            QVERIFY(grid->columnWidth(field)
-                > metrics.horizontalAdvance(grid->value(row, field).toString()));
-    }
+    // Barcodes, amounts and the footer's sums are shown whole; the item's name gives way first
+    // in a narrow window.
+    QTRY_NOTHING_CUT(*grid, false);
     for (const QStringView field : { u"MIKTAR", u"NETTUTAR", u"TLVERGI", u"TUTAR" })
         QVERIFY(grid->columnWidth(field) - 8
             >= grid->fontMetrics().horizontalAdvance(grid->footerText(field)));

@@ -1029,7 +1029,7 @@ bool GridView::keepsWhole(int column) const
     if (column < 0 || column >= m_model->columnCount())
         return false;
     const GridColumn &col = m_model->column(column);
-    if (col.contentWidth > 0 || (col.caption.isEmpty() && !col.field.isEmpty()))
+    if (col.contentWidth > 0)
         return true;
     if (col.kind != ColumnKind::Text || col.painter)
         return false;
@@ -1052,10 +1052,17 @@ bool GridView::keepsWhole(int column) const
 
 int GridView::captionWidth(int column) const
 {
+    return captionWidth(column, false);
+}
+
+int GridView::captionWidth(int column, bool narrowest) const
+{
     if (column < 0 || column >= m_model->columnCount())
         return 0;
     const QString text = m_model->headerData(column, Qt::Horizontal).toString();
-    const int need = captionNeed(m_header->fontMetrics(), text, m_header->holdsTwoLines());
+    // A raw field name is broken over two lines only when the grid has no room for it on one.
+    const bool twoLines = m_header->holdsTwoLines() && (narrowest || !isFieldName(text));
+    const int need = captionNeed(m_header->fontMetrics(), text, twoLines);
     // captionRoom is the section less what the caption cannot use.
     return need + (need - m_header->captionRoom(column, need)) + 1;
 }
@@ -1182,15 +1189,19 @@ void GridView::fitColumnsToContent()
         const GridColumn &col = m_model->column(column);
         const int natural = naturalWidth(column);
         int minimum = natural;
-        if (!keepsWhole(column)) {
-            if (col.kind != ColumnKind::Text)
-                minimum = std::max(
-                    28, static_cast<const QAbstractItemView *>(m_view)->sizeHintForColumn(column));
-            else
-                minimum
-                    = cells.horizontalAdvance(column == elastic ? u"0000000000"_s : u"0000"_s) + 10;
-            minimum = std::min(natural, minimum);
+        if (keepsWhole(column)) {
+            // Its text whole, and its caption on two lines where one is too wide.
+            minimum = std::max(wholeTextWidth(column), captionWidth(column, true));
+        } else if (col.kind != ColumnKind::Text) {
+            minimum = std::max(
+                28, static_cast<const QAbstractItemView *>(m_view)->sizeHintForColumn(column));
+        } else {
+            minimum = cells.horizontalAdvance(column == elastic ? u"0000000000"_s : u"0000"_s) + 10;
         }
+        // A raw field name stays whole: two such captions cut short would read the same.
+        if (col.caption.isEmpty() && !col.field.isEmpty())
+            minimum = std::max(minimum, captionWidth(column, true));
+        minimum = std::min(natural, minimum);
         widths[column] = natural;
         lowest[column] = minimum;
         captions[column] = std::clamp(captionWidth(column), minimum, natural);
@@ -1238,7 +1249,7 @@ void GridView::fitColumnsToContent()
         excess = giveWay(excess, captions, [&](int column) {
             return m_model->column(column).kind == ColumnKind::Text && !keepsWhole(column);
         });
-        giveWay(excess, lowest, [&](int column) { return !keepsWhole(column); });
+        giveWay(excess, lowest, [](int) { return true; });
     }
     beginUpdate();
     for (int column : std::as_const(visible))

@@ -104,8 +104,8 @@ public:
     // the last visible text column that is not kept whole.
     void setElasticColumn(QStringView field);
     // Amounts, prices, whole numbers, dates and barcodes: a user reads them whole or not at all.
-    // Also a column with a content width and one whose caption is its raw field name (two such
-    // columns would otherwise show the same cut caption).
+    // Also a column with a content width. (A caption that is its raw field name is kept whole
+    // in any column: two such captions cut short would read the same.)
     bool keepsWhole(int column) const;
     // What the header needs to show a column's caption whole, its buttons included.
     int captionWidth(int column) const;
@@ -180,6 +180,7 @@ private:
     int naturalWidth(int column) const; // content and caption, before any giving way
     int wholeTextWidth(int column) const; // the widest text of a column kept whole
     int textWidth(int column) const; // what a text column's cells need, from a sample of rows
+    int captionWidth(int column, bool narrowest) const; // narrowest: a field name on two lines
     int elasticColumn() const; // -1: none visible
     void queueAmountWidening();
     int amountWidth(int column) const; // what the column's amounts need, 0 for other columns
