@@ -1175,9 +1175,10 @@ void GridView::fitColumnsToContent()
     if (visible.isEmpty())
         return;
     // A grid too narrow for its columns takes the room step by step: the elastic column down
-    // to a description's first words; the other text columns down to their captions; then
-    // those captions and the pictures' captions, down to a few letters and the pictures.
-    // Columns kept whole never give way: the grid scrolls instead.
+    // to a description's first words; the other text columns down to their captions; the
+    // captions of columns kept whole onto two lines; then the other captions, down to a few
+    // letters and the pictures. The texts of columns kept whole never give way: the grid
+    // scrolls instead.
     const QFontMetrics cells(m_view->font());
     const int elastic = elasticColumn();
     const int count = m_model->columnCount();
@@ -1249,6 +1250,7 @@ void GridView::fitColumnsToContent()
         excess = giveWay(excess, captions, [&](int column) {
             return m_model->column(column).kind == ColumnKind::Text && !keepsWhole(column);
         });
+        excess = giveWay(excess, lowest, [&](int column) { return keepsWhole(column); });
         giveWay(excess, lowest, [](int) { return true; });
     }
     beginUpdate();
