@@ -617,6 +617,10 @@ void TestWindows::reportsItemsSoldGroupedByUser()
     auto *box = grid->findChild<QWidget *>(u"groupByBox"_s);
     QVERIFY(box->isVisible());
     auto *menuButton = box->findChild<QToolButton *>(u"groupByMenu"_s);
+    // Its caption clear of the menu's arrow, which the style puts in the corner.
+    const int arrow = menuButton->style()->pixelMetric(QStyle::PM_MenuButtonIndicator);
+    QVERIFY(menuButton->width()
+        >= menuButton->fontMetrics().horizontalAdvance(menuButton->text()) + 2 * arrow);
     QTimer::singleShot(0, this, [menuButton] {
         QMenu *menu = menuButton->menu();
         for (QAction *action : menu->actions()) {
@@ -630,6 +634,8 @@ void TestWindows::reportsItemsSoldGroupedByUser()
     QVERIFY(box->findChild<QToolButton *>(u"groupBy_DEPARTMAN"_s));
     grid->expandAll();
     QVERIFY(grid->rowCount() > 2 * departments.size());
+    // Fitted to the rows, not to the group rows it had when collapsed.
+    QTRY_NOTHING_CUT(*grid, false);
     f.show();
     QCOMPARE(grid->rowCount(), 2 * int(departments.size()));
     // The box's button removes the grouping.

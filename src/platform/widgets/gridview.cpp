@@ -477,6 +477,11 @@ public:
         m_menuButton->setAccessibleName(u"Grupla"_s);
         m_menuButton->setPopupMode(QToolButton::InstantPopup);
         m_menuButton->setMenu(new QMenu(m_menuButton));
+        // The style draws the menu's arrow in the button's corner without making room for it:
+        // room on both sides, so that the centred caption stays clear of it.
+        const int arrow = m_menuButton->style()->pixelMetric(
+            QStyle::PM_MenuButtonIndicator, nullptr, m_menuButton);
+        m_menuButton->setMinimumWidth(m_menuButton->sizeHint().width() + 2 * arrow);
         connect(m_menuButton->menu(), &QMenu::aboutToShow, this, [this] { fillMenu(); });
         refresh();
     }
