@@ -617,10 +617,9 @@ void TestWindows::reportsItemsSoldGroupedByUser()
     auto *box = grid->findChild<QWidget *>(u"groupByBox"_s);
     QVERIFY(box->isVisible());
     auto *menuButton = box->findChild<QToolButton *>(u"groupByMenu"_s);
-    // Its caption clear of the menu's arrow, which the style puts in the corner.
-    const int arrow = menuButton->style()->pixelMetric(QStyle::PM_MenuButtonIndicator);
-    QVERIFY(menuButton->width()
-        >= menuButton->fontMetrics().horizontalAdvance(menuButton->text()) + 2 * arrow);
+    // Its caption carries the menu's arrow, which the style would draw over the caption.
+    QCOMPARE(menuButton->text(), u"Grupla ▾"_s);
+    QCOMPARE(menuButton->accessibleName(), u"Grupla"_s);
     QTimer::singleShot(0, this, [menuButton] {
         QMenu *menu = menuButton->menu();
         for (QAction *action : menu->actions()) {

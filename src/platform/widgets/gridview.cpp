@@ -473,15 +473,13 @@ public:
         setAcceptDrops(true);
         m_layout->setContentsMargins(4, 3, 4, 3);
         m_menuButton->setObjectName(u"groupByMenu"_s);
-        m_menuButton->setText(u"Grupla"_s);
         m_menuButton->setAccessibleName(u"Grupla"_s);
         m_menuButton->setPopupMode(QToolButton::InstantPopup);
         m_menuButton->setMenu(new QMenu(m_menuButton));
-        // The style draws the menu's arrow in the button's corner without making room for it:
-        // room on both sides, so that the centred caption stays clear of it.
-        const int arrow = m_menuButton->style()->pixelMetric(
-            QStyle::PM_MenuButtonIndicator, nullptr, m_menuButton);
-        m_menuButton->setMinimumWidth(m_menuButton->sizeHint().width() + 2 * arrow);
+        // The style would draw the menu's arrow over the caption's end, in the corner: the
+        // caption carries the arrow instead.
+        m_menuButton->setText(u"Grupla ▾"_s);
+        m_menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
         connect(m_menuButton->menu(), &QMenu::aboutToShow, this, [this] { fillMenu(); });
         refresh();
     }
