@@ -547,6 +547,9 @@ void TestDetails::stockMovements()
             sum += expected.value(row, u"NETTLTUTAR").toDouble();
         QCOMPARE(grid->footerText(u"NETTLTUTAR"), formatAmount(sum / expected.rowCount()));
         QVERIFY(!grid->isColumnVisible(u"BARKOD"));
+        // Amounts whole, and their field-name captions too, on two lines where need be (two
+        // "KDVDAH…" would read the same).
+        QTRY_NOTHING_CUT(*grid, false);
         // Designed wider than most screens: shown within the screen, "Kapat" inside it.
         const QRect screen = window->screen()->availableGeometry();
         QVERIFY(window->width() <= screen.width() && window->height() <= screen.height());
