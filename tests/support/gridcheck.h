@@ -64,7 +64,7 @@ inline QStringList cutTexts(const GridView &grid, bool onScreen = false)
             }
         }
         // A raw field name has no blank: it may break anywhere.
-        const bool fieldName = col.caption.isEmpty();
+        const bool fieldName = col.caption.isEmpty() && name.size() > 6;
         int caption = captions.horizontalAdvance(name);
         for (qsizetype at = 1; twoLines && at < name.size(); ++at) {
             if (fieldName || name.at(at) == u' ')

@@ -45,10 +45,11 @@ bool hasFilterButton(const GridColumn &column)
     return !column.field.isEmpty() && column.kind != ColumnKind::Picture;
 }
 
-// A raw field name ("ALINANSIPARIS"): one word of capitals, digits and underscores.
+// A long raw field name ("ALINANSIPARIS"): one word of capitals, digits and underscores; a short
+// one ("KDV") is not worth breaking.
 bool isFieldName(const QString &text)
 {
-    return text.size() > 1 && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+    return text.size() > 6 && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
         return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
     });
 }
