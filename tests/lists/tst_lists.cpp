@@ -378,7 +378,10 @@ void TestLists::campaignResizeWhileLoadingChangesNoWidth()
     showPage(m_kampanya, u"KampanyaliVer2"_s);
     GridView *cxkampanyali = grid("cxkampanyali");
     QTRY_COMPARE(cxkampanyali->width(), 1342);
+    QTRY_NOTHING_CUT(*cxkampanyali, true);
+    QCoreApplication::processEvents(); // the fitting that follows the resize
     const int before = cxkampanyali->columnWidth(u"ADI");
+    const int others = cxkampanyali->view()->horizontalHeader()->length() - before;
 
     InjectedFault slow;
     slow.kind = InjectedFault::Kind::Delay;
@@ -392,8 +395,11 @@ void TestLists::campaignResizeWhileLoadingChangesNoWidth()
     QCOMPARE(cxkampanyali->columnWidth(u"ADI"), before);
     // The rows that come are measured, and the description gives way to the narrower row.
     QTRY_VERIFY(cxkampanyali->isEnabled());
-    QTRY_VERIFY(cxkampanyali->columnWidth(u"ADI") < before);
     QTRY_NOTHING_CUT(*cxkampanyali, true);
+    // The description gives way first (down to a few words, then the others give).
+    const auto *header = cxkampanyali->view()->horizontalHeader();
+    QTRY_VERIFY(cxkampanyali->columnWidth(u"ADI") < before
+        || header->length() - cxkampanyali->columnWidth(u"ADI") < others);
 }
 
 void TestLists::loadFailures()

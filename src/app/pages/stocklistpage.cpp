@@ -385,8 +385,8 @@ void StockListPage::StokKolonlariniAyarla()
     for (int satir = 0; satir < stok.rowCount() && !kampanyaSatiri; ++satir)
         kampanyaSatiri = stok.number(satir, u"KAMPFIYAT") > 0;
     cxGrid1->setRowHeight(cxGrid1->contentRowHeight(genis ? 1 : (kampanyaSatiri ? 4 : 3)));
-    // An amount is never wrapped or cut: the price column is as wide as its longest line.
+    // An amount is never wrapped or cut: the price column is as wide as its longest line. The
+    // grid fits the columns anew once this turn of the event loop is over.
     cxGrid1->setColumnContentWidth(fiyatBilgisiAlani, std::max(150, fiyatBilgisiGenisligi()));
-    cxGrid1->fitColumnsToContent();
     cxGrid1->endUpdate();
 }

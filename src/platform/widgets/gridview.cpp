@@ -866,8 +866,11 @@ void GridView::setColumnWidth(QStringView field, int width)
 void GridView::setColumnContentWidth(QStringView field, int width)
 {
     const int column = columnOf(field);
-    if (column >= 0)
+    if (column >= 0 && m_model->column(column).contentWidth != std::max(0, width)) {
         m_model->columnRef(column).contentWidth = std::max(0, width);
+        if (m_fitToContent)
+            queueAmountWidening();
+    }
 }
 
 int GridView::columnWidth(QStringView field) const
@@ -1086,9 +1089,14 @@ int GridView::wholeTextWidth(int column) const
     if (amounts > 0)
         return amounts;
     // The longest text; every digit counted as wide as a 0, so that no other row of as many
-    // characters is wider.
-    QString widest;
-    const int rows = m_model->data().rowCount();
+    // characters is wider. Read once for each new set of rows: a grid is fitted again and again
+    // (resizes, scroll bars, columns shown) over the same rows.
+    if (m_longestTextsGeneration != m_model->dataGeneration()) {
+        m_longestTexts.clear();
+        m_longestTextsGeneration = m_model->dataGeneration();
+    }
+    QString widest = m_longestTexts.value(column);
+    const int rows = m_longestTexts.contains(column) ? 0 : m_model->data().rowCount();
     const bool date = [&] {
         const int field = m_model->data().columnIndex(col.field);
         return field >= 0 && m_model->data().fields().at(field).type == FieldType::DateTime;
@@ -1105,6 +1113,7 @@ int GridView::wholeTextWidth(int column) const
         if (c.isDigit())
             c = u'0';
     }
+    m_longestTexts.insert(column, widest);
     if (widest.isEmpty())
         return 0;
     const QFontMetrics cells(m_view->font());
@@ -1138,14 +1147,14 @@ int GridView::textWidth(int column) const
     return widest > 0 ? widest + 14 : 0;
 }
 
-int GridView::naturalWidth(int column) const
+int GridView::naturalWidth(int column, int wholeWidth) const
 {
     // A long text (a note, a description) is shown in part unless the grid has room to spare;
     // its tooltip shows the rest.
     constexpr int longestText = 400;
     int content = 0;
     if (keepsWhole(column))
-        content = wholeTextWidth(column);
+        content = wholeWidth;
     else if (m_model->column(column).kind == ColumnKind::Text && !m_model->column(column).painter)
         content = std::min(longestText, textWidth(column));
     else
@@ -1192,11 +1201,12 @@ void GridView::fitColumnsToContent()
     qint64 total = 0;
     for (int column : std::as_const(visible)) {
         const GridColumn &col = m_model->column(column);
-        const int natural = naturalWidth(column);
+        const int whole = keepsWhole(column) ? wholeTextWidth(column) : 0; // reads every row
+        const int natural = naturalWidth(column, whole);
         int minimum = natural;
         if (keepsWhole(column)) {
             // Its text whole, and its caption on two lines where one is too wide.
-            minimum = std::max(wholeTextWidth(column), captionWidth(column, true));
+            minimum = std::max(whole, captionWidth(column, true));
         } else if (col.kind != ColumnKind::Text) {
             minimum = std::max(
                 28, static_cast<const QAbstractItemView *>(m_view)->sizeHintForColumn(column));
@@ -1444,6 +1454,8 @@ void GridView::applyColumnState()
 {
     for (int column = 0; column < m_model->columnCount(); ++column)
         m_header->setSectionHidden(column, !m_model->column(column).visible);
+    if (m_fitToContent)
+        queueAmountWidening();
     showFooterWhenUseful();
     applyGroupSpans();
     m_footer->update();
@@ -1549,8 +1561,9 @@ void GridView::resizeEvent(QResizeEvent *event)
 bool GridView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        // Fitted once the sizes settle (a scroll bar coming or going resizes again).
         if (m_fitToContent)
-            fitColumnsToContent();
+            queueAmountWidening();
         else if (m_columnAutoWidth)
             stretchColumns();
     }

@@ -3,6 +3,7 @@
 #include "platform/datasetmodel.h"
 #include "platform/widgets/gridcolumn.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -90,7 +91,8 @@ public:
     // hand, still show the amounts whole. The other columns keep the widths they were given.
     void widenAmountColumns();
     // Columns fitted to what they show (see fitColumnsToContent), again after every load,
-    // grouping, expansion of a group and resize: what the list windows use.
+    // grouping, expansion of a group, change of the visible columns and resize, once the event
+    // loop turns: what the list windows use.
     void setFitToContent(bool on);
     bool fitsToContent() const { return m_fitToContent; }
     // Every visible column as wide as its cells and its caption (a caption may take two lines
@@ -177,7 +179,9 @@ private:
     void applyGroupSpans();
     void headerContextMenu(const QPoint &pos);
     void stretchColumns();
-    int naturalWidth(int column) const; // content and caption, before any giving way
+    // Content and caption, before any giving way; `wholeWidth`: wholeTextWidth of a column kept
+    // whole.
+    int naturalWidth(int column, int wholeWidth) const;
     int wholeTextWidth(int column) const; // the widest text of a column kept whole
     int textWidth(int column) const; // what a text column's cells need, from a sample of rows
     int captionWidth(int column, bool narrowest) const; // narrowest: a field name on two lines
@@ -201,6 +205,9 @@ private:
     bool m_columnAutoWidth = false;
     bool m_wideningQueued = false;
     bool m_fitToContent = false;
+    // The longest text of each column kept whole, for the rows of one data generation.
+    mutable QHash<int, QString> m_longestTexts;
+    mutable int m_longestTextsGeneration = -1;
     bool m_footerWanted = false;
     QString m_elasticField;
     // The widths the stretching keeps the proportions of: the last best fit's, else the first seen;
