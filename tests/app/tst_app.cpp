@@ -515,14 +515,20 @@ void TestApp::layoutForOtherCustomerTypes()
     }
 }
 
-void TestApp::pageTabsWrapIntoRows()
+// Gives the page control `count` empty pages, captioned "0=Sayfa", "1=Sayfa" and so on.
+void addPages(PageControl &pages, int count)
 {
-    PageControl pages;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto *page = new QWidget; // the page control takes it
         page->setWindowTitle(u"%1=Sayfa"_s.arg(i));
         pages.addWidget(page);
     }
+}
+
+void TestApp::pageTabsWrapIntoRows()
+{
+    PageControl pages;
+    addPages(pages, 5);
     pages.resize(3 * PageControl::tabWidth + 10, 300);
     pages.show();
     QCOMPARE(pages.tabRowCount(), 2);
@@ -548,11 +554,7 @@ void TestApp::pageTabsFollowEveryResize()
     // The bar is laid out while the page control is resized; each width shows every tab at once,
     // without a page change, and the pages start right under the last row.
     PageControl pages;
-    for (int i = 0; i < 10; ++i) {
-        auto *page = new QWidget; // the page control takes it
-        page->setWindowTitle(u"Sayfa %1"_s.arg(i));
-        pages.addWidget(page);
-    }
+    addPages(pages, 10);
     pages.resize(1366, 400);
     pages.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pages));

@@ -1114,12 +1114,7 @@ int GridView::wholeTextWidth(int column) const
             c = u'0';
     }
     m_longestTexts.insert(column, widest);
-    if (widest.isEmpty())
-        return 0;
-    const QFontMetrics cells(m_view->font());
-    const QFontMetrics footer(m_footer->font());
-    return std::max(cells.horizontalAdvance(widest) + 14,
-        footer.horizontalAdvance(m_model->summaryText(column)) + 12);
+    return widthShowing(column, widest);
 }
 
 int GridView::textWidth(int column) const
@@ -1275,7 +1270,11 @@ void GridView::fitColumnsToContent()
 
 int GridView::amountWidth(int column) const
 {
-    const QString widest = m_model->widestAmountText(column);
+    return widthShowing(column, m_model->widestAmountText(column));
+}
+
+int GridView::widthShowing(int column, const QString &widest) const
+{
     if (widest.isEmpty())
         return 0;
     // The cell's and the footer's margins on both sides, and a little air.

@@ -188,6 +188,8 @@ private:
     int elasticColumn() const; // -1: none visible
     void queueAmountWidening();
     int amountWidth(int column) const; // what the column's amounts need, 0 for other columns
+    // What a column needs to show its widest text and its footer whole; 0 without a text.
+    int widthShowing(int column, const QString &widest) const;
     void groupBy(int column);
     void ungroup(int column); // -1: every grouping
 
