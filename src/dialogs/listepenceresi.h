@@ -30,8 +30,8 @@ QList<GridColumn> sutunListesi(std::span<const SutunTanimi> gorunen,
 // Puts a footer summary under the column of `alan`.
 void ozetKoy(QList<GridColumn> &sutunlar, QStringView alan, SummaryKind ozet);
 
-// Rows as high as a line, the header 40 high, filter buttons in the header, the offered columns shown and hidden from
-// the header's menu, no grouping, the footer shown; then the columns.
+// Rows as high as a line, the header 40 high, filter buttons in the header, the offered columns
+// shown and hidden from the header's menu, no grouping, the footer shown; then the columns.
 void listeGridiniKur(GridView &grid, QList<GridColumn> columns);
 
 // "Kapat" closes the window (result 2), "Excel Kaydet" exports the grid to a file the user names.
