@@ -67,8 +67,14 @@ QList<std::pair<QString, QString>> kayanYaziBaglantilari(const TSimpleHTMLNode &
         baglantilar += kayanYaziBaglantilari(*dugum.GetChildren(i));
     return baglantilar;
 }
-// The bottom panel's height without a bottom banner: the ticker alone.
-constexpr int kayanYaziYuksekligi = 40;
+// The bottom panel's height without a bottom banner: the ticker alone, its 24-pixel letters
+// with a little air.
+constexpr int kayanYaziYuksekligi = 32;
+// The server's banners are shown at their own height up to these, a taller one scaled down in
+// proportion: a picture is untrusted input, and the lists need the room on a 1024 × 700 window
+// (four stock rows) and a 1366 × 768 screen (eight).
+constexpr int seritEnYuksek = 24; // the strip above the pages
+constexpr int altBannerEnYuksek = 32; // the bottom banner
 
 // Runs `show` with the window on the UI thread, unless the window is gone by then. What one
 // worker posts runs in the order it was posted, and before that worker's completion.
@@ -420,10 +426,10 @@ void TForm1::BannerREsimAlUst(const BaslangicIsi &is)
     const QSize boyut = gifBoyutu(*gif);
     if (boyut.isEmpty())
         return;
-    // Across the whole width, at the picture's own height.
+    // Across the whole width, at the picture's own height up to the strip's.
     pencerede(is.pencere, [gif = *gif, yukseklik = boyut.height()](TForm1 &form) {
         gifGoster(form.m_ui->RxGIFAnimator2, gif);
-        form.m_ui->RxGIFAnimator2->setFixedHeight(yukseklik);
+        form.m_ui->RxGIFAnimator2->setFixedHeight(std::min(yukseklik, seritEnYuksek));
     });
 }
 
@@ -453,8 +459,11 @@ void TForm1::bosAltBanner()
     m_ui->Panel5->setFixedHeight(kayanYaziYuksekligi);
 }
 
-void TForm1::altBanneriKur(const QImage &resim)
+void TForm1::altBanneriKur(const QImage &gelen)
 {
+    const QImage resim = gelen.height() > altBannerEnYuksek
+        ? gelen.scaledToHeight(altBannerEnYuksek, Qt::SmoothTransformation)
+        : gelen;
     m_ui->Image3->setPixmap(QPixmap::fromImage(resim));
     TRealTimeMarquee *banner = m_ui->RealTimeMarquee1;
     banner->Lock();

@@ -29,8 +29,9 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    // The smallest size at which nothing of the window overlaps (two rows of page tabs).
-    static constexpr QSize kEnKucukBoyut { 1024, 660 };
+    // The smallest size at which nothing of the window overlaps (two rows of page tabs) and the
+    // lists still show their prices and a few rows (four of the stock list, three basket lines).
+    static constexpr QSize kEnKucukBoyut { 1024, 700 };
 
     // The creation steps before the login: title and caption, message font, the login record
     // with this machine's identity, the server address and the web-site menu item.

@@ -40,7 +40,8 @@ public:
         installPageTabsAccessibility();
     }
 
-    int perRow() const { return std::max(1, width() / PageControl::tabWidth); }
+    int perRow() const { return perRow(width()); }
+    static int perRow(int barWidth) { return std::max(1, barWidth / PageControl::tabWidth); }
 
     QList<int> visibleTabs() const
     {
@@ -52,10 +53,14 @@ public:
         return result;
     }
 
-    int rows() const
+    int rows() const { return rows(width()); }
+    // The rows the tabs need on a bar of the given width: the bar's own width is the old one
+    // while the page control is being resized.
+    int rows(int barWidth) const
     {
         const auto n = visibleTabs().size();
-        return std::max<int>(1, int((n + perRow() - 1) / perRow()));
+        const int perRow = PageTabBar::perRow(barWidth);
+        return std::max<int>(1, int((n + perRow - 1) / perRow));
     }
 
     QRect rectOf(int index) const
@@ -309,7 +314,7 @@ void PageControl::resizeEvent(QResizeEvent *event)
 
 void PageControl::relayoutTabs()
 {
-    const int barHeight = m_tabBar->rows() * tabHeight;
+    const int barHeight = m_tabBar->rows(width()) * tabHeight;
     m_tabBar->setGeometry(0, 0, width(), barHeight);
     if (contentsMargins().top() != barHeight)
         setContentsMargins(0, barHeight, 0, 0);

@@ -131,8 +131,8 @@ Tayrinti_fatura::Tayrinti_fatura(QWidget *owner)
 {
     m_ui->setupUi(this);
     listeGridiniKur(*m_ui->cxGrid2, faturaSutunlari());
-    m_ui->cxGrid2->setColumnAutoWidth(true);
     m_ui->cxGrid2->setDataSetModel(m_fatura.get());
+    icerigeGoreSigdir(*m_ui->cxGrid2);
     listeDugmeleriniBagla(*this, m_ui->Kapat, m_ui->Button2, *m_ui->cxGrid2);
 }
 
@@ -140,7 +140,7 @@ Tayrinti_fatura::~Tayrinti_fatura() = default;
 
 void Tayrinti_fatura::EnIyile()
 {
-    m_ui->cxGrid2->bestFit();
+    icerigeGoreSigdir(*m_ui->cxGrid2);
 
     const DataSet &alt = m_alt->dataSet();
     m_ui->aratoplaml->setText(toplamYazisi(alt, u"TOPLAM"));

@@ -118,7 +118,7 @@ Tayrinti_siparis::~Tayrinti_siparis() = default;
 
 void Tayrinti_siparis::cxGrid2Resize()
 {
-    m_ui->cxGrid2->fitColumnsByWeight(m_ui->cxGrid2->width());
+    icerigeGoreSigdir(*m_ui->cxGrid2);
 }
 
 void Tayrinti_siparis::SepetHesapla()

@@ -46,7 +46,9 @@ QPushButton *Tayrinti_tahsilat::belgeyaz() const
 
 void Tayrinti_tahsilat::EnIyile()
 {
-    // The floating-point columns already show as amounts ("#,###,##0.00"): DataSetModel.
+    // The floating-point columns already show as amounts ("#,###,##0.00"): DataSetModel. The
+    // columns follow the rows, the description taking the rest of the window.
+    icerigeGoreSigdir(*m_ui->cxGrid2);
 }
 
 QString Tayrinti_tahsilat::makbuzYolu(qint32 sirano)

@@ -26,8 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kGenisEkran = 1152; // wider screens fit the columns by weight
-
 QList<GridColumn> bakiyeKolonlari()
 {
     auto gizli = [](const char16_t *field, const char16_t *caption = u"", int weight = 1) {
@@ -163,6 +161,8 @@ void Tbakiyesiparisler::gomulu(QWidget *sayfa)
     setParent(sayfa, Qt::Widget);
     setWindowState(Qt::WindowNoState);
     m_ui->Button1->hide();
+    // The main window's own legend stands under the page.
+    m_ui->durumSeridi->hide();
 }
 
 void Tbakiyesiparisler::Goster()
@@ -220,11 +220,7 @@ void Tbakiyesiparisler::cxGridDBTableView1FocusedRecordChanged(int dataRow)
 
 void Tbakiyesiparisler::FitColumns()
 {
-    const auto &screenWidth = seams::current().screenWidth;
-    if (screenWidth && screenWidth() > kGenisEkran)
-        m_ui->cxGrid2->fitColumnsByWeight();
-    else
-        m_ui->cxGrid2->bestFit();
+    icerigeGoreSigdir(*m_ui->cxGrid2);
 }
 
 template <class Command> void Tbakiyesiparisler::tekKomut(Command &&command)

@@ -47,7 +47,8 @@ public:
     // The openers' column settings: shows a column and offers it in the column customisation,
     // or hides it and withholds it.
     void kolonGoster(QStringView field, bool goster);
-    // Makes the window a borderless child of `sayfa` without "Kapat"; the page lays it out.
+    // Makes the window a borderless child of `sayfa` without "Kapat" and without its status legend
+    // (the main window shows one under every page); the page lays it out.
     void gomulu(QWidget *sayfa);
 
     GridView *cxGrid2() const;

@@ -73,6 +73,7 @@ Thareket_stok::Thareket_stok(QWidget *owner)
         grid.view()->styleSheet() + u"QTableView { gridline-color: white; }"_s);
     grid.view()->setFrameShape(QFrame::NoFrame);
     grid.setDataSetModel(m_har.get());
+    icerigeGoreSigdir(grid);
     listeDugmeleriniBagla(*this, m_ui->Button1, nullptr, grid);
     // Designed for a wide screen: on a smaller one "Kapat" would lie beyond its edge.
     ekranaSigdir(*this);

@@ -38,7 +38,7 @@ void ozetKoy(QList<GridColumn> &sutunlar, QStringView alan, SummaryKind ozet)
 void listeGridiniKur(GridView &grid, QList<GridColumn> columns)
 {
     grid.setColumns(std::move(columns));
-    grid.setRowHeight(40);
+    grid.setRowHeight(grid.contentRowHeight());
     grid.setHeaderHeight(40);
     grid.setFilterButtons(true);
     grid.setColumnCustomisation(true);
@@ -57,17 +57,18 @@ void listeDugmeleriniBagla(QDialog &pencere, QPushButton *kapat, QPushButton *ex
 
 void icerigeGoreSigdir(GridView &grid)
 {
-    grid.bestFit();
-    // The footer draws its text 4 pixels in from each edge of the column.
-    constexpr int kenarlar = 12;
-    for (const GridColumn &sutun : grid.columns()) {
-        if (sutun.summary == SummaryKind::None || !grid.isColumnVisible(sutun.field))
-            continue;
-        const int gereken
-            = grid.fontMetrics().horizontalAdvance(grid.footerText(sutun.field)) + kenarlar;
-        if (grid.columnWidth(sutun.field) < gereken)
-            grid.setColumnWidth(sutun.field, gereken);
+    // The lists' descriptions, by the names the server gives them.
+    for (const char16_t *alan : { u"STOKADI", u"ADI", u"STOKACIKLAMA", u"ACIKLAMA", u"Açıklama",
+             u"CARIADI", u"ADISOYADI" }) {
+        if (grid.isColumnVisible(QString::fromUtf16(alan))) {
+            grid.setElasticColumn(QString::fromUtf16(alan));
+            break;
+        }
     }
+    if (grid.fitsToContent())
+        grid.fitColumnsToContent();
+    else
+        grid.setFitToContent(true);
 }
 
 void ekranaSigdir(QWidget &pencere)

@@ -30,16 +30,17 @@ QList<GridColumn> sutunListesi(std::span<const SutunTanimi> gorunen,
 // Puts a footer summary under the column of `alan`.
 void ozetKoy(QList<GridColumn> &sutunlar, QStringView alan, SummaryKind ozet);
 
-// Rows and header 40 high, filter buttons in the header, the offered columns shown and hidden from
-// the header's menu, no grouping, the footer shown; then the columns.
+// Rows as high as a line, the header 40 high, filter buttons in the header, the offered columns
+// shown and hidden from the header's menu, no grouping, the footer shown; then the columns.
 void listeGridiniKur(GridView &grid, QList<GridColumn> columns);
 
 // "Kapat" closes the window (result 2), "Excel Kaydet" exports the grid to a file the user names.
 void listeDugmeleriniBagla(
     QDialog &pencere, QPushButton *kapat, QPushButton *excel, GridView &grid);
 
-// Fits every column to its cells and, for a column with a footer summary, to that sum too, which
-// is wider than any one amount.
+// Fits the columns to their cells, captions and footer sums, now and after every load, expansion
+// and resize (GridView::fitColumnsToContent); the description column, where the grid has one,
+// gives way first and takes what is left over.
 void icerigeGoreSigdir(GridView &grid);
 
 // Shrinks a window designed larger than the screen's available area to that area, so that its

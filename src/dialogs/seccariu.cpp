@@ -1,6 +1,7 @@
 #include "dialogs/seccariu.h"
 
 #include "dialogs/bakiyesiparisleru.h"
+#include "dialogs/listepenceresi.h"
 #include "dialogs/tarihsecu.h"
 #include "dialogs/uppercasevalidator.h"
 #include "platform/datasetmodel.h"
@@ -245,7 +246,7 @@ void Tseccari::listeYukle(
     FormatFloatFields(rows);
     m_model->setDataSet(rows);
 
-    m_ui->cxGrid1->bestFit();
+    icerigeGoreSigdir(*m_ui->cxGrid1);
 
     // A reset sends no change of the current row: the card follows by hand.
     if (rows.rowCount() > 0)

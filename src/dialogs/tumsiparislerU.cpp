@@ -151,8 +151,8 @@ Ttumsiparisler::Ttumsiparisler(QWidget *owner)
 {
     m_ui->setupUi(this);
     listeGridiniKur(*m_ui->cxGrid1, hareketSutunlari());
-    m_ui->cxGrid1->setColumnAutoWidth(true);
     m_ui->cxGrid1->setDataSetModel(m_bakiyesepet.get());
+    icerigeGoreSigdir(*m_ui->cxGrid1);
     listeDugmeleriniBagla(*this, m_ui->Button1, m_ui->Button2, *m_ui->cxGrid1);
 }
 

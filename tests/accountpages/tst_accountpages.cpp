@@ -170,8 +170,7 @@ void TestAccountPages::previousOrdersList()
     QCOMPARE(grid->objectName(), u"cxGrid3"_s);
     QCOMPARE(grid->rowCount(), expected.rowCount());
     QCOMPARE(grid->value(0, u"IDNO"), expected.value(0, u"IDNO"));
-    QCOMPARE(grid->columnWidth(u"VERENINNOTU"), 200);
-    QCOMPARE(grid->columnWidth(u"ALANNOTU"), 200);
+    QVERIFY(grid->fitsToContent());
     QVERIFY(!grid->isColumnVisible(u"CARIKOD"));
     QVERIFY(grid->columns().at(grid->columnOf(u"CARIKOD")).customizable);
     QVERIFY(!grid->columns().at(grid->columnOf(u"KURTL")).customizable);

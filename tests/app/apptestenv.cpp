@@ -11,7 +11,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-AppTestEnv::AppTestEnv(bool withServer, const CallerPolicy &callers)
+AppTestEnv::AppTestEnv(bool withServer, const CallerPolicy &callers, int stockCount)
 {
     m_savedHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(m_home.path()));
@@ -34,7 +34,7 @@ AppTestEnv::AppTestEnv(bool withServer, const CallerPolicy &callers)
         m_databasePath = m_home.filePath(u"ornek.sqlite"_s);
         SampleServerOptions options;
         options.databasePath = m_databasePath;
-        options.seed.stockCount = 40;
+        options.seed.stockCount = stockCount;
         options.callers = callers;
         m_server = std::make_unique<SampleServer>(options);
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));

@@ -25,8 +25,10 @@ public:
 
     // `withServer` false leaves nothing listening on the server's port. `callers`: who the server
     // answers; by default the real server's rules, so the client logs in and presents its hello
-    // as it does against the real server.
-    explicit AppTestEnv(bool withServer = true, const CallerPolicy &callers = {});
+    // as it does against the real server. `stockCount` is the number of stock items the sample
+    // database is seeded with.
+    explicit AppTestEnv(
+        bool withServer = true, const CallerPolicy &callers = {}, int stockCount = 40);
     ~AppTestEnv();
 
     SampleServer &server() { return *m_server; }

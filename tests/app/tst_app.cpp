@@ -105,6 +105,7 @@ private Q_SLOTS:
     void mainWindowLayoutByCustomerType();
     void layoutForOtherCustomerTypes();
     void pageTabsWrapIntoRows();
+    void pageTabsFollowEveryResize();
     void mainWindowOtherAccountAndExit();
 };
 
@@ -192,7 +193,7 @@ void TestApp::loginCredentials()
     QFETCH(int, customerType);
 
     // The server's own rules: the login needs no hello.
-    AppTestEnv env(true, CallerPolicy {});
+    AppTestEnv env;
     env.registerAs(user);
     RpcConnection bagc;
     bagc.setPort(QString::number(env.rpcPort()));
@@ -230,7 +231,7 @@ void TestApp::loginCredentials()
 void TestApp::loginStaffChooses()
 {
     // The server's own rules: the customer selection is authorised by the records it sends.
-    AppTestEnv env(true, CallerPolicy {});
+    AppTestEnv env;
     env.registerAs(u"YONETICI"_s);
     RpcConnection bagc;
     bagc.setPort(QString::number(env.rpcPort()));
@@ -562,14 +563,20 @@ void TestApp::layoutForOtherCustomerTypes()
     }
 }
 
-void TestApp::pageTabsWrapIntoRows()
+// Gives the page control `count` empty pages, captioned "0=Sayfa", "1=Sayfa" and so on.
+void addPages(PageControl &pages, int count)
 {
-    PageControl pages;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto *page = new QWidget; // the page control takes it
         page->setWindowTitle(u"%1=Sayfa"_s.arg(i));
         pages.addWidget(page);
     }
+}
+
+void TestApp::pageTabsWrapIntoRows()
+{
+    PageControl pages;
+    addPages(pages, 5);
     pages.resize(3 * PageControl::tabWidth + 10, 300);
     pages.show();
     QCOMPARE(pages.tabRowCount(), 2);
@@ -588,6 +595,34 @@ void TestApp::pageTabsWrapIntoRows()
     QVERIFY(pages.tabRect(3).isEmpty());
     pages.setTabText(1, u"7=Sepet"_s);
     QCOMPARE(pages.tabText(1), u"7=Sepet"_s);
+}
+
+void TestApp::pageTabsFollowEveryResize()
+{
+    // The bar is laid out while the page control is resized; each width shows every tab at once,
+    // without a page change, and the pages start right under the last row.
+    PageControl pages;
+    addPages(pages, 10);
+    pages.resize(1366, 400);
+    pages.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pages));
+    QWidget *tabBar = pages.findChild<QWidget *>(u"sekmeler"_s);
+    QVERIFY(tabBar);
+    const struct {
+        int width;
+        int rows;
+    } steps[] = { { 1366, 1 }, { 1024, 2 }, { 1200, 1 }, { 700, 2 }, { 480, 3 }, { 1600, 1 } };
+    for (const auto &step : steps) {
+        pages.resize(step.width, 400);
+        QCOMPARE(pages.tabRowCount(), step.rows);
+        QCOMPARE(tabBar->geometry(), QRect(0, 0, step.width, step.rows * PageControl::tabHeight));
+        QCOMPARE(pages.currentWidget()->geometry().top(), step.rows * PageControl::tabHeight);
+        for (int i = 0; i < pages.count(); ++i) {
+            const QRect tab = pages.tabRect(i);
+            QVERIFY2(tabBar->geometry().contains(tab),
+                qPrintable(u"tab %1 at width %2"_s.arg(i).arg(step.width)));
+        }
+    }
 }
 
 void TestApp::mainWindowOtherAccountAndExit()

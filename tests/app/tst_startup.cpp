@@ -367,25 +367,32 @@ void TestStartup::banners_data()
     QTest::addColumn<bool>("headerAnimated");
     QTest::addColumn<int>("stripHeight");
     QTest::addColumn<int>("bottomPanelHeight");
+    QTest::addColumn<QSize>("bottomPicture"); // as the marquee scrolls it
 
+    // The ticker alone is 32 high; the strip shows at most 24 pixels and the bottom banner 32,
+    // a taller picture scaled down in proportion.
     const QByteArray junk(50, 'x');
     QTest::newRow("none") << QByteArray() << 0LL << QByteArray() << 0LL << QByteArray() << 0LL
-                          << false << 0 << 40;
-    QTest::newRow("all three") << gif(300, 90) << ownLength << gif(1000, 40) << ownLength
-                               << bitmap(1600, 60) << ownLength << true << 40 << 100;
+                          << false << 0 << 32 << QSize();
+    QTest::newRow("all three, taller than their room")
+        << gif(300, 90) << ownLength << gif(1000, 40) << ownLength << bitmap(1600, 60) << ownLength
+        << true << 24 << 64 << QSize(853, 32);
+    QTest::newRow("low banners at their own height")
+        << QByteArray() << 0LL << gif(1000, 18) << ownLength << bitmap(1600, 20) << ownLength
+        << false << 18 << 52 << QSize(1600, 20);
     QTest::newRow("size differs") << gif(300, 90) << qint64(gif(300, 90).size() + 1)
                                   << gif(1000, 40) << qint64(gif(1000, 40).size() - 1)
-                                  << bitmap(1600, 60) << 99LL << false << 0 << 40;
-    QTest::newRow("broken pictures")
-        << junk << ownLength << junk << ownLength << junk << ownLength << false << 0 << 40;
+                                  << bitmap(1600, 60) << 99LL << false << 0 << 32 << QSize();
+    QTest::newRow("broken pictures") << junk << ownLength << junk << ownLength << junk << ownLength
+                                     << false << 0 << 32 << QSize();
     QTest::newRow("bottom of ten bytes")
         << QByteArray() << 0LL << QByteArray() << 0LL << bitmap(1600, 60).left(10) << ownLength
-        << false << 0 << 40;
+        << false << 0 << 32 << QSize();
     QTest::newRow("bottom 11 bytes, no bitmap")
         << QByteArray() << 0LL << QByteArray() << 0LL << bitmap(1600, 60).left(11) << ownLength
-        << false << 0 << 40;
+        << false << 0 << 32 << QSize();
     QTest::newRow("calls fail") << QByteArray() << failingCall << QByteArray() << failingCall
-                                << QByteArray() << failingCall << false << 0 << 40;
+                                << QByteArray() << failingCall << false << 0 << 32 << QSize();
 }
 
 void TestStartup::banners()
@@ -399,6 +406,8 @@ void TestStartup::banners()
     QFETCH(bool, headerAnimated);
     QFETCH(int, stripHeight);
     QFETCH(int, bottomPanelHeight);
+    QFETCH(QSize, bottomPicture);
+    constexpr int ticker = 32;
 
     answer(u"BannerResimVer"_s, [=](const RpcCall &) { return streamAnswer(top, topSize); });
     answer(u"BannerResimVer2"_s, [=](const RpcCall &) { return streamAnswer(strip, stripSize); });
@@ -422,15 +431,15 @@ void TestStartup::banners()
     QCOMPARE(child<QWidget>("Panel5")->maximumHeight(), bottomPanelHeight);
     QTRY_COMPARE(child<QWidget>("Panel5")->height(), bottomPanelHeight);
     auto *banner = child<TRealTimeMarquee>("RealTimeMarquee1");
-    const bool bottomBanner = bottomPanelHeight > 40;
+    const bool bottomBanner = bottomPanelHeight > ticker;
     QCOMPARE(banner->isVisible(), bottomBanner);
     QCOMPARE(banner->Active(), bottomBanner);
-    QCOMPARE(child<TRealTimeMarquee>("kayanyazi")->height(), 40);
+    QCOMPARE(child<TRealTimeMarquee>("kayanyazi")->height(), ticker);
     if (bottomBanner) {
-        QCOMPARE(banner->height(), bottomPanelHeight - 40);
-        // The marquee scrolls the picture the server sent.
+        QCOMPARE(banner->height(), bottomPanelHeight - ticker);
+        // The marquee scrolls the picture the server sent, at the height it is given.
         QTRY_VERIFY(banner->Items()->Items(0)->Prepared());
-        QCOMPARE(banner->Items()->Items(0)->Bitmap().size(), QSize(1600, 60));
+        QCOMPARE(banner->Items()->Items(0)->Bitmap().size(), bottomPicture);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "platform/rpcerrors.h"
 #include "platform/widgets/gridview.h"
 #include "sampledispatcher.h"
+#include "server/utils.h"
+#include "support/gridcheck.h"
 #include "support/messageboxanswers.h"
 #include "support/temporaryhome.h"
 #include "support/testserver.h"
@@ -17,6 +19,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,7 +39,7 @@ private Q_SLOTS:
     void orderFooter_data();
     void orderFooter();
     void orderFromServer();
-    void orderColumnsFitByWeight();
+    void orderColumnsFitTheirContent();
     void excelExport();
     void invoiceFromServer();
     void invoiceWithoutTotalsRow();
@@ -225,19 +228,27 @@ void TestDetails::orderFromServer()
     QCOMPARE(grid->columns().at(grid->columnOf(u"KDV")).headerText(), u"KDV"_s);
 }
 
-void TestDetails::orderColumnsFitByWeight()
+void TestDetails::orderColumnsFitTheirContent()
 {
     Tayrinti_siparis window;
-    window.resize(1000, 600);
+    // An order's lines carry the basket's fields.
+    DataSet lines = m_server->service().SepetVer2(1);
+    FormatFloatFields(lines);
+    window.sepet().setDataSet(lines);
+    window.resize(1266, 600); // its size on a 1366 pixels wide screen
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *grid = child<GridView>(window, "cxGrid2");
-    // Visible weights sum to 22: unit = (width - 30) / 22; STOKADI weighs 3.
-    const int unit = (grid->width() - 30) / 22;
-    QTRY_COMPARE(grid->columnWidth(u"STOKADI"), 3 * unit);
-    QCOMPARE(grid->columnWidth(u"MIKTAR"), unit);
-    window.resize(1300, 600);
-    QTRY_COMPARE(grid->columnWidth(u"MIKTAR"), (grid->width() - 30) / 22);
+    QVERIFY(grid->rowCount() > 0);
+    // Nothing read whole is cut, and the description takes what the other columns leave.
+    QTRY_NOTHING_CUT(*grid, true);
+    const QHeaderView *header = grid->view()->horizontalHeader();
+    QTRY_COMPARE(header->length(), grid->view()->viewport()->width());
+    const int description = grid->columnWidth(u"STOKADI");
+    const int quantity = grid->columnWidth(u"MIKTAR");
+    window.resize(1566, 600);
+    QTRY_COMPARE(grid->columnWidth(u"STOKADI"), description + 300);
+    QCOMPARE(grid->columnWidth(u"MIKTAR"), quantity);
 }
 
 void TestDetails::excelExport()
@@ -286,6 +297,7 @@ void TestDetails::invoiceFromServer()
 
     auto *grid = child<GridView>(window, "cxGrid2");
     QCOMPARE(grid->rowCount(), lines.rowCount());
+    QTRY_NOTHING_CUT(*grid, true);
     QCOMPARE(label(window, "_evrakno"), lines.value(0, u"EVRAKNO").toString());
     QCOMPARE(label(window, "_evrakcinsi"), u"Satış Faturası"_s);
     QCOMPARE(label(window, "_tarih"),
@@ -347,6 +359,10 @@ void TestDetails::collectionFromServer()
         (QStringList { u"Tarih"_s, u"Türü"_s, u"Cins"_s, u"Vade"_s, u"Tutar"_s, u"Açıklama"_s }));
     QVERIFY(grid->columns().at(grid->columnOf(u"Ref")).customizable);
     QVERIFY(!grid->columns().at(grid->columnOf(u"Döviz Tutar")).customizable);
+    // The columns follow the rows: dates and the amount whole, the description across the rest.
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_NOTHING_CUT(*grid, true);
+    QTRY_COMPARE(grid->view()->horizontalHeader()->length(), grid->view()->viewport()->width());
 }
 
 void TestDetails::receiptDownload_data()
@@ -531,6 +547,9 @@ void TestDetails::stockMovements()
             sum += expected.value(row, u"NETTLTUTAR").toDouble();
         QCOMPARE(grid->footerText(u"NETTLTUTAR"), formatAmount(sum / expected.rowCount()));
         QVERIFY(!grid->isColumnVisible(u"BARKOD"));
+        // Amounts whole, and their field-name captions too, on two lines where need be (two
+        // "KDVDAH…" would read the same).
+        QTRY_NOTHING_CUT(*grid, false);
         // Designed wider than most screens: shown within the screen, "Kapat" inside it.
         const QRect screen = window->screen()->availableGeometry();
         QVERIFY(window->width() <= screen.width() && window->height() <= screen.height());

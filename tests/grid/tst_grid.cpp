@@ -5,6 +5,7 @@
 #include "platform/widgets/gridview.h"
 #include "platform/widgets/pictures.h"
 #include "support/temporaryhome.h"
+#include "support/gridcheck.h"
 #include "support/testpictures.h"
 #include "support/userinput.h"
 
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -152,6 +154,9 @@ private Q_SLOTS:
     void fitOnGrid();
     void amountsAreNeverCut_data();
     void amountsAreNeverCut();
+    void fittingToContent_data();
+    void fittingToContent();
+    void cutTextShowsWholeInItsTooltip();
     void sortArrowShowsOnADarkHeader();
     void declaredInFewLines();
     void statusColumn_data();
@@ -315,6 +320,72 @@ void TestGrid::amountsAreNeverCut()
 }
 
 // Ascending puts the arrow up, in the captions' colour, beside the filter button.
+void TestGrid::fittingToContent_data()
+{
+    QTest::addColumn<int>("gridWidth");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("wider than the columns: the description takes the rest") << 1200 << false;
+    QTest::newRow("narrower: the description gives way") << 560 << false;
+    QTest::newRow("too narrow: the grid scrolls, nothing read whole cut") << 260 << true;
+}
+
+void TestGrid::fittingToContent()
+{
+    QFETCH(int, gridWidth);
+    QFETCH(bool, scrolls);
+    Fixture f;
+    DataSet rows = stockRows();
+    rows.appendRow({ 6, u"8690000012345"_s, u"ÖN FREN BALATASI TAKIMI RENAULT MEGANE III 1.5 DCI"_s,
+        u"FORD"_s, 1, 98765.43, 12.0, day(6), 0 });
+    f.source.setDataSet(rows);
+    f.grid.setElasticColumn(u"ADI");
+    f.grid.setFitToContent(true);
+    f.grid.resize(gridWidth, 400);
+    f.show();
+    const QHeaderView *header = f.grid.view()->horizontalHeader();
+    const int viewport = f.grid.view()->viewport()->width();
+    QTRY_NOTHING_CUT(f.grid, !scrolls);
+    QTRY_COMPARE(header->length() > viewport, scrolls);
+    if (!scrolls)
+        QCOMPARE(header->length(), viewport);
+    // The brand keeps its few letters while the description can give.
+    const int marka = f.grid.columnOf(u"MARKA");
+    if (gridWidth >= 560)
+        QVERIFY(header->sectionSize(marka) >= f.grid.captionWidth(marka));
+    // New rows are measured again: a wider price widens its column.
+    const int price = f.grid.columnWidth(u"FIYAT");
+    rows.appendRow({ 7, u"B7"_s, u"KAPUT"_s, u"FORD"_s, 1, 123456789.0, 1.0, day(7), 0 });
+    f.source.setDataSet(rows);
+    QTRY_VERIFY(f.grid.columnWidth(u"FIYAT") > price);
+    QTRY_NOTHING_CUT(f.grid, !scrolls);
+}
+
+void TestGrid::cutTextShowsWholeInItsTooltip()
+{
+    Fixture f;
+    DataSet rows = stockRows();
+    const QString name = u"ÖN FREN BALATASI TAKIMI RENAULT MEGANE III 1.5 DCI"_s;
+    rows.appendRow({ 6, u"B6"_s, name, u"FORD"_s, 1, 1.0, 1.0, day(6), 0 });
+    f.source.setDataSet(rows);
+    f.grid.setElasticColumn(u"ADI");
+    f.grid.setFitToContent(true);
+    f.grid.resize(480, 400);
+    f.show();
+    QTRY_VERIFY(f.grid.columnWidth(u"ADI") < f.grid.view()->fontMetrics().horizontalAdvance(name));
+    QTableView *view = f.grid.view();
+    const QRect cell = view->visualRect(f.grid.model()->index(5, f.grid.columnOf(u"ADI")));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(view->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), name);
+    // A text shown whole has none.
+    QToolTip::hideText();
+    const QRect brand = view->visualRect(f.grid.model()->index(5, f.grid.columnOf(u"MARKA")));
+    QHelpEvent whole(
+        QEvent::ToolTip, brand.center(), view->viewport()->mapToGlobal(brand.center()));
+    QApplication::sendEvent(view->viewport(), &whole);
+    QTRY_VERIFY(QToolTip::text().isEmpty());
+}
+
 void TestGrid::sortArrowShowsOnADarkHeader()
 {
     Fixture f;

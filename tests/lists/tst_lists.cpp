@@ -18,6 +18,7 @@
 #include "server/hexstream.h"
 #include "server/mobilstokunit.h"
 #include "support/closedport.h"
+#include "support/gridcheck.h"
 #include "support/messageboxanswers.h"
 #include "support/pagehost.h"
 #include "support/scriptedserver.h"
@@ -340,37 +341,35 @@ void TestLists::addFromEachList()
 void TestLists::fittingByScreenWidth_data()
 {
     QTest::addColumn<int>("screen");
-    QTest::addColumn<bool>("byWeight");
-    QTest::newRow("wider than 1152") << 1153 << true;
-    QTest::newRow("1152") << 1152 << false;
+    QTest::addColumn<int>("window");
+    QTest::newRow("wider than 1152") << 1153 << 1342;
+    QTest::newRow("1152") << 1152 << 1342;
+    QTest::newRow("smallest window") << 1920 << 1000;
 }
 
+// Whatever the screen, each column shows what it holds: amounts and barcodes whole and on screen,
+// the description taking the rest of the row or giving way first.
 void TestLists::fittingByScreenWidth()
 {
     QFETCH(int, screen);
-    QFETCH(bool, byWeight);
+    QFETCH(int, window);
     seams::current().screenWidth = [screen] { return screen; };
     login(u"BAYI"_s);
     showPage(m_yeniler, u"YenilerVer2"_s);
     GridView *cxGrid6 = grid("cxGrid6");
-    m_host->resize(1000, 800);
-    m_host->resize(1342, 800);
-    QTRY_COMPARE(cxGrid6->width(), 1342);
-    if (byWeight) {
-        // Type 3's visible weights sum to 23: (1342 - 30) / 23 gives the unit 57.
-        QCOMPARE(cxGrid6->columnWidth(u"ADI"), 171);
-        QCOMPARE(cxGrid6->columnWidth(u"BIRIM"), 57);
-        QCOMPARE(cxGrid6->columnWidth(u"KDVDAHIL"), 114);
-    } else {
-        // Best fit: each column as wide as its widest cell or its header.
-        const QAbstractItemView *view = cxGrid6->view();
-        const QHeaderView *header = cxGrid6->view()->horizontalHeader();
-        for (const char16_t *field : { u"ADI", u"BIRIM", u"BARKOD" }) {
-            const int column = cxGrid6->columnOf(field);
-            QCOMPARE(cxGrid6->columnWidth(field),
-                std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column)));
-        }
-    }
+    m_host->resize(1100, 800);
+    m_host->resize(window, 800);
+    QTRY_COMPARE(cxGrid6->width(), window);
+    QTRY_NOTHING_CUT(*cxGrid6, true);
+    if (window < 1100)
+        return; // the text columns gave way too
+    const QHeaderView *header = cxGrid6->view()->horizontalHeader();
+    QCOMPARE(header->length(), cxGrid6->view()->viewport()->width());
+    // The unit's few letters are not cut for the description's sake.
+    const int birim = cxGrid6->columnOf(u"BIRIM");
+    QCOMPARE(header->sectionSize(birim),
+        std::max(cxGrid6->captionWidth(birim),
+            static_cast<const QAbstractItemView *>(cxGrid6->view())->sizeHintForColumn(birim)));
 }
 
 void TestLists::campaignResizeWhileLoadingChangesNoWidth()
@@ -379,7 +378,10 @@ void TestLists::campaignResizeWhileLoadingChangesNoWidth()
     showPage(m_kampanya, u"KampanyaliVer2"_s);
     GridView *cxkampanyali = grid("cxkampanyali");
     QTRY_COMPARE(cxkampanyali->width(), 1342);
+    QTRY_NOTHING_CUT(*cxkampanyali, true);
+    QCoreApplication::processEvents(); // the fitting that follows the resize
     const int before = cxkampanyali->columnWidth(u"ADI");
+    const int others = cxkampanyali->view()->horizontalHeader()->length() - before;
 
     InjectedFault slow;
     slow.kind = InjectedFault::Kind::Delay;
@@ -391,15 +393,13 @@ void TestLists::campaignResizeWhileLoadingChangesNoWidth()
     m_host->resize(1242, 800);
     QTRY_COMPARE(cxkampanyali->width(), 1242);
     QCOMPARE(cxkampanyali->columnWidth(u"ADI"), before);
+    // The rows that come are measured, and the description gives way to the narrower row.
     QTRY_VERIFY(cxkampanyali->isEnabled());
-    QCOMPARE(cxkampanyali->columnWidth(u"ADI"), before); // the load itself fits nothing
-
-    m_host->resize(1243, 800);
-    QTRY_COMPARE(cxkampanyali->width(), 1243);
-    int weights = 0;
-    for (const GridColumn &column : cxkampanyali->columns())
-        weights += column.visible ? column.weight : 0;
-    QCOMPARE(cxkampanyali->columnWidth(u"ADI"), 3 * ((1243 - 30) / weights));
+    QTRY_NOTHING_CUT(*cxkampanyali, true);
+    // The description gives way first (down to a few words, then the others give).
+    const auto *header = cxkampanyali->view()->horizontalHeader();
+    QTRY_VERIFY(cxkampanyali->columnWidth(u"ADI") < before
+        || header->length() - cxkampanyali->columnWidth(u"ADI") < others);
 }
 
 void TestLists::loadFailures()

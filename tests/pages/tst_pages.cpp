@@ -13,6 +13,7 @@
 #include "platform/widgets/gridview.h"
 #include "platform/widgets/serverwait.h"
 #include "platform/widgets/widgetseams.h"
+#include "support/gridcheck.h"
 #include "support/messageboxanswers.h"
 #include "support/pagehost.h"
 #include "support/testserver.h"
@@ -296,7 +297,17 @@ void TestPages::priceLayoutByWindowWidth()
     for (const char16_t *field : { u"KDVDAHIL", u"NETFIYAT", u"LISTEFIYAT1" })
         QCOMPARE(grid->isColumnVisible(QString::fromUtf16(field)), wide);
     QCOMPARE(grid->isColumnVisible(u"KAMPFIYAT"), campaignPrice);
-    QCOMPARE(grid->rowHeight(), wide ? 60 : 100);
+    // A row as tall as what it holds: a line of text, or the price lines of the composed cell
+    // (three, four where some row has a campaign price).
+    const QFontMetrics lines(grid->view()->font());
+    int priceLines = wide ? 1 : 3;
+    for (int row = 0; row < m_stok->stok().rowCount() && !wide; ++row) {
+        if (m_stok->stok().number(row, u"KAMPFIYAT") > 0)
+            priceLines = 4;
+    }
+    QVERIFY(grid->rowHeight() >= std::max(28, priceLines * lines.lineSpacing()));
+    QVERIFY(grid->rowHeight() <= std::max(28, priceLines * lines.lineSpacing() + 8));
+    QTRY_NOTHING_CUT(*grid, true);
     if (!wide) {
         // 150 pixels, or wider where a price line would not fit.
         const int cellWidth = grid->columnWidth(u"FiyatBilgisi");
@@ -309,9 +320,6 @@ void TestPages::priceLayoutByWindowWidth()
                 QVERIFY2(metrics.horizontalAdvance(line) + 20 <= cellWidth, qPrintable(line));
             }
         }
-    } else {
-        // Weight rule: KDVDAHIL weighs 3, BARKOD 2.
-        QCOMPARE(grid->columnWidth(u"KDVDAHIL") * 2, grid->columnWidth(u"BARKOD") * 3);
     }
 }
 
@@ -702,18 +710,18 @@ void TestPages::basketFitsByTheNarrowerOfScreenAndWindow_data()
 {
     QTest::addColumn<int>("screen");
     QTest::addColumn<int>("window");
-    QTest::addColumn<bool>("byWeight");
-    QTest::newRow("wide screen, wide window") << 1920 << 1300 << true;
-    QTest::newRow("wide screen, small window") << 1920 << 1100 << false;
-    QTest::newRow("small screen") << 1152 << 1300 << false;
+    QTest::newRow("wide screen, wide window") << 1920 << 1300;
+    QTest::newRow("wide screen, small window") << 1920 << 1100;
+    QTest::newRow("small screen") << 1152 << 1300;
+    QTest::newRow("smallest window") << 1920 << 1024;
 }
 
-// A window smaller than a wide screen is laid out for its own width; no amount is cut either way.
+// Whatever the screen, the basket's columns follow their contents and the window's width: the
+// description takes the rest of the row, no amount is cut and none lies past the right edge.
 void TestPages::basketFitsByTheNarrowerOfScreenAndWindow()
 {
     QFETCH(int, screen);
     QFETCH(int, window);
-    QFETCH(bool, byWeight);
     seams::current().screenWidth = [screen] { return screen; };
     login(u"BAYI"_s);
     threeLineBasket();
@@ -721,9 +729,9 @@ void TestPages::basketFitsByTheNarrowerOfScreenAndWindow()
     m_host->resize(window, 800);
     QTRY_COMPARE(m_host->width(), window);
     GridView *grid = m_sepet->grid();
-    // STOKADI weighs 3, BARKOD 2.
-    const bool weighted = grid->columnWidth(u"STOKADI") * 2 == grid->columnWidth(u"BARKOD") * 3;
-    QCOMPARE(weighted, byWeight);
+    QTRY_NOTHING_CUT(*grid, true);
+    if (window >= 1300)
+        QCOMPARE(grid->view()->horizontalHeader()->length(), grid->view()->viewport()->width());
     const QFontMetrics metrics(grid->view()->font());
     const DataSet &rows = m_sepet->sepet();
     for (int row = 0; row < rows.rowCount(); ++row) {

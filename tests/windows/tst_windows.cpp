@@ -11,6 +11,7 @@
 #include "sampledispatcher.h"
 #include "server/hexstream.h"
 #include "server/recordjson.h"
+#include "support/gridcheck.h"
 #include "support/messageboxanswers.h"
 #include "support/scriptedserver.h"
 #include "support/testpictures.h"
@@ -767,13 +768,9 @@ void TestWindows::reportsItemsSoldGroupedByUser()
         departments.insert(sold.value(row, u"DEPARTMAN").toString());
     }
     QCOMPARE(grid->footerText(u"MIKTAR"), formatAmount(miktar));
-    // Barcodes, names and the footer's sums are shown whole.
-    const QFontMetrics metrics = grid->view()->fontMetrics();
-    for (const QStringView field : { u"BARKOD", u"ADI" }) {
-        for (int row = 0; row < sold.rowCount(); ++row)
-            QVERIFY(grid->columnWidth(field)
-                > metrics.horizontalAdvance(grid->value(row, field).toString()));
-    }
+    // Barcodes, amounts and the footer's sums are shown whole; the item's name gives way first
+    // in a narrow window.
+    QTRY_NOTHING_CUT(*grid, false);
     for (const QStringView field : { u"MIKTAR", u"NETTUTAR", u"TLVERGI", u"TUTAR" })
         QVERIFY(grid->columnWidth(field) - 8
             >= grid->fontMetrics().horizontalAdvance(grid->footerText(field)));
@@ -784,6 +781,9 @@ void TestWindows::reportsItemsSoldGroupedByUser()
     auto *box = grid->findChild<QWidget *>(u"groupByBox"_s);
     QVERIFY(box->isVisible());
     auto *menuButton = box->findChild<QToolButton *>(u"groupByMenu"_s);
+    // Its caption carries the menu's arrow, which the style would draw over the caption.
+    QCOMPARE(menuButton->text(), u"Grupla ▾"_s);
+    QCOMPARE(menuButton->accessibleName(), u"Grupla"_s);
     QTimer::singleShot(0, this, [menuButton] {
         QMenu *menu = menuButton->menu();
         for (QAction *action : menu->actions()) {
@@ -797,6 +797,8 @@ void TestWindows::reportsItemsSoldGroupedByUser()
     QVERIFY(box->findChild<QToolButton *>(u"groupBy_DEPARTMAN"_s));
     grid->expandAll();
     QVERIFY(grid->rowCount() > 2 * departments.size());
+    // Fitted to the rows, not to the group rows it had when collapsed.
+    QTRY_NOTHING_CUT(*grid, false);
     f.show();
     QCOMPARE(grid->rowCount(), 2 * int(departments.size()));
     // The box's button removes the grouping.

@@ -137,7 +137,7 @@ BasketPage::BasketPage(Session &session, QWidget *parent)
     cxGrid2->setFont(tahomaFont(13));
     cxGrid2->setColumns(sepetKolonlari());
     gridGorunumunuAyarla(*cxGrid2, GridSatirDuzeni::TekSatirGri);
-    cxGrid2->setRowHeight(60);
+    cxGrid2->setRowHeight(cxGrid2->contentRowHeight());
     cxGrid2->setHeaderHeight(40);
     cxGrid2->setFooterVisible(true);
     cxGrid2->setGroupingAllowed(false);

@@ -1,5 +1,7 @@
 #include "app/pages/gridgorunumu.h"
 
+#include "dialogs/listepenceresi.h"
+
 #include "platform/seams.h"
 #include "platform/widgets/gridview.h"
 #include "platform/widgets/pictures.h"
@@ -24,14 +26,9 @@ QPixmap hayirResmi()
 
 void kolonlariEkranaGoreSigdir(GridView &grid)
 {
-    constexpr int genisEkran = 1152;
-    // A window narrower than the screen decides by its own width: a grid fitted for a wide
-    // screen in a small window would cut every amount.
-    const int ekran = seams::current().screenWidth ? seams::current().screenWidth() : 0;
-    if (std::min(ekran, grid.window()->width()) > genisEkran)
-        grid.fitColumnsByWeight(grid.width());
-    else
-        grid.bestFit();
+    // Weights fitted to the width cut amounts and barcodes in a small window and leave half a
+    // wide one empty: the columns follow what they show, whatever the screen.
+    icerigeGoreSigdir(grid);
 }
 
 void satirSecilince(GridView &grid, QObject *context, std::function<void(int dataRow)> handler)

@@ -17,8 +17,8 @@ QPixmap stokResmiVar();
 QPixmap evetResmi();
 QPixmap hayirResmi();
 
-// The lists that fit their columns to the screen: on a screen wider than 1152 pixels every
-// visible column gets its weight's share of the grid's width, on a narrower one its contents'.
+// The lists that fit their columns to the screen: to their contents, the description taking
+// what is left over or giving way first (icerigeGoreSigdir).
 void kolonlariEkranaGoreSigdir(GridView &grid);
 
 // A row chosen by a double click or by Enter on the focused row: `handler` gets the row of the

@@ -91,9 +91,7 @@ void PreviousOrdersPage::soncekiShow()
     job.finished = [this](PageLoadOutcome outcome) {
         if (outcome == PageLoadOutcome::Dropped)
             return;
-        grid()->bestFit();
-        grid()->setColumnWidth(u"VERENINNOTU", 200);
-        grid()->setColumnWidth(u"ALANNOTU", 200);
+        icerigeGoreSigdir(*grid());
         if (outcome == PageLoadOutcome::Failed)
             PageLoader::showFailure();
     };

@@ -182,6 +182,8 @@ StockListPage::StockListPage(
     cxGrid1->setIndicatorWidth(5);
     cxGrid1->setFooterVisible(true);
     cxGrid1->setGroupingAllowed(false);
+    cxGrid1->setElasticColumn(u"ADI");
+    cxGrid1->setFitToContent(true);
 
     const QList<QAction *> popstok = setRowMenu(u"popstok"_s,
         { { u"S2", u"Sepete Ekle" }, { u"B1", u"Sipariş Bakiyeleriniz" },
@@ -293,11 +295,10 @@ void StockListPage::aramaBaslat()
             PageLoader::showFailure();
             setCaption(stokListesi);
         }
-        // The window changed size while the list was frozen.
-        if (m_stokDuzeniBekliyor) {
-            m_stokDuzeniBekliyor = false;
-            StokKolonlariniAyarla();
-        }
+        // The rows' heights and the price column follow the new rows (and a size the window
+        // took while the list was frozen).
+        m_stokDuzeniBekliyor = false;
+        StokKolonlariniAyarla();
     };
     loader().start(std::move(job));
 }
@@ -387,13 +388,15 @@ void StockListPage::StokKolonlariniAyarla()
         cxGrid1->setColumnVisible(QString::fromUtf16(alan), genis);
     cxGrid1->setColumnVisible(u"KAMPFIYAT", genis && kampanya);
     cxGrid1->setColumnVisible(fiyatBilgisiAlani, !genis);
-    cxGrid1->setRowHeight(genis ? 60 : 100);
-    cxGrid1->fitColumnsByWeight(cxGrid1->width());
-    if (!genis) {
-        for (const char16_t *alan : { u"OEM1", u"OEM2", u"OEM3" })
-            cxGrid1->setColumnWidth(QString::fromUtf16(alan), 80);
-        // Wider when a price line would not fit: an amount is never wrapped or cut.
-        cxGrid1->setColumnWidth(fiyatBilgisiAlani, std::max(150, fiyatBilgisiGenisligi()));
-    }
+    // Rows as tall as what they hold: one line wide, the price lines narrow (the campaign
+    // line only where some row has a campaign price).
+    const DataSet &stok = rows();
+    bool kampanyaSatiri = false;
+    for (int satir = 0; satir < stok.rowCount() && !kampanyaSatiri; ++satir)
+        kampanyaSatiri = stok.number(satir, u"KAMPFIYAT") > 0;
+    cxGrid1->setRowHeight(cxGrid1->contentRowHeight(genis ? 1 : (kampanyaSatiri ? 4 : 3)));
+    // An amount is never wrapped or cut: the price column is as wide as its longest line. The
+    // grid fits the columns anew once this turn of the event loop is over.
+    cxGrid1->setColumnContentWidth(fiyatBilgisiAlani, std::max(150, fiyatBilgisiGenisligi()));
     cxGrid1->endUpdate();
 }

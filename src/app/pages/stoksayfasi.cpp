@@ -82,7 +82,8 @@ void StokSayfasi::listeyiYukle(std::optional<DataSet> (*al)(PageLoadInput &))
     job.install = [this](DataSet &&rows) { model().setDataSet(std::move(rows)); };
     job.finished = [this](PageLoadOutcome outcome) {
         if (outcome == PageLoadOutcome::Loaded)
-            setCaption(QString::number(rows().rowCount()) + m_baslik); else if (outcome == PageLoadOutcome::Failed)
+            setCaption(QString::number(rows().rowCount()) + m_baslik);
+        else if (outcome == PageLoadOutcome::Failed)
             PageLoader::showFailure();
     };
     loader().start(std::move(job));

@@ -64,6 +64,9 @@ struct GridColumn {
     QList<ImageComboItem> items; // ImageCombo only
     bool showDescription = true; // ImageCombo: the description next to the picture
     CellPainter painter; // custom drawing; the grid draws nothing else in the cell
+    // What a custom-drawn column needs to show its cells whole, in pixels; 0: measured from the
+    // cells' texts. A column with a content width is never narrowed below it by the fitting.
+    int contentWidth = 0;
     // What a screen reader says for a cell whose text the column does not show (custom drawing).
     std::function<QString(const DataSet &data, int dataRow)> accessibleText;
 

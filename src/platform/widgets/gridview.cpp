@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -27,7 +28,11 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,6 +44,69 @@ constexpr const char *kColumnMimeType = "application/x-tovrane-grid-column";
 bool hasFilterButton(const GridColumn &column)
 {
     return !column.field.isEmpty() && column.kind != ColumnKind::Picture;
+}
+
+// A long raw field name ("ALINANSIPARIS"): one word of capitals, digits and underscores; a short
+// one ("KDV") is not worth breaking.
+bool isFieldName(const QString &text)
+{
+    return text.size() > 6 && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    });
+}
+
+// A caption broken at the blank that makes its longer line shortest; a raw field name, which has
+// no blank, anywhere. Empty when it cannot be broken.
+std::pair<QString, QString> captionSplit(const QFontMetrics &metrics, const QString &text)
+{
+    std::pair<QString, QString> best;
+    int bestWidth = std::numeric_limits<int>::max();
+    const bool anywhere = isFieldName(text);
+    for (qsizetype at = anywhere ? 1 : text.indexOf(u' '); at > 0 && at < text.size();
+         at = anywhere ? at + 1 : text.indexOf(u' ', at + 1)) {
+        const QString first = text.left(at).trimmed();
+        const QString second = text.mid(anywhere ? at : at + 1).trimmed();
+        if (first.isEmpty() || second.isEmpty())
+            continue;
+        const int width
+            = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        if (width < bestWidth) {
+            bestWidth = width;
+            best = { first, second };
+        }
+    }
+    return best;
+}
+
+// The caption as a header section of `room` pixels shows it: on one line, else (in a header tall
+// enough) on two, else cut short with "…".
+QString captionShown(const QFontMetrics &metrics, const QString &text, int room, bool twoLines)
+{
+    if (room <= 0)
+        return {};
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    if (twoLines) {
+        const auto [first, second] = captionSplit(metrics, text);
+        if (!first.isEmpty()
+            && std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second))
+                <= room)
+            return first + u'\n' + second;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, room);
+}
+
+// The width a caption needs to show whole: its narrower form of one or two lines.
+int captionNeed(const QFontMetrics &metrics, const QString &text, bool twoLines)
+{
+    const int one = metrics.horizontalAdvance(text);
+    if (!twoLines)
+        return one;
+    const auto [first, second] = captionSplit(metrics, text);
+    if (first.isEmpty())
+        return one;
+    return std::min(
+        one, std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second)));
 }
 
 } // namespace
@@ -83,7 +151,55 @@ public:
         return textColour.isValid() ? textColour : palette().color(QPalette::ButtonText);
     }
 
+    // Room for the caption: the section less the sort arrow, the filter button and the margins.
+    int captionRoom(int logical, int sectionWidth) const
+    {
+        const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logical;
+        const int arrowSpace = sorted ? kArrowWidth + 4 : 0;
+        const GridModel *model = m_grid->model();
+        const bool button = filterButtons && logical >= 0 && logical < model->columnCount()
+            && hasFilterButton(model->column(logical));
+        const int buttonSpace = button ? kButtonSize + 4 : 0;
+        return sectionWidth - arrowSpace - buttonSpace - 2 * kCaptionMargin - kSectionPadding;
+    }
+
+    bool holdsTwoLines() const
+    {
+        const int tall = std::max(minimumHeight(), height());
+        return tall >= 2 * fontMetrics().lineSpacing() + 6;
+    }
+
+    QString shownCaption(int logical) const
+    {
+        const QString text = model()->headerData(logical, Qt::Horizontal).toString();
+        return captionShown(
+            fontMetrics(), text, captionRoom(logical, sectionSize(logical)), holdsTwoLines());
+    }
+
+    // The section's border in the grids' header style (its padding is the caption margin).
+    static constexpr int kSectionPadding = 2;
+
 protected:
+    // A caption cut short shows whole in a tooltip.
+    bool viewportEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const int logical = logicalIndexAt(help->pos());
+            const QString text = logical >= 0
+                ? model()->headerData(logical, Qt::Horizontal).toString()
+                : QString();
+            if (!text.isEmpty() && QString(shownCaption(logical)).replace(u'\n', u' ') != text) {
+                QToolTip::showText(help->globalPos(), text, this);
+                return true;
+            }
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        return QHeaderView::viewportEvent(event);
+    }
+
     // The section as the style draws it, but the caption is cut short (with "…") before the sort
     // arrow and the filter button, and the arrow is drawn in the captions' own colour, so that it
     // shows on a dark header as well as on a light one.
@@ -102,9 +218,8 @@ protected:
         const int buttonSpace = button ? kButtonSize + 4 : 0;
         QStyleOptionHeader label = opt;
         label.rect = rect.adjusted(0, 0, -(arrowSpace + buttonSpace), 0);
-        const int room = label.rect.width() - 2 * kCaptionMargin;
-        label.text
-            = room > 0 ? fontMetrics().elidedText(opt.text, Qt::ElideRight, room) : QString();
+        label.text = captionShown(
+            fontMetrics(), opt.text, captionRoom(logical, rect.width()), holdsTwoLines());
         style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
         painter->restore();
 
@@ -296,6 +411,28 @@ public:
         return QStyledItemDelegate::sizeHint(option, index);
     }
 
+    // A text cut short shows whole in a tooltip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override
+    {
+        if (event && view && index.isValid() && event->type() == QEvent::ToolTip) {
+            QStyleOptionViewItem opt = option;
+            initStyleOption(&opt, index);
+            const QString text = opt.text;
+            const QWidget *widget = option.widget;
+            const QStyle *style = widget ? widget->style() : QApplication::style();
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
+            const bool cut = !text.isEmpty() && !(opt.features & QStyleOptionViewItem::WrapText)
+                && !text.contains(u'\n')
+                && opt.fontMetrics.horizontalAdvance(text) > option.rect.width() - 2 * margin;
+            if (cut) {
+                QToolTip::showText(event->globalPos(), text, view);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
@@ -338,10 +475,13 @@ public:
         setAcceptDrops(true);
         m_layout->setContentsMargins(4, 3, 4, 3);
         m_menuButton->setObjectName(u"groupByMenu"_s);
-        m_menuButton->setText(u"Grupla"_s);
         m_menuButton->setAccessibleName(u"Grupla"_s);
         m_menuButton->setPopupMode(QToolButton::InstantPopup);
         m_menuButton->setMenu(new QMenu(m_menuButton));
+        // The style would draw the menu's arrow over the caption's end, in the corner: the
+        // caption carries the arrow instead.
+        m_menuButton->setText(u"Grupla ▾"_s);
+        m_menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
         connect(m_menuButton->menu(), &QMenu::aboutToShow, this, [this] { fillMenu(); });
         refresh();
     }
@@ -618,12 +758,24 @@ void GridView::setWholeRowSelection(bool on)
 
 void GridView::setFooterVisible(bool on)
 {
-    m_footer->setVisible(on);
+    m_footerWanted = on;
+    showFooterWhenUseful();
 }
 
 bool GridView::isFooterVisible() const
 {
-    return !m_footer->isHidden();
+    return m_footerWanted;
+}
+
+void GridView::showFooterWhenUseful()
+{
+    // A footer without a sum under any visible column would only take a list's rows.
+    bool sums = false;
+    for (int column = 0; column < m_model->columnCount() && !sums; ++column) {
+        const GridColumn &col = m_model->column(column);
+        sums = col.visible && col.summary != SummaryKind::None;
+    }
+    m_footer->setVisible(m_footerWanted && sums);
 }
 
 void GridView::setFilterButtons(bool on)
@@ -712,6 +864,16 @@ void GridView::setColumnWidth(QStringView field, int width)
     const int column = columnOf(field);
     if (column >= 0)
         m_header->resizeSection(column, std::max(0, width));
+}
+
+void GridView::setColumnContentWidth(QStringView field, int width)
+{
+    const int column = columnOf(field);
+    if (column >= 0 && m_model->column(column).contentWidth != std::max(0, width)) {
+        m_model->columnRef(column).contentWidth = std::max(0, width);
+        if (m_fitToContent)
+            queueAmountWidening();
+    }
 }
 
 int GridView::columnWidth(QStringView field) const
@@ -845,7 +1007,9 @@ void GridView::queueAmountWidening()
     m_wideningQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_wideningQueued = false;
-        if (m_columnAutoWidth)
+        if (m_fitToContent)
+            fitColumnsToContent();
+        else if (m_columnAutoWidth)
             stretchColumns();
         else
             widenAmountColumns();
@@ -859,9 +1023,268 @@ void GridView::layOutNewRows()
     m_view->doItemsLayout();
 }
 
+void GridView::setFitToContent(bool on)
+{
+    m_fitToContent = on;
+    if (on) {
+        m_view->viewport()->installEventFilter(this);
+        fitColumnsToContent();
+    } else if (!m_columnAutoWidth) {
+        m_view->viewport()->removeEventFilter(this);
+    }
+}
+
+void GridView::setElasticColumn(QStringView field)
+{
+    m_elasticField = field.toString();
+    if (m_fitToContent)
+        fitColumnsToContent();
+}
+
+bool GridView::keepsWhole(int column) const
+{
+    if (column < 0 || column >= m_model->columnCount())
+        return false;
+    const GridColumn &col = m_model->column(column);
+    if (col.contentWidth > 0)
+        return true;
+    if (col.kind != ColumnKind::Text || col.painter)
+        return false;
+    // Numbers and codes do not break into lines: a wrapped column cuts them all the same.
+    if (col.field.contains(u"BARKOD"_s, Qt::CaseInsensitive))
+        return true;
+    const int field = m_model->data().columnIndex(col.field);
+    if (field < 0)
+        return false;
+    switch (m_model->data().fields().at(field).type) {
+    case FieldType::Integer:
+    case FieldType::Int64:
+    case FieldType::Float:
+    case FieldType::DateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int GridView::captionWidth(int column) const
+{
+    return captionWidth(column, false);
+}
+
+int GridView::captionWidth(int column, bool narrowest) const
+{
+    if (column < 0 || column >= m_model->columnCount())
+        return 0;
+    const QString text = m_model->headerData(column, Qt::Horizontal).toString();
+    // A raw field name is broken over two lines only when the grid has no room for it on one.
+    const bool twoLines = m_header->holdsTwoLines() && (narrowest || !isFieldName(text));
+    const int need = captionNeed(m_header->fontMetrics(), text, twoLines);
+    // captionRoom is the section less what the caption cannot use.
+    return need + (need - m_header->captionRoom(column, need)) + 1;
+}
+
+int GridView::contentRowHeight(int lines) const
+{
+    const QFontMetrics metrics(m_view->font());
+    return std::max(28, std::max(1, lines) * metrics.lineSpacing() + 4);
+}
+
+int GridView::wholeTextWidth(int column) const
+{
+    const GridColumn &col = m_model->column(column);
+    if (col.contentWidth > 0)
+        return col.contentWidth;
+    const int amounts = amountWidth(column);
+    if (amounts > 0)
+        return amounts;
+    // The longest text; every digit counted as wide as a 0, so that no other row of as many
+    // characters is wider. Read once for each new set of rows: a grid is fitted again and again
+    // (resizes, scroll bars, columns shown) over the same rows.
+    if (m_longestTextsGeneration != m_model->dataGeneration()) {
+        m_longestTexts.clear();
+        m_longestTextsGeneration = m_model->dataGeneration();
+    }
+    QString widest = m_longestTexts.value(column);
+    const int rows = m_longestTexts.contains(column) ? 0 : m_model->data().rowCount();
+    const bool date = [&] {
+        const int field = m_model->data().columnIndex(col.field);
+        return field >= 0 && m_model->data().fields().at(field).type == FieldType::DateTime;
+    }();
+    for (int row = 0; row < rows; ++row) {
+        QString text = m_model->filterText(row, column);
+        if (text.size() > widest.size())
+            widest = std::move(text);
+        // A date column shows every row in one form.
+        if (date && !widest.isEmpty())
+            break;
+    }
+    for (QChar &c : widest) {
+        if (c.isDigit())
+            c = u'0';
+    }
+    m_longestTexts.insert(column, widest);
+    return widthShowing(column, widest);
+}
+
+int GridView::textWidth(int column) const
+{
+    // Measured on the data rather than on the lines in view, which may be collapsed groups; the
+    // longest texts of the first rows stand for the rest, as a header's best fit does.
+    constexpr int sampledRows = 1000;
+    constexpr int measured = 8;
+    const int rows = std::min(m_model->data().rowCount(), sampledRows);
+    QList<QString> longest;
+    for (int row = 0; row < rows; ++row) {
+        QString text = m_model->filterText(row, column);
+        if (longest.size() == measured && text.size() <= longest.last().size())
+            continue;
+        const auto at = std::upper_bound(longest.begin(), longest.end(), text,
+            [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        longest.insert(at, std::move(text));
+        if (longest.size() > measured)
+            longest.removeLast();
+    }
+    const QFontMetrics cells(m_view->font());
+    int widest = 0;
+    for (const QString &text : std::as_const(longest))
+        widest = std::max(widest, cells.horizontalAdvance(text));
+    return widest > 0 ? widest + 14 : 0;
+}
+
+int GridView::naturalWidth(int column, int wholeWidth) const
+{
+    // A long text (a note, a description) is shown in part unless the grid has room to spare;
+    // its tooltip shows the rest.
+    constexpr int longestText = 400;
+    int content = 0;
+    if (keepsWhole(column))
+        content = wholeWidth;
+    else if (m_model->column(column).kind == ColumnKind::Text && !m_model->column(column).painter)
+        content = std::min(longestText, textWidth(column));
+    else
+        content = static_cast<const QAbstractItemView *>(m_view)->sizeHintForColumn(column);
+    return std::max({ content, captionWidth(column), 24 });
+}
+
+int GridView::elasticColumn() const
+{
+    const int named = m_elasticField.isEmpty() ? -1 : columnOf(m_elasticField);
+    if (named >= 0 && m_model->column(named).visible)
+        return named;
+    for (int column = m_model->columnCount() - 1; column >= 0; --column) {
+        const GridColumn &col = m_model->column(column);
+        if (col.visible && col.kind == ColumnKind::Text && !col.painter && !keepsWhole(column))
+            return column;
+    }
+    return -1;
+}
+
+void GridView::fitColumnsToContent()
+{
+    // A grid detached while its page loads has no rows to measure: it is fitted when they come.
+    if (!m_attached && m_dataSource)
+        return;
+    QList<int> visible;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (m_model->column(column).visible)
+            visible.append(column);
+    }
+    if (visible.isEmpty())
+        return;
+    // A grid too narrow for its columns takes the room step by step: the elastic column down
+    // to a description's first words; the other text columns down to their captions; the
+    // captions of columns kept whole onto two lines; then the other captions, down to a few
+    // letters and the pictures. The texts of columns kept whole never give way: the grid
+    // scrolls instead.
+    const QFontMetrics cells(m_view->font());
+    const int elastic = elasticColumn();
+    const int count = m_model->columnCount();
+    QList<int> widths(count, 0);
+    QList<int> lowest(count, 0); // how narrow each may become at all
+    QList<int> captions(count, 0);
+    qint64 total = 0;
+    for (int column : std::as_const(visible)) {
+        const GridColumn &col = m_model->column(column);
+        const int whole = keepsWhole(column) ? wholeTextWidth(column) : 0; // reads every row
+        const int natural = naturalWidth(column, whole);
+        int minimum = natural;
+        if (keepsWhole(column)) {
+            // Its text whole, and its caption on two lines where one is too wide.
+            minimum = std::max(whole, captionWidth(column, true));
+        } else if (col.kind != ColumnKind::Text) {
+            minimum = std::max(
+                28, static_cast<const QAbstractItemView *>(m_view)->sizeHintForColumn(column));
+        } else {
+            minimum = cells.horizontalAdvance(column == elastic ? u"0000000000"_s : u"0000"_s) + 10;
+        }
+        // A raw field name stays whole: two such captions cut short would read the same.
+        if (col.caption.isEmpty() && !col.field.isEmpty())
+            minimum = std::max(minimum, captionWidth(column, true));
+        minimum = std::min(natural, minimum);
+        widths[column] = natural;
+        lowest[column] = minimum;
+        captions[column] = std::clamp(captionWidth(column), minimum, natural);
+        total += natural;
+    }
+    const int available = m_view->viewport()->width();
+    if (available > 0 && total < available && elastic >= 0)
+        widths[elastic] += int(available - total);
+    // Shrinks the columns by `excess` at most, in proportion to what each can give above its
+    // floor; returns what is still missing.
+    const auto giveWay = [&](qint64 excess, const QList<int> &floors, auto &&takesPart) {
+        qint64 room = 0;
+        for (int column : std::as_const(visible)) {
+            if (takesPart(column))
+                room += std::max(0, widths.at(column) - floors.at(column));
+        }
+        if (excess <= 0 || room <= 0)
+            return excess;
+        const qint64 take = std::min(excess, room);
+        qint64 taken = 0;
+        for (int column : std::as_const(visible)) {
+            const qint64 spare = std::max(0, widths.at(column) - floors.at(column));
+            if (!takesPart(column) || spare <= 0)
+                continue;
+            const qint64 give = spare * take / room;
+            widths[column] -= int(give);
+            taken += give;
+        }
+        // What the rounding left, from the first columns that still have some to give.
+        for (int column : std::as_const(visible)) {
+            if (taken >= take)
+                break;
+            if (!takesPart(column))
+                continue;
+            const qint64 give = std::min<qint64>(
+                take - taken, std::max(0, widths.at(column) - floors.at(column)));
+            widths[column] -= int(give);
+            taken += give;
+        }
+        return excess - taken;
+    };
+    if (available > 0 && total > available) {
+        qint64 excess = total - available;
+        excess = giveWay(excess, lowest, [&](int column) { return column == elastic; });
+        excess = giveWay(excess, captions, [&](int column) {
+            return m_model->column(column).kind == ColumnKind::Text && !keepsWhole(column);
+        });
+        excess = giveWay(excess, lowest, [&](int column) { return keepsWhole(column); });
+        giveWay(excess, lowest, [](int) { return true; });
+    }
+    beginUpdate();
+    for (int column : std::as_const(visible))
+        m_header->resizeSection(column, widths.at(column));
+    endUpdate();
+}
+
 int GridView::amountWidth(int column) const
 {
-    const QString widest = m_model->widestAmountText(column);
+    return widthShowing(column, m_model->widestAmountText(column));
+}
+
+int GridView::widthShowing(int column, const QString &widest) const
+{
     if (widest.isEmpty())
         return 0;
     // The cell's and the footer's margins on both sides, and a little air.
@@ -1040,6 +1463,9 @@ void GridView::applyColumnState()
 {
     for (int column = 0; column < m_model->columnCount(); ++column)
         m_header->setSectionHidden(column, !m_model->column(column).visible);
+    if (m_fitToContent)
+        queueAmountWidening();
+    showFooterWhenUseful();
     applyGroupSpans();
     m_footer->update();
     describeFooter();
@@ -1143,7 +1569,12 @@ void GridView::resizeEvent(QResizeEvent *event)
 
 bool GridView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_columnAutoWidth)
-        stretchColumns();
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        // Fitted once the sizes settle (a scroll bar coming or going resizes again).
+        if (m_fitToContent)
+            queueAmountWidening();
+        else if (m_columnAutoWidth)
+            stretchColumns();
+    }
     return QWidget::eventFilter(watched, event);
 }

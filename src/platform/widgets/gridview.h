@@ -3,6 +3,7 @@
 #include "platform/datasetmodel.h"
 #include "platform/widgets/gridcolumn.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -53,6 +54,7 @@ public:
     void setHeaderHeight(int height);
     void setIndicatorWidth(int width); // 0: no row indicator
     void setWholeRowSelection(bool on);
+    // The footer is shown while some visible column has a summary.
     void setFooterVisible(bool on);
     bool isFooterVisible() const;
     void setFilterButtons(bool on);
@@ -75,6 +77,8 @@ public:
     void setColumnCustomizable(QStringView field, bool offered);
     void setColumnWidth(QStringView field, int width);
     int columnWidth(QStringView field) const;
+    // See GridColumn::contentWidth.
+    void setColumnContentWidth(QStringView field, int width);
     void bestFit();
     // The weight rule (see columnWidthsByWeight) with the grid's own width, or the given one;
     // a grid whose visible weights sum to 0 is best-fitted instead.
@@ -86,6 +90,29 @@ public:
     // by itself whenever its rows change, so that columns sized before the rows arrived, or by
     // hand, still show the amounts whole. The other columns keep the widths they were given.
     void widenAmountColumns();
+    // Columns fitted to what they show (see fitColumnsToContent), again after every load,
+    // grouping, expansion of a group, change of the visible columns and resize, once the event
+    // loop turns: what the list windows use.
+    void setFitToContent(bool on);
+    bool fitsToContent() const { return m_fitToContent; }
+    // Every visible column as wide as its cells and its caption (a caption may take two lines
+    // where the header is tall enough). Columns that keep their text whole (keepsWhole) are never
+    // narrower than their widest text. A grid narrower than the columns takes the room from the
+    // elastic column first (its text elided, the whole text in a tooltip), then from the other
+    // text columns down to a few letters each, and only then scrolls sideways; a wider grid gives
+    // what is left over to the elastic column.
+    void fitColumnsToContent();
+    // The column that gives way first and takes the rest (the description); unset, or hidden:
+    // the last visible text column that is not kept whole.
+    void setElasticColumn(QStringView field);
+    // Amounts, prices, whole numbers, dates and barcodes: a user reads them whole or not at all.
+    // Also a column with a content width. (A caption that is its raw field name is kept whole
+    // in any column: two such captions cut short would read the same.)
+    bool keepsWhole(int column) const;
+    // What the header needs to show a column's caption whole, its buttons included.
+    int captionWidth(int column) const;
+    // A row as tall as `lines` lines of the cells' font, and never lower than a status picture.
+    int contentRowHeight(int lines = 1) const;
     // Columns stretched to the grid's width: after every best fit and resize the visible columns
     // are scaled, keeping their proportions, so that together they fill the rows' width (save the
     // amount columns, which never go below their amounts).
@@ -148,12 +175,22 @@ private:
 
     void applyColumnState();
     void describeFooter();
+    void showFooterWhenUseful();
     void applyGroupSpans();
     void headerContextMenu(const QPoint &pos);
     void stretchColumns();
+    // Content and caption, before any giving way; `wholeWidth`: wholeTextWidth of a column kept
+    // whole.
+    int naturalWidth(int column, int wholeWidth) const;
+    int wholeTextWidth(int column) const; // the widest text of a column kept whole
+    int textWidth(int column) const; // what a text column's cells need, from a sample of rows
+    int captionWidth(int column, bool narrowest) const; // narrowest: a field name on two lines
+    int elasticColumn() const; // -1: none visible
     void queueAmountWidening();
     void layOutNewRows();
     int amountWidth(int column) const; // what the column's amounts need, 0 for other columns
+    // What a column needs to show its widest text and its footer whole; 0 without a text.
+    int widthShowing(int column, const QString &widest) const;
     void groupBy(int column);
     void ungroup(int column); // -1: every grouping
 
@@ -170,6 +207,12 @@ private:
     bool m_groupingAllowed = false;
     bool m_columnAutoWidth = false;
     bool m_wideningQueued = false;
+    bool m_fitToContent = false;
+    // The longest text of each column kept whole, for the rows of one data generation.
+    mutable QHash<int, QString> m_longestTexts;
+    mutable int m_longestTextsGeneration = -1;
+    bool m_footerWanted = false;
+    QString m_elasticField;
     // The widths the stretching keeps the proportions of: the last best fit's, else the first seen;
     // scaling from these rather than from the last stretch keeps rounding from piling up.
     QList<int> m_naturalWidths;
