@@ -5,6 +5,7 @@
 #include "sqlitedb.h"
 
 #include "platform/rpcerrors.h"
+#include "server/recordjson.h"
 #include "server/servermethods.h"
 
 #include <QThread>
@@ -20,41 +21,26 @@ namespace {
     throw ServiceError(what.toStdString());
 }
 
-// A record's JSON text is parsed into a tree, which costs many times its size; these bounds, met
-// before parsing, keep one call's memory small. A login record takes about 400 bytes and two
-// levels.
-constexpr qsizetype kMaxRecordBytes = 64 * 1024;
-constexpr int kMaxRecordDepth = 16;
-
-// Refuses a record text longer or nested deeper (objects and arrays, outside strings) than the
-// bounds, in one pass without allocating.
+// A record's JSON text is parsed into a tree, which costs many times its size; the client's
+// reader's bounds, met before parsing, keep one call's memory small. A login record takes about
+// 400 bytes and two levels.
 void requireRecordShape(const QByteArray &json, const QString &what, int index)
 {
-    if (json.size() > kMaxRecordBytes)
+    const std::string_view text(json.constData(), static_cast<std::size_t>(json.size()));
+    switch (recordjson::shapeFault(text, recordjson::kMaxBytes)) {
+    case recordjson::ShapeFault::None:
+        return;
+    case recordjson::ShapeFault::TooLong:
         fail(u"%1: %2. parametredeki kayıt %3 bayt, en çok %4 bayt olabilir."_s.arg(what)
                  .arg(index)
                  .arg(json.size())
-                 .arg(kMaxRecordBytes));
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : json) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > kMaxRecordDepth)
-                fail(u"%1: %2. parametredeki kayıt %3 düzeyden derin."_s.arg(what).arg(index).arg(
-                    kMaxRecordDepth));
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
+                 .arg(recordjson::kMaxBytes));
+    case recordjson::ShapeFault::TooDeep:
+        fail(u"%1: %2. parametredeki kayıt %3 düzeyden derin."_s.arg(what).arg(index).arg(
+            recordjson::kMaxDepth));
+    case recordjson::ShapeFault::TooManyValues:
+        fail(u"%1: %2. parametredeki kayıtta %3 değerden çok değer var."_s.arg(what).arg(index).arg(
+            recordjson::kMaxValues));
     }
 }
 

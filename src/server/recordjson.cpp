@@ -7,11 +7,10 @@ void fail(const std::string &what)
     throw ProtocolError("record JSON: " + what);
 }
 
-void requireShape(std::string_view text, std::size_t maxBytes)
+ShapeFault shapeFault(std::string_view text, std::size_t maxBytes)
 {
     if (text.size() > maxBytes)
-        fail("a text of " + std::to_string(text.size()) + " bytes, more than "
-            + std::to_string(maxBytes));
+        return ShapeFault::TooLong;
     int depth = 0;
     // Every value but the first follows a comma or a colon, or opens a container.
     std::size_t values = 1;
@@ -34,12 +33,12 @@ void requireShape(std::string_view text, std::size_t maxBytes)
         case '{':
         case '[':
             if (++depth > kMaxDepth)
-                fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+                return ShapeFault::TooDeep;
             [[fallthrough]];
         case ',':
         case ':':
             if (++values > kMaxValues)
-                fail("more than " + std::to_string(kMaxValues) + " values");
+                return ShapeFault::TooManyValues;
             break;
         case '}':
         case ']':
@@ -48,6 +47,22 @@ void requireShape(std::string_view text, std::size_t maxBytes)
         default:
             break;
         }
+    }
+    return ShapeFault::None;
+}
+
+void requireShape(std::string_view text, std::size_t maxBytes)
+{
+    switch (shapeFault(text, maxBytes)) {
+    case ShapeFault::None:
+        return;
+    case ShapeFault::TooLong:
+        fail("a text of " + std::to_string(text.size()) + " bytes, more than "
+            + std::to_string(maxBytes));
+    case ShapeFault::TooDeep:
+        fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    case ShapeFault::TooManyValues:
+        fail("more than " + std::to_string(kMaxValues) + " values");
     }
 }
 

@@ -88,8 +88,15 @@ inline constexpr std::size_t kMaxValues = 1 << 20;
 // The record classes that may be long; the others are held to kMaxBytes.
 template <class R> inline constexpr bool kLongRecord = false;
 
-// Throws ProtocolError for a text over `maxBytes`, nested (objects and arrays, outside strings)
-// deeper than kMaxDepth or holding more than kMaxValues values. One pass, no allocation.
+// What makes a record's text too big to parse: checked on the raw text, so that neither a reader
+// nor a server builds a tree from it first.
+enum class ShapeFault { None, TooLong, TooDeep, TooManyValues };
+
+// The first fault of `text`: over `maxBytes`, nested (objects and arrays, outside strings) deeper
+// than kMaxDepth, or holding more than kMaxValues values. One pass, no allocation.
+ShapeFault shapeFault(std::string_view text, std::size_t maxBytes);
+
+// Throws ProtocolError for the fault shapeFault() finds.
 void requireShape(std::string_view text, std::size_t maxBytes);
 
 template <Record R> Json toJson(const R &record, int &nextId);
