@@ -1,31 +1,45 @@
-// One trivial remote call over loopback (RpcConnection to RpcServer), against a raw TCP ping-pong
-// that moves the same number of bytes each way with the same blocking socket calls.
-// Target: within 1.5x.
+// One trivial remote call over loopback (RpcConnection to RpcServer), against a raw POSIX socket
+// ping-pong that moves the same number of bytes each way with plain blocking send() and recv()
+// on two threads. Target: a call within 2x the ping-pong, on the UI thread (which waits in an
+// event loop) and on a worker thread (which blocks).
 //
-// The process is pinned to one CPU before any thread starts. Unpinned, the figures of either side
-// swing by several times from run to run with where the scheduler happens to place the two
-// threads (a wake-up on an idle CPU of a virtual machine costs tens of microseconds), which
-// measures the machine rather than the transport.
+// The process is pinned to one CPU before any thread starts (`--unpinned` leaves it free).
+// Unpinned, the figures of either side swing by several times from run to run with where the
+// scheduler happens to place the threads (a wake-up on an idle CPU of a virtual machine costs
+// tens of microseconds), which measures the machine rather than the transport.
+//
+// Each round is a fresh batch of calls of each kind, the kinds taking turns so that all see the
+// same load on a shared machine; the figures are the medians over the rounds and their spread
+// (the lowest and highest round).
 
 #include "platform/rpcconnection.h"
 #include "platform/rpcserver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
-#include <cstdio>
-#include <future>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
 #include <sched.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 constexpr int kCalls = 2000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 11;
+constexpr double kTarget = 2.0;
 
 class Echo : public RpcDispatcher {
 public:
@@ -37,32 +51,113 @@ public:
     }
 };
 
-bool readExactly(QTcpSocket &s, char *into, qint64 size)
+bool sendAll(int fd, const char *data, qsizetype size)
 {
-    qint64 done = 0;
-    while (done < size) {
-        if (s.bytesAvailable() <= 0 && !s.waitForReadyRead(5000))
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
+        if (n <= 0)
             return false;
-        done += s.read(into + done, size - done);
+        data += n;
+        size -= n;
     }
     return true;
 }
 
-void write(QTcpSocket &s, const QByteArray &bytes)
+bool recvAll(int fd, char *data, qsizetype size)
 {
-    s.write(bytes);
-    while (s.bytesToWrite() > 0)
-        s.waitForBytesWritten(5000);
+    while (size > 0) {
+        const ssize_t n = ::recv(fd, data, size_t(size), 0);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// A blocking TCP ping-pong on loopback: a thread that answers each request of `requestSize`
+// bytes with `replySize` bytes, and the client's socket.
+class PingPong {
+public:
+    PingPong(qsizetype requestSize, qsizetype replySize)
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(listener, 1);
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size);
+        m_client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::connect(m_client, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        const int server = ::accept(listener, nullptr, nullptr);
+        ::close(listener);
+        const int one = 1;
+        ::setsockopt(m_client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        m_thread = std::thread([server, requestSize, replySize] {
+            std::vector<char> in(size_t(requestSize), 'q');
+            const std::vector<char> out(size_t(replySize), 'r');
+            while (recvAll(server, in.data(), requestSize)
+                && sendAll(server, out.data(), replySize)) { }
+            ::close(server);
+        });
+        m_request.assign(size_t(requestSize), 'q');
+        m_reply.assign(size_t(replySize), 0);
+    }
+    ~PingPong()
+    {
+        ::shutdown(m_client, SHUT_RDWR);
+        ::close(m_client);
+        m_thread.join();
+    }
+
+    void roundTrip()
+    {
+        sendAll(m_client, m_request.data(), qsizetype(m_request.size()));
+        recvAll(m_client, m_reply.data(), qsizetype(m_reply.size()));
+    }
+
+private:
+    int m_client = -1;
+    std::thread m_thread;
+    std::vector<char> m_request, m_reply;
+};
+
+struct Spread {
+    double median, low, high;
+};
+
+Spread spread(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return { v[v.size() / 2], v.front(), v.back() };
+}
+
+// Microseconds per call of one batch.
+double batch(const std::function<void(int)> &call)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kCalls; ++i)
+        call(i);
+    return double(t.nsecsElapsed()) / 1e3 / kCalls;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    const bool pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+    bool pinned = false;
+    if (std::find_if(
+            argv + 1, argv + argc, [](const char *a) { return qstrcmp(a, "--unpinned") == 0; })
+        == argv + argc) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
     QCoreApplication app(argc, argv);
 
     // The sizes of one request and its reply on the wire.
@@ -77,59 +172,43 @@ int main(int argc, char **argv)
     RpcServer server(echo);
     if (!server.listen())
         return 1;
-    RpcConnection connection;
-    connection.setHost(u"127.0.0.1"_s);
-    connection.setPort(QString::number(server.port()));
-    connection.open();
+    RpcConnection onUiThread;
+    onUiThread.setHost(u"127.0.0.1"_s);
+    onUiThread.setPort(QString::number(server.port()));
+    onUiThread.open();
+    PingPong raw(requestSize, replySize);
 
-    std::promise<quint16> bound;
-    auto port = bound.get_future();
-    std::unique_ptr<QThread> pong(QThread::create([&] {
-        QTcpServer listener;
-        listener.listen(QHostAddress::LocalHost);
-        bound.set_value(listener.serverPort());
-        listener.waitForNewConnection(5000);
-        std::unique_ptr<QTcpSocket> s(listener.nextPendingConnection());
-        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        QByteArray in(requestSize, Qt::Uninitialized);
-        const QByteArray out(replySize, 'r');
-        while (readExactly(*s, in.data(), requestSize))
-            write(*s, out);
-    }));
-    pong->start();
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, port.get());
-    client.waitForConnected(5000);
-    client.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    const QByteArray ping(requestSize, 'q');
-    QByteArray answer(replySize, Qt::Uninitialized);
-
-    // Rounds alternate between the two so that both see the same load on a shared machine; the
-    // best round of each counts.
-    double rpcUs = 1e18, rawUs = 1e18;
-    QElapsedTimer t;
+    std::vector<double> rawUs, uiUs, workerUs;
     for (int round = 0; round < kRounds; ++round) {
-        t.start();
-        for (int i = 0; i < kCalls; ++i)
-            connection.call(request.command, { RpcValue::integer(i) }, RpcKind::Integer);
-        rpcUs = std::min(rpcUs, double(t.nsecsElapsed()) / 1e3 / kCalls);
-        t.start();
-        for (int i = 0; i < kCalls; ++i) {
-            write(client, ping);
-            readExactly(client, answer.data(), replySize);
-        }
-        rawUs = std::min(rawUs, double(t.nsecsElapsed()) / 1e3 / kCalls);
+        rawUs.push_back(batch([&](int) { raw.roundTrip(); }));
+        uiUs.push_back(batch([&](int i) {
+            onUiThread.call(request.command, { RpcValue::integer(i) }, RpcKind::Integer);
+        }));
+        // A worker's own connection, as background work clones one.
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            const auto mine = onUiThread.clone();
+            mine->open();
+            workerUs.push_back(batch([&](int i) {
+                mine->call(request.command, { RpcValue::integer(i) }, RpcKind::Integer);
+            }));
+        }));
+        worker->start();
+        worker->wait();
     }
-    connection.close();
+    onUiThread.close();
     server.close();
-    client.disconnectFromHost();
-    pong->wait();
 
     std::printf("%s\n", pinned ? "pinned to one CPU" : "not pinned: expect noisy figures");
-    std::printf("loopback, best of %d rounds of %d calls, %lld bytes out and %lld back per call\n",
+    std::printf("loopback, %d fresh rounds of %d calls, %lld bytes out and %lld back per call\n",
         kRounds, kCalls, static_cast<long long>(requestSize), static_cast<long long>(replySize));
-    std::printf("raw TCP ping-pong     %8.1f us per round trip\n", rawUs);
-    std::printf("RpcConnection.call    %8.1f us per call\n", rpcUs);
-    std::printf("ratio  call / raw     %8.2fx (target <= 1.50x)\n", rpcUs / rawUs);
+    const Spread r = spread(rawUs);
+    std::printf(
+        "%-28s %8.1f us median  (%.1f ... %.1f)\n", "raw POSIX ping-pong", r.median, r.low, r.high);
+    for (const auto &[name, figures] : { std::pair { "RpcConnection.call, UI", &uiUs },
+             std::pair { "RpcConnection.call, worker", &workerUs } }) {
+        const Spread s = spread(*figures);
+        std::printf("%-28s %8.1f us median  (%.1f ... %.1f)   ratio %.2fx (target <= %.2fx)\n",
+            name, s.median, s.low, s.high, s.median / r.median, kTarget);
+    }
     return 0;
 }

@@ -206,6 +206,8 @@ QByteArray RpcConnection::exchange(const QByteArray &framed)
         const seams::ServerWaitScope waiting;
         if (socket.write(framed) != framed.size())
             throw ConnectionError(rpc::writeFailedText());
+        // A request the kernel takes at once needs no turn of the event loop to be sent.
+        socket.flush();
         switch (waitInEventLoop(
             socket, remaining(deadline), [&socket] { return socket.bytesToWrite() == 0; })) {
         case Waited::Done:
