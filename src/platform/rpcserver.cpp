@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -73,12 +76,71 @@ int openFilesLimit()
     return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
+// A descriptor of our own on a connection's socket. The I/O thread's socket may close its
+// descriptor at any moment (the peer went away) and the number may then be reused by another
+// connection; this one stays the same socket until it is closed here.
+class SocketHandle {
+public:
+    SocketHandle() = default;
+    explicit SocketHandle(qintptr socket)
+        : m_fd(socket >= 0 ? ::fcntl(int(socket), F_DUPFD_CLOEXEC, 0) : -1)
+    {
+    }
+    SocketHandle(SocketHandle &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    SocketHandle &operator=(SocketHandle &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    SocketHandle(const SocketHandle &) = delete;
+    SocketHandle &operator=(const SocketHandle &) = delete;
+    ~SocketHandle() { reset(); }
+
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+    }
+
+    // Sends what the kernel takes at once; the rest is left in `bytes`.
+    void sendWhatFits(QByteArray &bytes) const
+    {
+        if (m_fd < 0)
+            return;
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent),
+                MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0)
+                sent += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break; // full, or failed: the I/O thread's socket sends the rest or sees the error
+        }
+        bytes.remove(0, sent);
+    }
+
+private:
+    int m_fd = -1;
+};
+
 // One request handed to a worker, with what the connection knows of its peer.
 struct Job {
     quint64 connectionId = 0;
     QByteArray payload;
     QHostAddress peer;
     std::optional<QByteArray> hello;
+    // Lets the worker send the reply itself, sparing the I/O thread a wake-up and a turn of its
+    // loop per call. Taken only while the request runs, so the descriptors a connection needs
+    // stay one outside those few.
+    SocketHandle socket;
 };
 
 // What a worker hands back to the I/O thread for one request.
@@ -221,7 +283,8 @@ public:
         c.state = Connection::State::Writing;
         c.closeAfterWrite = outcome.closeAfter;
         c.deadline = Clock::now() + m_timeouts().writeTimeout;
-        if (c.socket->write(outcome.bytes) != outcome.bytes.size()) {
+        // Empty when the worker sent the whole reply itself.
+        if (!outcome.bytes.isEmpty() && c.socket->write(outcome.bytes) != outcome.bytes.size()) {
             drop(id);
             return;
         }
@@ -371,7 +434,7 @@ private:
         Peer &peer = *c.from;
         peer.queued += c.payload;
         m_queued += c.payload;
-        peer.waiting.push_back(Job { id, std::move(payload), c.peer, c.hello });
+        peer.waiting.push_back(Job { id, std::move(payload), c.peer, c.hello, {} });
         if (!peer.inTurn) {
             peer.inTurn = true;
             m_turns.push_back(c.peer);
@@ -413,6 +476,10 @@ private:
                     m_queued -= job.payload.size();
                     ++peer.running;
                     --m_idleWorkers;
+                    // Nothing of this connection is in its socket's write buffer while its
+                    // request runs, so the reply may go ahead of that buffer.
+                    if (const auto c = m_byId.find(job.connectionId); c != m_byId.end())
+                        job.socket = SocketHandle(c->second.socket->socketDescriptor());
                     m_submit(std::move(job));
                     started = true;
                 }
@@ -801,6 +868,11 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                 }
                 const QHostAddress peer = job.peer;
                 Outcome outcome = answer(m_dispatcher, job);
+                if (!outcome.closeBefore && !outcome.closeAfter)
+                    job.socket.sendWhatFits(outcome.bytes);
+                // Ours closed before the I/O thread hears of it, so that a connection it drops
+                // closes at once.
+                job.socket.reset();
                 std::lock_guard lock(e->mutex);
                 if (e->stopping || !e->hub)
                     return;

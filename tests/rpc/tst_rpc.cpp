@@ -12,6 +12,7 @@
 #include <QCborMap>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -19,9 +20,11 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <limits>
+#include <mutex>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -165,6 +168,7 @@ private Q_SLOTS:
     void serverDropsPeersThatSendGarbage_data();
     void serverDropsPeersThatSendGarbage();
     void severalConnectionsAtOnce();
+    void replyOfAPeerGoneMidCallReachesNoOtherPeer();
     void outPlaceholdersAreFilled();
     void outValuesAreChecked_data();
     void outValuesAreChecked();
@@ -501,6 +505,56 @@ void TestRpc::severalConnectionsAtOnce()
         t->wait();
     QCOMPARE(most, kClients);
     QCOMPARE(right.load(), kClients);
+}
+
+void TestRpc::replyOfAPeerGoneMidCallReachesNoOtherPeer()
+{
+    ScriptedServer s;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, release = false;
+    s.dispatcher.script = [&](const RpcCall &call) {
+        const qint64 n = call.params.at(0).toInteger();
+        if (n == 1) {
+            std::unique_lock lock(mutex);
+            holding = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+        }
+        return answerWith(RpcValue::integer(n * 2));
+    };
+    const auto releaseHeld = qScopeGuard([&] {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+    });
+
+    QTcpSocket gone;
+    gone.connectToHost(QHostAddress::LocalHost, s.server.port());
+    QVERIFY(gone.waitForConnected(5000));
+    gone.write(rpc::frame(
+        rpc::encodeRequest(rpc::Request { 77, u"TServerMethods1.X"_s, { RpcValue::integer(1) } })));
+    QVERIFY(gone.waitForBytesWritten(5000));
+    QTRY_VERIFY([&] {
+        std::lock_guard lock(mutex);
+        return holding;
+    }());
+    gone.abort();
+    // The server has closed its side, so the next connection may well get the same descriptor.
+    QTRY_COMPARE(s.server.connectionCount(), 0);
+    auto next = s.openConnection();
+    QTRY_COMPARE(s.server.connectionCount(), 1);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    QTest::qWait(100); // time for the held reply to go wherever it goes
+    // A stray reply would arrive ahead of these and be refused for its id.
+    for (qint64 n = 2; n < 5; ++n)
+        QCOMPARE(next->call(u"TServerMethods1.X"_s, { RpcValue::integer(n) }, RpcKind::Integer)
+                     .result.toInteger(),
+            n * 2);
 }
 
 void TestRpc::outPlaceholdersAreFilled()
