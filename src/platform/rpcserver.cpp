@@ -259,7 +259,90 @@ public:
     quint16 port() const { return m_listener.serverPort(); }
     QString errorString() const { return m_listener.errorString(); }
 
-    // A worker's result for a connection (which may have closed meanwhile).
+    // A worker's result for a connection (which may have closed meanwhile); any thread. The reply
+    // goes out over `socket` as far as the kernel takes it at once. A reply sent whole that
+    // nothing waits on is taken in when this thread next comes by (with the client's next
+    // request, mostly) rather than with a wake-up of its own; the sweep takes in what is left.
+    void hand(quint64 id, const QHostAddress &peer, Outcome outcome, SocketHandle socket)
+    {
+        bool wake = false;
+        {
+            // Held over the send: input() then either finds the result or marks the connection
+            // before the client can have seen the reply.
+            std::lock_guard lock(m_doneMutex);
+            if (!outcome.closeBefore && !outcome.closeAfter)
+                socket.sendWhatFits(outcome.bytes);
+            // Ours closed before this thread hears of it, so that a connection it drops closes
+            // at once.
+            socket.reset();
+            const auto behind = std::find(m_behind.begin(), m_behind.end(), id);
+            const bool awaited = behind != m_behind.end();
+            if (awaited)
+                m_behind.erase(behind);
+            const bool quiet
+                = outcome.bytes.isEmpty() && !outcome.closeBefore && !outcome.closeAfter;
+            m_done.push_back(Done { id, peer, std::move(outcome) });
+            if ((!quiet || awaited || m_othersWait) && !m_collectQueued)
+                wake = m_collectQueued = true;
+        }
+        if (wake)
+            QMetaObject::invokeMethod(
+                this, [this] { collect(); }, Qt::QueuedConnection);
+    }
+
+private:
+    struct Done {
+        quint64 id;
+        QHostAddress peer;
+        Outcome outcome;
+    };
+
+    void collect()
+    {
+        std::vector<Done> done;
+        {
+            std::lock_guard lock(m_doneMutex);
+            done.swap(m_done);
+            m_collectQueued = false;
+        }
+        for (const Done &d : done)
+            finish(d.id, d.peer, d.outcome);
+    }
+
+    // Asks for the results of the workers at once while requests wait for one of them or for
+    // memory they hold.
+    void noteOthersWait()
+    {
+        const bool waiting = m_starved || !m_turns.empty();
+        bool wake = false;
+        {
+            std::lock_guard lock(m_doneMutex);
+            m_othersWait = waiting;
+            if (waiting && !m_done.empty() && !m_collectQueued)
+                wake = m_collectQueued = true;
+        }
+        if (wake)
+            QMetaObject::invokeMethod(
+                this, [this] { collect(); }, Qt::QueuedConnection);
+    }
+
+    // A busy connection has input waiting: its result is wanted at once. Taken in here when it
+    // is in already (the usual case: the client answered the reply before this thread came by),
+    // which reads the input too.
+    void awaitResult(quint64 id)
+    {
+        bool done = false;
+        {
+            std::lock_guard lock(m_doneMutex);
+            done = std::any_of(
+                m_done.begin(), m_done.end(), [id](const Done &d) { return d.id == id; });
+            if (!done && std::find(m_behind.begin(), m_behind.end(), id) == m_behind.end())
+                m_behind.push_back(id);
+        }
+        if (done)
+            collect();
+    }
+
     void finish(quint64 id, const QHostAddress &peer, const Outcome &outcome)
     {
         ++m_idleWorkers;
@@ -294,7 +377,6 @@ public:
         pump();
     }
 
-private:
     int sweepInterval() const
     {
         const RpcServerLimits t = m_timeouts();
@@ -383,7 +465,11 @@ private:
             return;
         Connection &c = it->second;
         // One request at a time: what a client sends ahead waits until its reply is out.
-        if (c.state == Connection::State::Busy || c.state == Connection::State::Writing)
+        if (c.state == Connection::State::Busy) {
+            awaitResult(id);
+            return;
+        }
+        if (c.state == Connection::State::Writing)
             return;
         // Until a request is admitted only its header is read; an admitted request is read whole.
         if (c.reserved > 0)
@@ -416,6 +502,7 @@ private:
             if ((m_held > c.held && m_held + qint64(length) > limits.memoryBudget)
                 || (peer.held > c.held && peer.held + qint64(length) > limits.addressBudget)) {
                 m_starved = true;
+                noteOthersWait();
                 return;
             }
             c.reserved = length;
@@ -439,6 +526,9 @@ private:
             peer.inTurn = true;
             m_turns.push_back(c.peer);
         }
+        // What the client sent ahead is read once the reply is out: its result is wanted then.
+        if (!c.buffer.isEmpty() || c.socket->bytesAvailable() > 0)
+            awaitResult(id);
         pump();
     }
 
@@ -452,6 +542,7 @@ private:
         const RpcServerLimits limits = m_timeouts();
         const int share
             = limits.runningPerAddress > 0 ? limits.runningPerAddress : std::max(1, m_workers / 2);
+        const auto note = qScopeGuard([this] { noteOthersWait(); });
         // Each address gets one look per round; a round that starts nothing ends the pumping.
         bool started = true;
         while (m_idleWorkers > 0 && started && !m_turns.empty()) {
@@ -601,6 +692,7 @@ private:
 
     void sweep()
     {
+        collect();
         const auto now = Clock::now();
         std::vector<quint64> late;
         for (const auto &[id, c] : m_byId) {
@@ -635,6 +727,12 @@ private:
     bool m_resumeQueued = false;
     Submit m_submit;
     std::function<RpcServerLimits()> m_timeouts;
+    // Between the workers and this thread (see hand()).
+    std::mutex m_doneMutex;
+    std::vector<Done> m_done;
+    std::vector<quint64> m_behind; // busy connections whose input waits for their result
+    bool m_othersWait = false;
+    bool m_collectQueued = false;
 };
 
 struct RpcServer::Engine {
@@ -868,21 +966,10 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                 }
                 const QHostAddress peer = job.peer;
                 Outcome outcome = answer(m_dispatcher, job);
-                if (!outcome.closeBefore && !outcome.closeAfter)
-                    job.socket.sendWhatFits(outcome.bytes);
-                // Ours closed before the I/O thread hears of it, so that a connection it drops
-                // closes at once.
-                job.socket.reset();
                 std::lock_guard lock(e->mutex);
                 if (e->stopping || !e->hub)
                     return;
-                Hub *hub = e->hub;
-                QMetaObject::invokeMethod(
-                    hub,
-                    [hub, id = job.connectionId, peer, outcome = std::move(outcome)] {
-                        hub->finish(id, peer, outcome);
-                    },
-                    Qt::QueuedConnection);
+                e->hub->hand(job.connectionId, peer, std::move(outcome), std::move(job.socket));
             }
         });
     }

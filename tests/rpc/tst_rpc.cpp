@@ -169,6 +169,7 @@ private Q_SLOTS:
     void serverDropsPeersThatSendGarbage();
     void severalConnectionsAtOnce();
     void replyOfAPeerGoneMidCallReachesNoOtherPeer();
+    void requestsSentAheadAreAnsweredInTurn();
     void outPlaceholdersAreFilled();
     void outValuesAreChecked_data();
     void outValuesAreChecked();
@@ -555,6 +556,28 @@ void TestRpc::replyOfAPeerGoneMidCallReachesNoOtherPeer()
         QCOMPARE(next->call(u"TServerMethods1.X"_s, { RpcValue::integer(n) }, RpcKind::Integer)
                      .result.toInteger(),
             n * 2);
+}
+
+void TestRpc::requestsSentAheadAreAnsweredInTurn()
+{
+    ScriptedServer s;
+    s.dispatcher.script = [](const RpcCall &call) {
+        return answerWith(RpcValue::integer(call.params.at(0).toInteger() * 2));
+    };
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, s.server.port());
+    QVERIFY(raw.waitForConnected(5000));
+    QByteArray ahead;
+    for (quint64 id = 1; id <= 3; ++id) {
+        ahead += rpc::frame(rpc::encodeRequest(
+            rpc::Request { id, u"TServerMethods1.X"_s, { RpcValue::integer(qint64(id) * 10) } }));
+    }
+    raw.write(ahead);
+    for (quint64 id = 1; id <= 3; ++id) {
+        const rpc::Reply reply = rpc::decodeReply(rpc::readFrame(raw, std::chrono::seconds(5)));
+        QCOMPARE(reply.id, id);
+        QCOMPARE(reply.result.toInteger(), qint64(id) * 20);
+    }
 }
 
 void TestRpc::outPlaceholdersAreFilled()
