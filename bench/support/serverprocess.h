@@ -28,6 +28,8 @@ public:
         return false;
     }
     quint16 port() const { return m_port; }
+    // The server's process id, for reading its memory and CPU from /proc.
+    qint64 pid() const { return m_process.processId(); }
 
     ~ServerProcess()
     {
