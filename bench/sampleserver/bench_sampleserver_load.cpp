@@ -9,6 +9,7 @@
 
 #include "platform/rpcconnection.h"
 #include "server/proxim.h"
+#include "server/recordjson.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -50,6 +52,8 @@ Figures run(quint16 port, const TSonucBilgisi &login, int clients)
                 c.setHost(u"127.0.0.1"_s);
                 c.setPort(QString::number(port));
                 c.setReadTimeout(std::chrono::seconds(60));
+                // The server process takes calls only from a connection that presents its login.
+                c.setHello(QByteArray::fromStdString(recordjson::toJsonText(login)));
                 c.open();
                 TServerMethods1Client p(c);
                 const QString words[]
@@ -59,7 +63,9 @@ Figures run(quint16 port, const TSonucBilgisi &login, int clients)
                     t.restart();
                     switch (i % 6) {
                     case 0:
-                        p.BuyukGetir(login.BILGISAYARID());
+                        // Not BuyukGetir: the server holds an address to a few of those, as
+                        // guesses at a machine.
+                        p.TeslimVer();
                         break;
                     case 1:
                         p.StokAraGetir(words[(i / 6 + n) % 4], login);
@@ -79,8 +85,9 @@ Figures run(quint16 port, const TSonucBilgisi &login, int clients)
                     }
                     mine.push_back(t.nsecsElapsed() / 1e6);
                 }
-            } catch (...) {
-                ++errors;
+            } catch (const std::exception &e) {
+                if (errors++ == 0)
+                    std::fprintf(stderr, "%s\n", e.what());
             }
             std::lock_guard lock(mutex);
             latencies.insert(latencies.end(), mine.begin(), mine.end());
