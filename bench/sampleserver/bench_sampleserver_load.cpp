@@ -1,23 +1,34 @@
-// Mixed calls per second and their median latency at 1, 8, 50 and 200 clients, each client on its
-// own connection and thread, against the sample server with its full pool of workers and, beside
-// it, with one worker (one core's figure). The goal is growth close to linear up to the cores.
-// The server runs as its own process on a database file, as it is deployed, so that the clients'
-// decoding is not counted as the server's; `--in-process` runs it here on memory instead.
+// Mixed calls per second and their median latency at 1, 4, 8, 50 and 200 clients, each client on
+// its own connection and thread, against the sample server with its full pool of workers and,
+// beside it, with one worker (one core's figure). The goal is growth close to linear up to the
+// cores. The server runs as its own process on a database file, as it is deployed, so that the
+// clients' decoding is not counted as the server's; `--in-process` runs it here on memory instead.
+// `--pinned` keeps the servers on cores 0-3 and the clients on 4-7, so that they do not take each
+// other's cores: targets 4 clients at least 3.5 times 1 client, no drop from 50 to 200, and the
+// server's CPU time per call within 15 % across the rows.
 
 #include "../support/serverprocess.h"
 #include "sampleserver.h"
 
 #include "platform/rpcconnection.h"
 #include "server/proxim.h"
+#include "server/recordjson.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <exception>
+#include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,10 +42,41 @@ struct Figures {
     double callsPerSecond = 0;
     double medianMs = 0;
     int errors = 0;
+    double cpuMsPerCall = 0; // the server process's user and system time; 0 when in-process
 };
 
-Figures run(quint16 port, const TSonucBilgisi &login, int clients)
+// The user and system time a process has spent so far, in milliseconds; 0 when unknown.
+double cpuMs(qint64 pid)
 {
+    if (pid <= 0)
+        return 0;
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command's closing parenthesis, from the state on: utime and stime
+    // are the twelfth and thirteenth.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0
+        / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Runs the current thread, and the threads it starts, on `cores` alone.
+void pinTo(std::initializer_list<int> cores)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int core : cores)
+        CPU_SET(core, &set);
+    if (::sched_setaffinity(0, sizeof set, &set) != 0)
+        std::fprintf(stderr, "cannot pin the clients\n");
+}
+
+Figures run(quint16 port, qint64 pid, const TSonucBilgisi &login, int clients)
+{
+    const double cpuBefore = cpuMs(pid);
     std::atomic<bool> stop { false };
     std::atomic<int> errors { 0 };
     std::mutex mutex;
@@ -50,6 +92,8 @@ Figures run(quint16 port, const TSonucBilgisi &login, int clients)
                 c.setHost(u"127.0.0.1"_s);
                 c.setPort(QString::number(port));
                 c.setReadTimeout(std::chrono::seconds(60));
+                // The server process takes calls only from a connection that presents its login.
+                c.setHello(QByteArray::fromStdString(recordjson::toJsonText(login)));
                 c.open();
                 TServerMethods1Client p(c);
                 const QString words[]
@@ -59,7 +103,9 @@ Figures run(quint16 port, const TSonucBilgisi &login, int clients)
                     t.restart();
                     switch (i % 6) {
                     case 0:
-                        p.BuyukGetir(login.BILGISAYARID());
+                        // Not BuyukGetir: the server holds an address to a few of those, as
+                        // guesses at a machine.
+                        p.TeslimVer();
                         break;
                     case 1:
                         p.StokAraGetir(words[(i / 6 + n) % 4], login);
@@ -79,8 +125,9 @@ Figures run(quint16 port, const TSonucBilgisi &login, int clients)
                     }
                     mine.push_back(t.nsecsElapsed() / 1e6);
                 }
-            } catch (...) {
-                ++errors;
+            } catch (const std::exception &e) {
+                if (errors++ == 0)
+                    std::fprintf(stderr, "%s\n", e.what());
             }
             std::lock_guard lock(mutex);
             latencies.insert(latencies.end(), mine.begin(), mine.end());
@@ -96,34 +143,68 @@ Figures run(quint16 port, const TSonucBilgisi &login, int clients)
     f.callsPerSecond = latencies.size() / seconds;
     f.medianMs = latencies.empty() ? 0 : latencies[latencies.size() / 2];
     f.errors = errors;
+    if (!latencies.empty())
+        f.cpuMsPerCall = (cpuMs(pid) - cpuBefore) / double(latencies.size());
     return f;
 }
 
 // The sample server in its own process, with `workers` workers (0: its default).
-bool startServer(bench::ServerProcess &server, const QString &db, int workers)
+bool startServer(bench::ServerProcess &server, const QString &db, int workers, bool pinned)
 {
     // Every client comes from 127.0.0.1 here.
     QStringList more { u"--connections-per-address"_s, u"1000"_s };
     if (workers > 0)
         more << u"--workers"_s << QString::number(workers);
-    return server.start(QString::fromUtf8(TOVRANE_SAMPLE_SERVER_EXE), db, more);
+    QStringList launcher;
+    if (pinned)
+        launcher = QStringList { u"taskset"_s, u"-c"_s, u"0-3"_s };
+    return server.start(QString::fromUtf8(TOVRANE_SAMPLE_SERVER_EXE), db, more, launcher);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const bool pinned = std::any_of(
+        argv + 1, argv + argc, [](const char *a) { return std::string_view(a) == "--pinned"; });
+    // Before any thread starts, so that all the clients' threads stay there too.
+    if (pinned)
+        pinTo({ 4, 5, 6, 7 });
     QCoreApplication app(argc, argv);
-    std::printf("cores: %u\n", std::thread::hardware_concurrency());
-    std::printf("%8s  %14s %10s  %14s %10s  %7s\n", "clients", "calls/s", "median", "1 worker",
-        "median", "ratio");
-    const auto table = [](const auto &many, const auto &one, const TSonucBilgisi &login) {
-        for (int clients : { 1, 8, 50, 200 }) {
-            const Figures a = run(many, login, clients);
-            const Figures b = run(one, login, clients);
-            std::printf("%8d  %14.0f %8.1fms  %14.0f %8.1fms  %7.2f%s\n", clients, a.callsPerSecond,
-                a.medianMs, b.callsPerSecond, b.medianMs, a.callsPerSecond / b.callsPerSecond,
-                a.errors + b.errors ? "  (errors)" : "");
+    std::printf("cores: %u%s\n", std::thread::hardware_concurrency(),
+        pinned ? " (servers on 0-3, clients on 4-7)" : "");
+    std::printf("%8s  %14s %10s %10s  %14s %10s  %7s\n", "clients", "calls/s", "median", "CPU/call",
+        "1 worker", "median", "ratio");
+    struct Server {
+        quint16 port;
+        qint64 pid;
+    };
+    const auto table = [](Server many, Server one, const TSonucBilgisi &login) {
+        std::map<int, Figures> pooled;
+        for (int clients : { 1, 4, 8, 50, 200 }) {
+            const Figures a = run(many.port, many.pid, login, clients);
+            const Figures b = run(one.port, one.pid, login, clients);
+            pooled[clients] = a;
+            std::printf("%8d  %14.0f %8.1fms %8.3fms  %14.0f %8.1fms  %7.2f%s\n", clients,
+                a.callsPerSecond, a.medianMs, a.cpuMsPerCall, b.callsPerSecond, b.medianMs,
+                a.callsPerSecond / b.callsPerSecond, a.errors + b.errors ? "  (errors)" : "");
+        }
+        const double four = pooled[4].callsPerSecond / pooled[1].callsPerSecond;
+        const double many200 = pooled[200].callsPerSecond / pooled[50].callsPerSecond;
+        std::printf(
+            "4 clients / 1 client: %.2fx (target >= 3.5x) %s\n", four, four >= 3.5 ? "ok" : "MISS");
+        std::printf("200 clients / 50 clients: %.2fx (target >= 1.0x, no drop) %s\n", many200,
+            many200 >= 1.0 ? "ok" : "MISS");
+        if (many.pid > 0) {
+            const auto [low, high] = std::minmax_element(
+                pooled.begin(), pooled.end(), [](const auto &x, const auto &y) {
+                    return x.second.cpuMsPerCall < y.second.cpuMsPerCall;
+                });
+            const double spread = high->second.cpuMsPerCall / low->second.cpuMsPerCall - 1;
+            std::printf(
+                "server CPU per call: %.3f to %.3f ms, spread %.0f %% (target <= 15 %%) %s\n",
+                low->second.cpuMsPerCall, high->second.cpuMsPerCall, spread * 100,
+                spread <= 0.15 ? "ok" : "MISS");
         }
     };
     if (app.arguments().contains(u"--in-process"_s)) {
@@ -144,14 +225,14 @@ int main(int argc, char *argv[])
             s->service().registerMachine(u"BENCH"_s, u"BAYI"_s);
             login = *s->service().BuyukGetir(u"BENCH"_s);
         }
-        table(many.rpcPort(), one.rpcPort(), login);
+        table({ many.rpcPort(), 0 }, { one.rpcPort(), 0 }, login);
         return 0;
     }
     QTemporaryDir dir;
     bench::ServerProcess many;
     bench::ServerProcess one;
-    if (!startServer(many, dir.filePath(u"pooled.sqlite"_s), 0)
-        || !startServer(one, dir.filePath(u"single.sqlite"_s), 1)) {
+    if (!startServer(many, dir.filePath(u"pooled.sqlite"_s), 0, pinned)
+        || !startServer(one, dir.filePath(u"single.sqlite"_s), 1, pinned)) {
         std::fprintf(stderr, "the sample server did not start\n");
         return 1;
     }
@@ -162,6 +243,6 @@ int main(int argc, char *argv[])
     c.open();
     const TSonucBilgisi login = *TServerMethods1Client(c).BuyukGetir(u"BENCH"_s);
     c.close();
-    table(many.port(), one.port(), login);
+    table({ many.port(), many.pid() }, { one.port(), one.pid() }, login);
     return 0;
 }

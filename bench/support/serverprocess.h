@@ -11,14 +11,19 @@ namespace bench {
 
 class ServerProcess {
 public:
-    // Starts `exe`; false when it does not answer within a minute.
-    bool start(const QString &exe, const QString &db, const QStringList &more = {})
+    // Starts `exe`, through `launcher` (a program and its arguments, e.g. taskset) when given;
+    // false when it does not answer within a minute.
+    bool start(const QString &exe, const QString &db, const QStringList &more = {},
+        const QStringList &launcher = {})
     {
         using namespace Qt::Literals::StringLiterals;
         m_port = freePort();
         QStringList args { u"--db"_s, db, u"--port"_s, QString::number(m_port), u"--portal-port"_s,
             QString::number(freePort()), u"--register-machine"_s, u"BENCH:BAYI"_s };
-        m_process.start(exe, args + more);
+        if (launcher.isEmpty())
+            m_process.start(exe, args + more);
+        else
+            m_process.start(launcher.front(), launcher.mid(1) + QStringList { exe } + args + more);
         if (!m_process.waitForStarted(10000))
             return false;
         while (m_process.waitForReadyRead(60000)) {
@@ -28,6 +33,8 @@ public:
         return false;
     }
     quint16 port() const { return m_port; }
+    // The server's process id, for reading its memory and CPU from /proc.
+    qint64 pid() const { return m_process.processId(); }
 
     ~ServerProcess()
     {

@@ -10,14 +10,40 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QTimer>
 #include <QUrl>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// A stock list's reply is a few megabytes, built on one worker thread and freed on another once
+// the client has taken it. glibc keeps a freed block in the arena of the thread that made it and
+// gives memory back only from the top of the heap, so after a burst of large replies (or an
+// attacker's unread ones) the server kept gigabytes it no longer used. Blocks of this size and
+// more are mapped on their own and unmapped when freed.
+constexpr int kMappedBlock = 256 * 1024;
+// Whatever smaller blocks leave free in the arenas goes back to the system this often.
+constexpr auto kTrimInterval = std::chrono::seconds(2);
+
+void returnFreedMemory()
+{
+    // Before any other thread starts: fixing the threshold also stops glibc from raising it
+    // after each large free, which would bring the large blocks back into the arenas.
+    mallopt(M_MMAP_THRESHOLD, kMappedBlock);
+    mallopt(M_TRIM_THRESHOLD, 2 * kMappedBlock);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    returnFreedMemory();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"tovrane-sample-server"_s);
     QTextStream out(stdout);
@@ -171,6 +197,9 @@ int main(int argc, char *argv[])
             << "Web portalı: http://" << options.address.toString() << ':' << server.portalPort()
             << '/' << Qt::endl
             << "Veritabanı: " << options.databasePath << Qt::endl;
+        QTimer trim;
+        QObject::connect(&trim, &QTimer::timeout, &app, [] { malloc_trim(0); });
+        trim.start(kTrimInterval);
         return app.exec();
     } catch (const std::exception &e) {
         err << "The sample server cannot start: " << e.what() << Qt::endl;
