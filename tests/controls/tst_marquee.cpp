@@ -425,10 +425,11 @@ void TestMarquee::x11StoppedShowsItsLastStep()
     marquee.setActive(true);
     for (int round = 0; round < 5; ++round) {
         QTest::qWait(70 + 13 * round);
+        // A loaded machine (or a sanitizer build) may not have stepped yet: stop after a step.
+        QTRY_VERIFY_WITH_TIMEOUT(marquee.CurrentRun().newestOffset > 0, 10000);
         marquee.setActive(false); // no step runs or starts after this
         const QImage screen = marquee.screen()->grabWindow(marquee.winId()).toImage();
         const QImage full = marquee.grab().toImage();
-        QVERIFY(marquee.CurrentRun().newestOffset > 0);
         QVERIFY2(screen.convertToFormat(QImage::Format_RGB32)
                 == full.convertToFormat(QImage::Format_RGB32),
             qPrintable(u"round %1"_s.arg(round)));
