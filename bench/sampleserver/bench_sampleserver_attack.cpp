@@ -5,6 +5,7 @@
 // server's resident size is sampled; after the attack it is read again once the connections are
 // gone. Both are set against the server's idle size plus its memory budget (256 MiB).
 
+#include "../../tests/support/loopbacksocket.h"
 #include "../support/serverprocess.h"
 
 #include "platform/rpcconnection.h"
@@ -47,24 +48,11 @@ constexpr auto kSettleTime = 3s;
 class Attacker {
 public:
     explicit Attacker(quint16 port)
+        : m_fd(loopbackSocketFrom("127.0.0.2", port, 4096))
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int small = 4096;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         const timeval bounded { 5, 0 };
-        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &bounded, sizeof bounded);
-        sockaddr_in from {};
-        from.sin_family = AF_INET;
-        ::inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
-        sockaddr_in to {};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0
-            || ::connect(m_fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
+        if (m_fd >= 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &bounded, sizeof bounded);
     }
     ~Attacker()
     {

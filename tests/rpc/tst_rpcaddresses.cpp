@@ -5,6 +5,7 @@
 #include "platform/rpcconnection.h"
 #include "platform/rpcerrors.h"
 #include "platform/rpcserver.h"
+#include "support/loopbacksocket.h"
 #include "support/scriptedserver.h"
 
 #include <QTest>
@@ -28,22 +29,8 @@ constexpr const char *kAttacker = "127.0.0.2";
 class RawClient {
 public:
     explicit RawClient(quint16 port)
+        : m_fd(loopbackSocketFrom(kAttacker, port, 4096))
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int small = 4096;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in from {};
-        from.sin_family = AF_INET;
-        ::inet_pton(AF_INET, kAttacker, &from.sin_addr);
-        sockaddr_in to {};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0
-            || ::connect(m_fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
     }
     ~RawClient()
     {
