@@ -31,6 +31,7 @@ MarqueeClock::~MarqueeClock()
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
+        m_woken = true;
     }
     m_wake.notify_all();
     m_thread.join();
@@ -55,6 +56,7 @@ void MarqueeClock::wake()
         return;
     {
         std::lock_guard lock(m_mutex);
+        m_woken = true;
     }
     m_wake.notify_all();
 }
@@ -65,6 +67,9 @@ void MarqueeClock::run()
     MarqueeX11Surface::deferFlushes(true);
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
+        // A wake-up from here on is seen by the wait below, even one that comes while the lock is
+        // let go to flush: a deadline set or a quit in that moment must not be slept through.
+        m_woken = false;
         const auto now = steady_clock::now();
         auto next = steady_clock::time_point::max();
         TRealTimeMarquee *due = nullptr;
@@ -91,10 +96,11 @@ void MarqueeClock::run()
             lock.lock();
             if (sent)
                 continue;
+            const auto woken = [this] { return m_woken; };
             if (next == steady_clock::time_point::max())
-                m_wake.wait(lock);
+                m_wake.wait(lock, woken);
             else
-                m_wake.wait_until(lock, next);
+                m_wake.wait_until(lock, next, woken);
             continue;
         }
         m_stepping = due;

@@ -57,6 +57,7 @@ private:
     std::condition_variable m_idle;
     std::vector<TRealTimeMarquee *> m_marquees;
     TRealTimeMarquee *m_stepping = nullptr;
+    bool m_woken = false; // a deadline or the quit changed since the last look at the deadlines
     bool m_quit = false;
     std::thread m_thread; // last: starts when everything above exists
 };

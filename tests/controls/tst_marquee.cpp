@@ -191,6 +191,7 @@ private Q_SLOTS:
     void htmlItems();
     void threadedStepsAndDestruction();
     void prepareOnARunningMarquee();
+    void madeAndDroppedInALoop();
 };
 
 void TestMarquee::gaps_data()
@@ -1033,6 +1034,19 @@ void TestMarquee::prepareOnARunningMarquee()
     marquee->Unlock();
     const int offset = built.newestOffset;
     QTRY_VERIFY(marquee->CurrentRun().newestOffset != offset);
+}
+
+// Each marquee here is the only one, so its stepping thread is started and ended with it: an end
+// asked for while that thread looked at its deadlines once slept through, and the program hung.
+void TestMarquee::madeAndDroppedInALoop()
+{
+    for (int n = 0; n < 10000; ++n) {
+        TRealTimeMarquee marquee;
+        marquee.resize(100, 20);
+        marquee.setInterval(1);
+        marquee.Items()->Add()->setText(u"kayan yazı"_s);
+        marquee.setActive(n % 2 == 0);
+    }
 }
 
 std::unique_ptr<QObject> makeMarqueeTest()
