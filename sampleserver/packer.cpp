@@ -1,5 +1,6 @@
 #include "packer.h"
 
+#include "servicecommon.h"
 #include "sqlitedb.h"
 
 #include <QDateTime>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
@@ -96,12 +98,14 @@ void text(Buffer &out, QByteArrayView utf8)
 // Day numbers counted from 30 December 1899, as dates are stored.
 QByteArray dateText(double day)
 {
-    const double whole = std::floor(day);
-    const qint64 msecs = std::llround((day - whole) * 86400000.0);
-    return QDateTime(QDate(1899, 12, 30).addDays(qint64(whole)), QTime(0, 0))
-        .addMSecs(msecs)
-        .toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)
-        .toUtf8();
+    const QDateTime value = service::fromDayNumber(day);
+    const QDate date = value.date();
+    const QTime time = value.time();
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d",
+        date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(),
+        time.msec());
+    return QByteArray(text, std::clamp(length, 0, int(sizeof text) - 1));
 }
 
 } // namespace

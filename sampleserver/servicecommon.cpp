@@ -39,10 +39,20 @@ void requireRange(qint32 value, qint32 low, qint32 high, const QString &name)
 
 QDateTime fromDayNumber(double day)
 {
+    // The fraction is the time of day on the wall clock. Worked out by plain arithmetic and kept
+    // in UTC, which is that wall clock with no zone to look up: a local date-time takes a
+    // process-wide lock for the time zone on every cell (the workers of a busy server queued on
+    // it) and could move a time inside a daylight-saving change by an hour. The wire carries the
+    // date and time as they read, with no zone.
+    constexpr qint64 msecsPerDay = 86400000;
     const double whole = std::floor(day);
-    const qint64 msecs = std::llround((day - whole) * 86400000.0);
-    return QDateTime(QDate(1899, 12, 30).addDays(static_cast<qint64>(whole)), QTime(0, 0))
-        .addMSecs(msecs);
+    qint64 msecs = std::llround((day - whole) * double(msecsPerDay));
+    QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(whole));
+    if (msecs >= msecsPerDay) { // a fraction rounded up to the next midnight
+        msecs -= msecsPerDay;
+        date = date.addDays(1);
+    }
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msecs)), Qt::UTC);
 }
 
 Terms termsOf(bool campaign, double list, double campaignPrice, const std::array<double, 4> &rates)

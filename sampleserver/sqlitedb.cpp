@@ -4,6 +4,12 @@
 
 SqliteDb::SqliteDb(const QString &path)
 {
+    // SQLite counts every allocation in process-wide statistics under one mutex, and this build
+    // of it allocates for nearly every cell: the server's workers spent more time queued on that
+    // mutex than running. Nothing here reads the statistics. Set before the library's first use
+    // in the process, which is the first database opened here.
+    [[maybe_unused]] static const int noMemoryStatistics
+        = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     // One connection per thread, so SQLite's own per-connection mutex is not needed.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,

@@ -27,6 +27,14 @@ namespace {
 // Business dates carry no zone; both sides read them as local date and time.
 constexpr Qt::DateFormat kDateFormat = Qt::ISODateWithMs;
 
+// A date-time as it reads, whatever its zone: the same text as kDateFormat gives a local one.
+QString dateTimeText(const QDateTime &value)
+{
+    if (!value.isValid())
+        return {};
+    return value.date().toString(Qt::ISODate) + u'T' + value.time().toString(u"HH:mm:ss.zzz"_s);
+}
+
 [[noreturn]] void fail(const std::string &what)
 {
     throw ProtocolError("wire: " + what);
@@ -164,7 +172,7 @@ void writeDataSet(CborWriter &w, const DataSet &rows)
                 writeText(w, cell.toString());
                 break;
             case FieldType::DateTime:
-                writeText(w, cell.toDateTime().toString(kDateFormat));
+                writeText(w, dateTimeText(cell.toDateTime()));
                 break;
             case FieldType::Bytes:
                 w.append(cell.toByteArray());

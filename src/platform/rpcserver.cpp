@@ -265,16 +265,18 @@ public:
     // request, mostly) rather than with a wake-up of its own; the sweep takes in what is left.
     void hand(quint64 id, const QHostAddress &peer, Outcome outcome, SocketHandle socket)
     {
+        // Sent before the result is listed: a client that answers at once finds its connection
+        // still busy, and input() marks it as waiting for this result, which the listing below
+        // then sees and wakes this thread for. Outside the lock, so that workers sending large
+        // replies at once do not wait for one another.
+        if (!outcome.closeBefore && !outcome.closeAfter)
+            socket.sendWhatFits(outcome.bytes);
+        // Ours closed before this thread hears of it, so that a connection it drops closes at
+        // once.
+        socket.reset();
         bool wake = false;
         {
-            // Held over the send: input() then either finds the result or marks the connection
-            // before the client can have seen the reply.
             std::lock_guard lock(m_doneMutex);
-            if (!outcome.closeBefore && !outcome.closeAfter)
-                socket.sendWhatFits(outcome.bytes);
-            // Ours closed before this thread hears of it, so that a connection it drops closes
-            // at once.
-            socket.reset();
             const auto behind = std::find(m_behind.begin(), m_behind.end(), id);
             const bool awaited = behind != m_behind.end();
             if (awaited)
@@ -966,10 +968,17 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                 }
                 const QHostAddress peer = job.peer;
                 Outcome outcome = answer(m_dispatcher, job);
-                std::lock_guard lock(e->mutex);
-                if (e->stopping || !e->hub)
-                    return;
-                e->hub->hand(job.connectionId, peer, std::move(outcome), std::move(job.socket));
+                Hub *hub = nullptr;
+                {
+                    std::lock_guard lock(e->mutex);
+                    if (e->stopping || !e->hub)
+                        return;
+                    hub = e->hub;
+                }
+                // The hub lives until every worker has ended (see close()): handing the result
+                // over needs no lock of the queue, which the other workers take their next
+                // request from meanwhile.
+                hub->hand(job.connectionId, peer, std::move(outcome), std::move(job.socket));
             }
         });
     }

@@ -1,6 +1,7 @@
 #include "support/testserver.h"
 
 #include "media.h"
+#include "servicecommon.h"
 #include "platform/rpccodec.h"
 #include "platform/rpcerrors.h"
 #include "server/adresler.h"
@@ -370,6 +371,8 @@ private Q_SLOTS:
     void runningOutOfDescriptorsPausesAccepting();
     void closingWithConnectionsOpen();
     void requestsOverTheMemoryBudgetWaitTheirTurn();
+    void storedDatesReachTheClientAsTheyRead_data();
+    void storedDatesReachTheClientAsTheyRead();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -1696,4 +1699,57 @@ void TestSampleServer::closingWithConnectionsOpen()
 }
 
 QTEST_MAIN(TestSampleServer)
+// A stored date is a wall-clock value: the client reads the day and time that were stored,
+// whatever the server's time zone does on that day.
+void TestSampleServer::storedDatesReachTheClientAsTheyRead_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<double>("day");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("time");
+    const auto dayOf = [](QDate date) { return double(QDate(1899, 12, 30).daysTo(date)); };
+    QTest::newRow("midnight") << QByteArray("UTC") << dayOf(QDate(2024, 1, 1)) << QDate(2024, 1, 1)
+                              << QTime(0, 0);
+    QTest::newRow("afternoon, milliseconds")
+        << QByteArray("Europe/Istanbul") << dayOf(QDate(2025, 6, 15)) + 52245.5 / 86400
+        << QDate(2025, 6, 15) << QTime(14, 30, 45, 500);
+    QTest::newRow("a hair before midnight rounds to the next day")
+        << QByteArray("UTC") << dayOf(QDate(2024, 2, 28)) + 0.99999999999 << QDate(2024, 2, 29)
+        << QTime(0, 0);
+    QTest::newRow("the day the clocks go forward")
+        << QByteArray("Europe/Berlin") << dayOf(QDate(2024, 3, 31)) + 10.0 / 24
+        << QDate(2024, 3, 31) << QTime(10, 0);
+    QTest::newRow("the day the clocks go back")
+        << QByteArray("Europe/Berlin") << dayOf(QDate(2024, 10, 27)) + 18.0 / 24
+        << QDate(2024, 10, 27) << QTime(18, 0);
+}
+
+void TestSampleServer::storedDatesReachTheClientAsTheyRead()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(double, day);
+    QFETCH(QDate, date);
+    QFETCH(QTime, time);
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", zone);
+    ::tzset();
+    const auto restore = qScopeGuard([&] {
+        if (before.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", before);
+        ::tzset();
+    });
+
+    DataSet rows({ Field { u"TARIH"_s, FieldType::DateTime } });
+    rows.appendRow({ service::fromDayNumber(day) });
+    rpc::Reply reply;
+    reply.id = 1;
+    reply.result = RpcValue::table(rows);
+    const rpc::Reply read = rpc::decodeReply(rpc::encodeReply(reply));
+    const QDateTime value = read.result.toDataSet().value(0, u"TARIH").toDateTime();
+    QCOMPARE(value.date(), date);
+    QCOMPARE(value.time(), time);
+}
+
 #include "tst_sampleserver.moc"
