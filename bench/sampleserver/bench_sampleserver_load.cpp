@@ -16,11 +16,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,24 +43,6 @@ struct Figures {
     double cpuMsPerCall = 0; // the server process's user and system time; 0 when in-process
 };
 
-// The user and system time a process has spent so far, in milliseconds; 0 when unknown.
-double cpuMs(qint64 pid)
-{
-    if (pid <= 0)
-        return 0;
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    // The fields after the command's closing parenthesis, from the state on: utime and stime
-    // are the twelfth and thirteenth.
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0
-        / double(::sysconf(_SC_CLK_TCK));
-}
-
 // Runs the current thread, and the threads it starts, on `cores` alone.
 void pinTo(std::initializer_list<int> cores)
 {
@@ -76,7 +56,7 @@ void pinTo(std::initializer_list<int> cores)
 
 Figures run(quint16 port, qint64 pid, const TSonucBilgisi &login, int clients)
 {
-    const double cpuBefore = cpuMs(pid);
+    const double cpuBefore = bench::ServerProcess::cpuMs(pid);
     std::atomic<bool> stop { false };
     std::atomic<int> errors { 0 };
     std::mutex mutex;
@@ -144,7 +124,7 @@ Figures run(quint16 port, qint64 pid, const TSonucBilgisi &login, int clients)
     f.medianMs = latencies.empty() ? 0 : latencies[latencies.size() / 2];
     f.errors = errors;
     if (!latencies.empty())
-        f.cpuMsPerCall = (cpuMs(pid) - cpuBefore) / double(latencies.size());
+        f.cpuMsPerCall = (bench::ServerProcess::cpuMs(pid) - cpuBefore) / double(latencies.size());
     return f;
 }
 

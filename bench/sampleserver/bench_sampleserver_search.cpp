@@ -1,14 +1,30 @@
 // The stock search that answers all 20,000 items, timed on the server (query, rows and packing
 // into the reply's bytes) along the packed path the wire uses and along the path through a
-// DataSet, and end to end over loopback (request to decoded rows in the client).
+// DataSet, and end to end over loopback (request to decoded rows in the client). Then the server
+// as deployed, in its own process on a database file: from the request sent to the first and to
+// the last byte of the reply, read by a plain socket that decodes nothing, and the server
+// process's CPU time per call, each beside the in-process wire's path of this run (the gap is
+// what the process and the socket add).
 
+#include "../support/serverprocess.h"
 #include "sampleserver.h"
 
 #include "platform/rpcconnection.h"
+#include "platform/rpchello.h"
 #include "server/proxim.h"
+#include "server/recordjson.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +59,134 @@ template <class F> double timeMedian(F &&f)
         times.push_back(t.nsecsElapsed() / 1e6);
     }
     return median(times);
+}
+
+// A blocking socket to the server process that sends frames and reads whole replies without
+// decoding them.
+class RawCaller {
+public:
+    explicit RawCaller(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        m_ok = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~RawCaller() { ::close(m_fd); }
+    bool ok() const { return m_ok; }
+
+    // Sends `framed` and reads the reply's frame whole; the milliseconds from the send to its
+    // first and to its last byte, and the reply's size (0 when the socket failed).
+    struct Times {
+        double firstMs = 0, lastMs = 0;
+        qint64 bytes = 0;
+    };
+    Times exchange(const QByteArray &framed)
+    {
+        Times times;
+        QElapsedTimer t;
+        t.start();
+        if (!sendAll(framed.constData(), framed.size()))
+            return times;
+        char header[rpc::kFrameHeaderSize];
+        if (!recvAll(header, sizeof header))
+            return times;
+        times.firstMs = t.nsecsElapsed() / 1e6;
+        const qint64 length = qFromBigEndian<quint32>(header);
+        m_reply.resize(length);
+        if (!recvAll(m_reply.data(), length))
+            return times;
+        times.lastMs = t.nsecsElapsed() / 1e6;
+        times.bytes = rpc::kFrameHeaderSize + length;
+        return times;
+    }
+
+private:
+    bool sendAll(const char *data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::send(m_fd, data, size_t(size), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+    bool recvAll(char *data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::recv(m_fd, data, size_t(size), 0);
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+    bool m_ok = false;
+    QByteArray m_reply;
+};
+
+// The search against the server in its own process; false when it did not start or answer.
+bool acrossProcesses(double inProcessMs)
+{
+    QTemporaryDir dir;
+    bench::ServerProcess server;
+    if (!server.start(QString::fromUtf8(TOVRANE_SAMPLE_SERVER_EXE),
+            dir.filePath(u"search.sqlite"_s))) {
+        std::fprintf(stderr, "the sample server did not start\n");
+        return false;
+    }
+    TSonucBilgisi login;
+    {
+        RpcConnection c;
+        c.setHost(u"127.0.0.1"_s);
+        c.setPort(QString::number(server.port()));
+        c.open();
+        login = *TServerMethods1Client(c).BuyukGetir(u"BENCH"_s);
+    }
+    const QByteArray record = QByteArray::fromStdString(recordjson::toJsonText(login));
+    RawCaller caller(server.port());
+    if (!caller.ok() || caller.exchange(rpc::frame(rpc::encodeHello(record))).bytes == 0) {
+        std::fprintf(stderr, "no answer to the hello\n");
+        return false;
+    }
+    const rpc::Request request { 1, u"TServerMethods1.StokAraGetir"_s,
+        { RpcValue::text(QString()), RpcValue::record(record) } };
+    const QByteArray framed = rpc::frame(rpc::encodeRequest(request));
+    caller.exchange(framed); // the server's caches warm, as after its first user
+    std::vector<double> first, last, cpu;
+    qint64 bytes = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        const double before = bench::ServerProcess::cpuMs(server.pid());
+        const RawCaller::Times times = caller.exchange(framed);
+        cpu.push_back(bench::ServerProcess::cpuMs(server.pid()) - before);
+        first.push_back(times.firstMs);
+        last.push_back(times.lastMs);
+        bytes = times.bytes;
+    }
+    if (bytes == 0) {
+        std::fprintf(stderr, "the search failed\n");
+        return false;
+    }
+    const auto [low, high] = std::minmax_element(last.begin(), last.end());
+    std::printf("server in its own process, reply of %.1f MB, %d rounds:\n", bytes / 1e6, kRounds);
+    report("  request sent to first reply byte", median(first), kServerBudgetMs);
+    std::printf("%-52s %8.1f ms   (%.1f ... %.1f)\n", "  request sent to last reply byte",
+        median(last), *low, *high);
+    report("  the same (last byte)", median(last), kServerBudgetMs);
+    std::printf("%-52s %8.1f ms   (the clock's tick is %.0f ms)\n", "  server CPU per call",
+        median(cpu), 1000.0 / double(::sysconf(_SC_CLK_TCK)));
+    std::printf("%-52s %8.2fx  the in-process wire's path of this run (%.1f ms)\n",
+        "  last byte against", median(last) / inProcessMs, inProcessMs);
+    return true;
 }
 
 } // namespace
@@ -106,5 +250,5 @@ int main(int argc, char *argv[])
         = timeMedian([&] { received = proxy.StokAraGetir(QString(), login).rowCount(); });
     std::printf("rows received: %d\n", received);
     report("loopback: request to decoded rows in the client", roundTrip, kClientBudgetMs);
-    return 0;
+    return acrossProcesses(packed) ? 0 : 1;
 }

@@ -3,9 +3,12 @@
 // The sample server as a process of its own on a fresh database file, with BENCH registered for
 // BAYI: for benchmarks whose figures must not include the server's own work or memory.
 
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTcpServer>
+
+#include <unistd.h>
 
 namespace bench {
 
@@ -35,6 +38,25 @@ public:
     quint16 port() const { return m_port; }
     // The server's process id, for reading its memory and CPU from /proc.
     qint64 pid() const { return m_process.processId(); }
+
+    // The user and system time process `pid` has spent so far, in milliseconds; 0 when unknown.
+    static double cpuMs(qint64 pid)
+    {
+        using namespace Qt::Literals::StringLiterals;
+        if (pid <= 0)
+            return 0;
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        // The fields after the command's closing parenthesis, from the state on: utime and stime
+        // are the twelfth and thirteenth.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return 0;
+        return (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0
+            / double(::sysconf(_SC_CLK_TCK));
+    }
 
     ~ServerProcess()
     {
