@@ -7,6 +7,7 @@
 // as its main does.
 
 #include "../support/rounds.h"
+#include "../support/serverlogin.h"
 #include "../support/serverprocess.h"
 #include "../support/settle.h"
 #include "app/Unit1.h"
@@ -68,14 +69,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the sample server did not start\n");
         return 1;
     }
-    TSonucBilgisi login;
-    {
-        RpcConnection c;
-        c.setHost(u"127.0.0.1"_s);
-        c.setPort(QString::number(server.port()));
-        c.open();
-        login = *TServerMethods1Client(c).BuyukGetir(u"BENCH"_s);
-    }
+    const TSonucBilgisi login = bench::benchLogin(server.port());
 
     TForm1 form;
     form.resize(1300, 900);

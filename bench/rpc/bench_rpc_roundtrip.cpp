@@ -12,6 +12,7 @@
 // same load on a shared machine; the figures are the medians over the rounds and their spread
 // (the lowest and highest round).
 
+#include "../support/rawsocket.h"
 #include "platform/rpcconnection.h"
 #include "platform/rpcserver.h"
 
@@ -51,30 +52,6 @@ public:
     }
 };
 
-bool sendAll(int fd, const char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-bool recvAll(int fd, char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::recv(fd, data, size_t(size), 0);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 // A blocking TCP ping-pong on loopback: a thread that answers each request of `requestSize`
 // bytes with `replySize` bytes, and the client's socket.
 class PingPong {
@@ -99,8 +76,8 @@ public:
         m_thread = std::thread([server, requestSize, replySize] {
             std::vector<char> in(size_t(requestSize), 'q');
             const std::vector<char> out(size_t(replySize), 'r');
-            while (recvAll(server, in.data(), requestSize)
-                && sendAll(server, out.data(), replySize)) { }
+            while (bench::recvAll(server, in.data(), requestSize)
+                && bench::sendAll(server, out.data(), replySize)) { }
             ::close(server);
         });
         m_request.assign(size_t(requestSize), 'q');
@@ -115,8 +92,8 @@ public:
 
     void roundTrip()
     {
-        sendAll(m_client, m_request.data(), qsizetype(m_request.size()));
-        recvAll(m_client, m_reply.data(), qsizetype(m_reply.size()));
+        bench::sendAll(m_client, m_request.data(), qint64(m_request.size()));
+        bench::recvAll(m_client, m_reply.data(), qint64(m_reply.size()));
     }
 
 private:

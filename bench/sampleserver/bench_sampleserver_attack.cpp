@@ -6,6 +6,7 @@
 // gone. Both are set against the server's idle size plus its memory budget (256 MiB).
 
 #include "../../tests/support/loopbacksocket.h"
+#include "../support/serverlogin.h"
 #include "../support/serverprocess.h"
 
 #include "platform/rpcconnection.h"
@@ -242,15 +243,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const quint16 port = server.port();
-    QByteArray record;
-    {
-        RpcConnection c;
-        c.setHost(u"127.0.0.1"_s);
-        c.setPort(QString::number(port));
-        c.open();
-        record = QByteArray::fromStdString(
-            recordjson::toJsonText(*TServerMethods1Client(c).BuyukGetir(u"BENCH"_s)));
-    }
+    const QByteArray record
+        = QByteArray::fromStdString(recordjson::toJsonText(bench::benchLogin(port)));
     // One search from the normal caller first, so the idle size includes what any served search
     // leaves (the database's pages, the index).
     {

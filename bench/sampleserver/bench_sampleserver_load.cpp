@@ -7,6 +7,7 @@
 // other's cores: targets 4 clients at least 3.5 times 1 client, no drop from 50 to 200, and the
 // server's CPU time per call within 15 % across the rows.
 
+#include "../support/serverlogin.h"
 #include "../support/serverprocess.h"
 #include "sampleserver.h"
 
@@ -216,13 +217,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the sample server did not start\n");
         return 1;
     }
-    // The login record as the client holds it, from the server itself.
-    RpcConnection c;
-    c.setHost(u"127.0.0.1"_s);
-    c.setPort(QString::number(many.port()));
-    c.open();
-    const TSonucBilgisi login = *TServerMethods1Client(c).BuyukGetir(u"BENCH"_s);
-    c.close();
+    const TSonucBilgisi login = bench::benchLogin(many.port());
     table({ many.port(), many.pid() }, { one.port(), one.pid() }, login);
     return 0;
 }

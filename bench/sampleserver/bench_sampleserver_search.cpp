@@ -6,6 +6,8 @@
 // process's CPU time per call, each beside the in-process wire's path of this run (the gap is
 // what the process and the socket add).
 
+#include "../support/rawsocket.h"
+#include "../support/serverlogin.h"
 #include "../support/serverprocess.h"
 #include "sampleserver.h"
 
@@ -90,15 +92,15 @@ public:
         Times times;
         QElapsedTimer t;
         t.start();
-        if (!sendAll(framed.constData(), framed.size()))
+        if (!bench::sendAll(m_fd, framed.constData(), framed.size()))
             return times;
         char header[rpc::kFrameHeaderSize];
-        if (!recvAll(header, sizeof header))
+        if (!bench::recvAll(m_fd, header, sizeof header))
             return times;
         times.firstMs = t.nsecsElapsed() / 1e6;
         const qint64 length = qFromBigEndian<quint32>(header);
         m_reply.resize(length);
-        if (!recvAll(m_reply.data(), length))
+        if (!bench::recvAll(m_fd, m_reply.data(), length))
             return times;
         times.lastMs = t.nsecsElapsed() / 1e6;
         times.bytes = rpc::kFrameHeaderSize + length;
@@ -106,29 +108,6 @@ public:
     }
 
 private:
-    bool sendAll(const char *data, qint64 size)
-    {
-        while (size > 0) {
-            const ssize_t n = ::send(m_fd, data, size_t(size), MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= n;
-        }
-        return true;
-    }
-    bool recvAll(char *data, qint64 size)
-    {
-        while (size > 0) {
-            const ssize_t n = ::recv(m_fd, data, size_t(size), 0);
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= n;
-        }
-        return true;
-    }
-
     int m_fd = -1;
     bool m_ok = false;
     QByteArray m_reply;
@@ -144,15 +123,8 @@ bool acrossProcesses(double inProcessMs)
         std::fprintf(stderr, "the sample server did not start\n");
         return false;
     }
-    TSonucBilgisi login;
-    {
-        RpcConnection c;
-        c.setHost(u"127.0.0.1"_s);
-        c.setPort(QString::number(server.port()));
-        c.open();
-        login = *TServerMethods1Client(c).BuyukGetir(u"BENCH"_s);
-    }
-    const QByteArray record = QByteArray::fromStdString(recordjson::toJsonText(login));
+    const QByteArray record
+        = QByteArray::fromStdString(recordjson::toJsonText(bench::benchLogin(server.port())));
     RawCaller caller(server.port());
     if (!caller.ok() || caller.exchange(rpc::frame(rpc::encodeHello(record))).bytes == 0) {
         std::fprintf(stderr, "no answer to the hello\n");
