@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,7 +20,13 @@ namespace packer {
 // QByteArray's general insertion costs more than the rows' whole query.
 class Buffer {
 public:
-    explicit Buffer(qsizetype capacity) { m_bytes.resize(capacity); }
+    // `room`: bytes kept free in front of the contents, for a head written once they are whole.
+    Buffer(qsizetype capacity, qsizetype room = 0)
+        : m_room(room)
+        , m_used(room)
+    {
+        m_bytes.resize(std::max(capacity, room));
+    }
     char *take(qsizetype n)
     {
         if (m_used + n > m_bytes.size())
@@ -33,10 +40,35 @@ public:
         if (!bytes.isEmpty())
             std::memcpy(take(bytes.size()), bytes.data(), size_t(bytes.size()));
     }
-    QByteArrayView view() const { return QByteArrayView(m_bytes.constData(), m_used); }
+    QByteArrayView view() const
+    {
+        return QByteArrayView(m_bytes.constData() + m_room, m_used - m_room);
+    }
+
+    // The contents with `head` in front, handed over without copying them when the head fits
+    // the room. What is left of the room stays free in front of the result, where the reply's
+    // own head and the frame's length then go without a copy either (QByteArray::prepend uses
+    // free space at the front). The buffer is empty afterwards.
+    QByteArray release(QByteArrayView head)
+    {
+        if (head.size() > m_room) {
+            QByteArray value;
+            value.reserve(head.size() + m_used - m_room);
+            value.append(head);
+            value.append(view());
+            return value;
+        }
+        const qsizetype start = m_room - head.size();
+        std::memcpy(m_bytes.data() + start, head.data(), size_t(head.size()));
+        m_bytes.truncate(m_used);
+        m_bytes.remove(0, start); // moves the start only
+        m_used = m_room = 0;
+        return std::exchange(m_bytes, QByteArray());
+    }
 
 private:
     QByteArray m_bytes;
+    qsizetype m_room = 0;
     qsizetype m_used = 0;
 };
 
@@ -113,7 +145,11 @@ QByteArray dateText(double day)
 Rows::Rows(const QList<Field> &fields, DataSetKind kind)
     : m_fields(fields)
     , m_kind(kind)
-    , m_rows(std::make_unique<Buffer>(4 << 20))
+    // Small at first: most answers are a few rows, and a block of megabytes would be mapped and
+    // unmapped for each (the server maps large blocks on their own). Doubling from here costs a
+    // large list little, the larger steps being remapped rather than copied. The room in front
+    // takes the columns' head and, after it, the reply's and the frame's.
+    , m_rows(std::make_unique<Buffer>(64 * 1024, 64 * fields.size() + 320))
 {
 }
 
@@ -156,7 +192,7 @@ void Rows::bytes(QByteArrayView data)
     m_rows->append(data);
 }
 
-QByteArray Rows::finish() const
+QByteArray Rows::finish()
 {
     Buffer out(64 * m_fields.size() + 64);
     head(out, Array, 2);
@@ -172,11 +208,7 @@ QByteArray Rows::finish() const
     }
     packer::text(out, "rows");
     head(out, Array, m_count);
-    QByteArray value;
-    value.reserve(out.view().size() + m_rows->view().size());
-    value.append(out.view());
-    value.append(m_rows->view());
-    return value;
+    return m_rows->release(out.view());
 }
 
 QByteArray dataSetValue(Statement &query, const QList<Field> &fields, DataSetKind kind)

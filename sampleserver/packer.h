@@ -32,7 +32,8 @@ public:
     void boolean(bool value);
     void text(QByteArrayView utf8);
     void bytes(QByteArrayView data);
-    QByteArray finish() const;
+    // Once, at the end.
+    QByteArray finish();
 
 private:
     const QList<Field> &m_fields;

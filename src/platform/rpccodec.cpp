@@ -1251,14 +1251,14 @@ Reply decodeReplyWithStreamReader(QByteArrayView payload)
     return readReply(d);
 }
 
-QByteArray frame(const QByteArray &payload)
+QByteArray frame(QByteArray payload)
 {
     if (payload.size() > kFrameCap)
         throw ProtocolError("wire: message over the frame cap");
-    QByteArray out(kFrameHeaderSize, Qt::Uninitialized);
-    qToBigEndian(static_cast<quint32>(payload.size()), out.data());
-    out += payload;
-    return out;
+    char length[kFrameHeaderSize];
+    qToBigEndian(static_cast<quint32>(payload.size()), length);
+    payload.prepend(length, kFrameHeaderSize);
+    return payload;
 }
 
 namespace {

@@ -50,8 +50,9 @@ Reply decodeReply(QByteArrayView payload);
 // messages with the same values; tests and the fuzz target hold them to that.
 Reply decodeReplyWithStreamReader(QByteArrayView payload);
 
-// The payload with its 4-byte length in front. Throws ProtocolError when it exceeds the cap.
-QByteArray frame(const QByteArray &payload);
+// The payload with its 4-byte length in front, written into free space in front of the payload
+// when it has some. Throws ProtocolError when it exceeds the cap.
+QByteArray frame(QByteArray payload);
 
 // Reads one frame's payload from a device, waiting at most `timeout` for each further piece
 // (an inactivity limit, so a large reply on a slow line is not cut off while it progresses).

@@ -820,13 +820,17 @@ Outcome answer(RpcDispatcher &dispatcher, Job &job)
     try {
         QByteArray encoded = rpc::encodeReply(reply);
         // The result is the map's last member: the bytes of its placeholder ["none", null] give
-        // way to the packed value.
+        // way to the packed value. The rest of the reply goes in front of the packed value
+        // rather than the value behind it: a packer may leave room there, and megabytes of rows
+        // are then not copied again.
         static const QByteArray none("\x82\x64none\xf6", 7);
         if (!reply.error && !answer.packedResult.isEmpty() && encoded.endsWith(none)) {
             encoded.chop(none.size());
-            encoded += answer.packedResult;
+            QByteArray payload = std::move(answer.packedResult);
+            payload.prepend(encoded);
+            encoded = std::move(payload);
         }
-        outcome.bytes = rpc::frame(encoded);
+        outcome.bytes = rpc::frame(std::move(encoded));
     } catch (const RpcError &e) {
         rpc::Reply refusal;
         refusal.id = request.id;
