@@ -134,9 +134,9 @@ QByteArray dateText(double day)
     const QDate date = value.date();
     const QTime time = value.time();
     char text[32];
-    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d",
-        date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(),
-        time.msec());
+    const int length
+        = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(),
+            date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec());
     return QByteArray(text, std::clamp(length, 0, int(sizeof text) - 1));
 }
 

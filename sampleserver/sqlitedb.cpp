@@ -31,9 +31,50 @@ SqliteDb::SqliteDb(const QString &path)
     }
 }
 
+namespace {
+
+// Statements kept per connection: the service's texts are a few dozen; texts built per call (a
+// search's words) would otherwise pile up.
+constexpr std::size_t kKeptStatements = 128;
+
+} // namespace
+
 SqliteDb::~SqliteDb()
 {
+    // A connection with statements left open does not close.
+    for (const auto &[sql, statement] : m_idle)
+        sqlite3_finalize(statement);
     sqlite3_close(m_db);
+}
+
+sqlite3_stmt *SqliteDb::takeStatement(const char *sql)
+{
+    if (const auto kept = m_idle.find(sql); kept != m_idle.end()) {
+        sqlite3_stmt *statement = kept->second;
+        m_idle.erase(kept);
+        return statement;
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        fail("prepare");
+    }
+    return statement;
+}
+
+void SqliteDb::giveBack(sqlite3_stmt *statement)
+{
+    if (!statement)
+        return;
+    // Done with: its read or write lock goes now, as it went when statements were finalized.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    const char *sql = sqlite3_sql(statement);
+    if (!sql || m_idle.size() >= kKeptStatements) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    m_idle.emplace(sql, statement);
 }
 
 void SqliteDb::fail(const char *what) const
@@ -63,14 +104,13 @@ int SqliteDb::changes() const
 
 Statement::Statement(SqliteDb &db, const char *sql)
     : m_db(db)
+    , m_stmt(db.takeStatement(sql))
 {
-    if (sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-        db.fail("prepare");
 }
 
 Statement::~Statement()
 {
-    sqlite3_finalize(m_stmt);
+    m_db.giveBack(m_stmt);
 }
 
 Statement &Statement::bind(int index, qint64 value)

@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -75,8 +76,15 @@ public:
     sqlite3 *handle() const { return m_db; }
     [[noreturn]] void fail(const char *what) const;
 
+    // A statement for `sql`: one a Statement of the same text gave back, else a new one. Most
+    // calls run the same few statements, and preparing one costs more than running it.
+    sqlite3_stmt *takeStatement(const char *sql);
+    // Reset and kept for the next Statement of its text, or finalized when enough are kept.
+    void giveBack(sqlite3_stmt *statement);
+
 private:
     sqlite3 *m_db = nullptr;
+    std::unordered_multimap<std::string, sqlite3_stmt *> m_idle;
 };
 
 // Commits at commit(); rolls back when destroyed without it (an exception left the block).
