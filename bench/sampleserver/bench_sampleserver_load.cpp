@@ -5,7 +5,9 @@
 // clients' decoding is not counted as the server's; `--in-process` runs it here on memory instead.
 // `--pinned` keeps the servers on cores 0-3 and the clients on 4-7, so that they do not take each
 // other's cores: targets 4 clients at least 3.5 times 1 client, no drop from 50 to 200, and the
-// server's CPU time per call within 15 % across the rows.
+// server's CPU time per call within 15 % across the rows. Beside the first target, the same mix
+// called straight into the dispatcher on 1 and 4 threads on the server's cores, with no transport
+// at all: how far this machine and the database themselves scale.
 
 #include "../support/serverlogin.h"
 #include "../support/serverprocess.h"
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -129,6 +132,98 @@ Figures run(quint16 port, qint64 pid, const TSonucBilgisi &login, int clients)
     return f;
 }
 
+// Calls per second of the load's mix straight into a dispatcher on `threads` threads, each kept on
+// `cores` when given.
+double direct(RpcDispatcher &dispatcher, const TSonucBilgisi &login, int threads,
+    const std::vector<int> &cores)
+{
+    const QByteArray json = QByteArray::fromStdString(recordjson::toJsonText(login));
+    const RpcValue record = RpcValue::record(json);
+    const RpcValue account = RpcValue::integer(login.CARINO());
+    // As the server process sees a call: from 127.0.0.1, on a connection that presented its login.
+    const auto call = [&json](const char *method, QList<RpcValue> params) {
+        RpcCall c;
+        c.method = QString::fromLatin1(method);
+        c.command = u"TServerMethods1."_s + c.method;
+        c.params = std::move(params);
+        c.peer = QHostAddress::LocalHost;
+        c.hello = json;
+        return c;
+    };
+    const QString words[] = { u"FREN"_s, u"YAG FILTRESI"_s, u"AMORTISOR"_s, u"BOSCH"_s };
+    std::atomic<bool> stop { false };
+    std::atomic<qint64> calls { 0 };
+    std::vector<std::thread> running;
+    QElapsedTimer wall;
+    wall.start();
+    for (int n = 0; n < threads; ++n) {
+        running.emplace_back([&, n] {
+            if (!cores.empty()) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                for (int core : cores)
+                    CPU_SET(core, &set);
+                ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set);
+            }
+            qint64 mine = 0;
+            try {
+                for (int i = 0; !stop; ++i, ++mine) {
+                    switch (i % 6) {
+                    case 0:
+                        dispatcher.dispatch(call("TeslimVer", {}));
+                        break;
+                    case 1:
+                        dispatcher.dispatch(call(
+                            "StokAraGetir", { RpcValue::text(words[(i / 6 + n) % 4]), record }));
+                        break;
+                    case 2:
+                        dispatcher.dispatch(call("SepetVer2", { account }));
+                        break;
+                    case 3:
+                        dispatcher.dispatch(call("OncekiSiparisler", { account }));
+                        break;
+                    case 4:
+                        dispatcher.dispatch(call("KayanYaziGetir", {}));
+                        break;
+                    case 5:
+                        dispatcher.dispatch(call("CariEkstreVer", { account }));
+                        break;
+                    }
+                }
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+            calls += mine;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    stop = true;
+    for (auto &t : running)
+        t.join();
+    return double(calls.load()) / (wall.nsecsElapsed() / 1e9);
+}
+
+// The reference beside "4 clients / 1 client": the dispatcher alone on a database file like the
+// server's, 4 threads against 1. 0 when it cannot start.
+double directScaling(const QString &db, bool pinned)
+{
+    SampleServerOptions options;
+    options.portal = false;
+    options.databasePath = db;
+    SampleServer server(options);
+    if (!server.start())
+        return 0;
+    server.service().registerMachine(u"BENCH"_s, u"BAYI"_s);
+    const TSonucBilgisi login = *server.service().BuyukGetir(u"BENCH"_s);
+    const std::vector<int> cores = pinned ? std::vector<int> { 0, 1, 2, 3 } : std::vector<int> {};
+    direct(server.dispatcher(), login, 1, cores); // warms the connections' caches
+    const double one = direct(server.dispatcher(), login, 1, cores);
+    const double four = direct(server.dispatcher(), login, 4, cores);
+    std::printf("dispatcher alone, no transport: 1 thread %.0f calls/s, 4 threads %.0f calls/s\n",
+        one, four);
+    return one > 0 ? four / one : 0;
+}
+
 // The sample server in its own process, with `workers` workers (0: its default).
 bool startServer(bench::ServerProcess &server, const QString &db, int workers, bool pinned)
 {
@@ -160,7 +255,7 @@ int main(int argc, char *argv[])
         quint16 port;
         qint64 pid;
     };
-    const auto table = [](Server many, Server one, const TSonucBilgisi &login) {
+    const auto table = [](Server many, Server one, const TSonucBilgisi &login, double reference) {
         std::map<int, Figures> pooled;
         for (int clients : { 1, 4, 8, 50, 200 }) {
             const Figures a = run(many.port, many.pid, login, clients);
@@ -173,7 +268,11 @@ int main(int argc, char *argv[])
         const double four = pooled[4].callsPerSecond / pooled[1].callsPerSecond;
         const double many200 = pooled[200].callsPerSecond / pooled[50].callsPerSecond;
         std::printf(
-            "4 clients / 1 client: %.2fx (target >= 3.5x) %s\n", four, four >= 3.5 ? "ok" : "MISS");
+            "4 clients / 1 client: %.2fx (target >= 3.5x) %s", four, four >= 3.5 ? "ok" : "MISS");
+        if (reference > 0)
+            std::printf("; the dispatcher alone %.2fx, the transport keeps %.0f %% of it",
+                reference, 100.0 * four / reference);
+        std::printf("\n");
         std::printf("200 clients / 50 clients: %.2fx (target >= 1.0x, no drop) %s\n", many200,
             many200 >= 1.0 ? "ok" : "MISS");
         if (many.pid > 0) {
@@ -206,7 +305,7 @@ int main(int argc, char *argv[])
             s->service().registerMachine(u"BENCH"_s, u"BAYI"_s);
             login = *s->service().BuyukGetir(u"BENCH"_s);
         }
-        table({ many.rpcPort(), 0 }, { one.rpcPort(), 0 }, login);
+        table({ many.rpcPort(), 0 }, { one.rpcPort(), 0 }, login, 0);
         return 0;
     }
     QTemporaryDir dir;
@@ -218,6 +317,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const TSonucBilgisi login = bench::benchLogin(many.port());
-    table({ many.port(), many.pid() }, { one.port(), one.pid() }, login);
+    const double reference = directScaling(dir.filePath(u"direct.sqlite"_s), pinned);
+    table({ many.port(), many.pid() }, { one.port(), one.pid() }, login, reference);
     return 0;
 }

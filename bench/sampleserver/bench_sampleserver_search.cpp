@@ -118,8 +118,8 @@ bool acrossProcesses(double inProcessMs)
 {
     QTemporaryDir dir;
     bench::ServerProcess server;
-    if (!server.start(QString::fromUtf8(TOVRANE_SAMPLE_SERVER_EXE),
-            dir.filePath(u"search.sqlite"_s))) {
+    if (!server.start(
+            QString::fromUtf8(TOVRANE_SAMPLE_SERVER_EXE), dir.filePath(u"search.sqlite"_s))) {
         std::fprintf(stderr, "the sample server did not start\n");
         return false;
     }
