@@ -1,7 +1,6 @@
 #include "support/testserver.h"
 
 #include "media.h"
-#include "servicecommon.h"
 #include "platform/rpccodec.h"
 #include "platform/rpcerrors.h"
 #include "server/adresler.h"
@@ -9,6 +8,7 @@
 #include "server/recordjson.h"
 #include "server/servermethods.h"
 #include "server/utils.h"
+#include "servicecommon.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -496,8 +496,7 @@ void TestSampleServer::otherMethodsAnswerNotAvailable()
             connection->call(rpc::kCommandPrefix + name, params, m.result);
             QFAIL(qPrintable(name + u" answered"_s));
         } catch (const ServerError &e) {
-            QVERIFY2(
-                QString::fromUtf8(e.what()).contains(u"bu sunucuda yok"), e.what());
+            QVERIFY2(QString::fromUtf8(e.what()).contains(u"bu sunucuda yok"), e.what());
         }
     }
     QVERIFY(connection->isOpen());
@@ -1166,8 +1165,8 @@ void TestSampleServer::aLineKeepsTheItemsOwnDetails()
     s.SepetHepsiniSil(staff);
     auto c = server.openConnection();
     TServerMethods1Client p(*c);
-    QCOMPARE(p.SepetEkle2(staff, 2, 7, u"SAHTE-BARKOD"_s, QString(150, u'A'), 2, 99, 10, 0, 1234,
-                 1, 0, 0, 0),
+    QCOMPARE(p.SepetEkle2(staff, 2, 7, u"SAHTE-BARKOD"_s, QString(150, u'A'), 2, 99, 10, 0, 1234, 1,
+                 0, 0, 0),
         1);
     const DataSet item = s.StokAraGetir(u""_s, customer);
     int row = 0;
