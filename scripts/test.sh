@@ -51,7 +51,11 @@ asan=build/asan
 cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVRANE_WERROR=ON -DTOVRANE_SANITIZE=ON \
   >/dev/null
 cmake --build "$asan" --parallel "$(nproc)"
-ctest --test-dir "$asan" --label-exclude browser --output-on-failure --parallel "$(nproc)" \
+# The leak checker's walk over dynamic thread-local storage (of the plugins Qt loads) trips on a
+# bogus entry now and then in this libasan and aborts a passing test ("Tracer caught signal 11",
+# about one run in twenty): it is left out. That can only add reports, never hide a leak.
+ASAN_OPTIONS=intercept_tls_get_addr=0 \
+  ctest --test-dir "$asan" --label-exclude browser --output-on-failure --parallel "$(nproc)" \
   --timeout 600
 
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
