@@ -11,6 +11,7 @@
 // within a fifth of it. It needs a display (xvfb-run -a); without one it is reported as
 // unavailable. The time of the reply's bytes alone over loopback is printed too.
 
+#include "../support/rawsocket.h"
 #include "../support/rounds.h"
 #include "../support/settle.h"
 #include "../support/stocksearchreply.h"
@@ -37,9 +38,7 @@
 #include <QThreadPool>
 #include <QWindow>
 
-#include <arpa/inet.h>
 #include <malloc.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,17 +78,7 @@ double timeMs(const std::function<void()> &step, const std::function<void()> &pr
 // plain sockets: what the reply costs the network stack and nothing more.
 double loopbackMs(qsizetype bytes)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-    const int sender = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::connect(sender, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    const int receiver = ::accept(listener, nullptr, nullptr);
+    const auto [sender, receiver] = bench::loopbackPair();
     const QByteArray payload(bytes, 'x');
     QByteArray sink(1 << 20, Qt::Uninitialized);
     const double ms = timeMs([&] {
@@ -114,7 +103,6 @@ double loopbackMs(qsizetype bytes)
     });
     ::close(sender);
     ::close(receiver);
-    ::close(listener);
     return ms;
 }
 

@@ -20,12 +20,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -58,21 +55,9 @@ class PingPong {
 public:
     PingPong(qsizetype requestSize, qsizetype replySize)
     {
-        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(listener, 1);
-        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size);
-        m_client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::connect(m_client, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        const int server = ::accept(listener, nullptr, nullptr);
-        ::close(listener);
-        const int one = 1;
-        ::setsockopt(m_client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        const std::pair<int, int> ends = bench::loopbackPair();
+        m_client = ends.first;
+        const int server = ends.second;
         m_thread = std::thread([server, requestSize, replySize] {
             std::vector<char> in(size_t(requestSize), 'q');
             const std::vector<char> out(size_t(replySize), 'r');

@@ -21,12 +21,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -68,18 +64,15 @@ template <class F> double timeMedian(F &&f)
 class RawCaller {
 public:
     explicit RawCaller(quint16 port)
+        : m_fd(bench::connectLoopback(port))
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        const int one = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        m_ok = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     }
-    ~RawCaller() { ::close(m_fd); }
-    bool ok() const { return m_ok; }
+    ~RawCaller()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
 
     // Sends `framed` and reads the reply's frame whole; the milliseconds from the send to its
     // first and to its last byte, and the reply's size (0 when the socket failed).
@@ -109,7 +102,6 @@ public:
 
 private:
     int m_fd = -1;
-    bool m_ok = false;
     QByteArray m_reply;
 };
 
