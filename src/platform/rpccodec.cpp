@@ -30,9 +30,10 @@ constexpr Qt::DateFormat kDateFormat = Qt::ISODateWithMs;
 // A date-time as it reads, whatever its zone: the same text as kDateFormat gives a local one.
 QString dateTimeText(const QDateTime &value)
 {
-    if (!value.isValid())
+    const QString date = value.isValid() ? value.date().toString(Qt::ISODate) : QString();
+    if (date.isEmpty()) // invalid, or a year ISO 8601 cannot write
         return {};
-    return value.date().toString(Qt::ISODate) + u'T' + value.time().toString(u"HH:mm:ss.zzz"_s);
+    return date + u'T' + value.time().toString(u"HH:mm:ss.zzz"_s);
 }
 
 [[noreturn]] void fail(const std::string &what)
