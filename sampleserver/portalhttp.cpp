@@ -339,7 +339,8 @@ private:
             fail(400);
             return false;
         }
-        if (m_request.body.size() + size > m_limits.maxBodyBytes) {
+        // Compared without adding: a size near the largest number must not overflow the sum.
+        if (size > m_limits.maxBodyBytes - m_request.body.size()) {
             fail(413);
             return false;
         }

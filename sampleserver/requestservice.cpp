@@ -62,7 +62,9 @@ qint32 SampleService::MailGonserCariNormal(const QStringList &texts, const QStri
     Statement counts(db(),
         "SELECT (SELECT count(*) FROM istek), "
         "(SELECT count(*) FROM istek WHERE bilgisayarid = ?1 AND tarih = ?2)");
-    counts.bind(1, texts[0]).bind(2, today);
+    // Counted and kept under the id as compared above: blanks placed anew in one's own id must
+    // not make another machine of it.
+    counts.bind(1, machine).bind(2, today);
     counts.step();
     const bool full = counts.int64(0) >= kMaxStoredRequests;
     const bool enough = counts.int64(1) >= kRequestsPerMachineAndDay;
@@ -77,7 +79,7 @@ qint32 SampleService::MailGonserCariNormal(const QStringList &texts, const QStri
     counts.reset();
     Statement ins(db(),
         "INSERT INTO istek (bilgisayarid, baslik, alanlar, konu, tarih) VALUES (?, ?, ?, ?, ?)");
-    ins.bind(1, texts[0]).bind(2, texts[1]).bind(3, texts.mid(2).join(u'\n')).bind(4, konu);
+    ins.bind(1, machine).bind(2, texts[1]).bind(3, texts.mid(2).join(u'\n')).bind(4, konu);
     ins.bind(5, today);
     ins.exec();
     transaction.commit();

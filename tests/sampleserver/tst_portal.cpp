@@ -99,6 +99,8 @@ void TestPortal::refused_data()
     QTest::newRow("chunked body too large") << post + "Transfer-Encoding: chunked\r\n\r\n8000\r\n"
             + QByteArray(0x8000, 'a') + "\r\n8000\r\n" + QByteArray(0x8000, 'a')
             + "\r\n8000\r\n" << 413;
+    QTest::newRow("chunk size near the largest number")
+        << post + "Transfer-Encoding: chunked\r\n\r\n1\r\na\r\n7fffffffffffffff\r\n" << 413;
     QTest::newRow("header too large") << "GET / HTTP/1.1\r\n" + headers(1, 20000) + "\r\n" << 431;
     QTest::newRow("too many headers") << "GET / HTTP/1.1\r\n" + headers(150, 4) + "\r\n" << 431;
     QTest::newRow("head never ends") << "GET / HTTP/1.1\r\n" + headers(2000, 10) << 431;

@@ -641,7 +641,9 @@ void TestSampleCallers::mailRequestsAreBounded()
         const QString error = mail(u"M-BAYI"_s, 200, 8000);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
-    QVERIFY(mail(u"M-BAYI"_s, 10, 10).contains(u"bugün en çok 20 istek"));
+    // The same machine, its id written with blanks elsewhere.
+    for (const QString &same : { u"M-BAYI"_s, u"M- BAYI"_s, u"M-BA YI "_s })
+        QVERIFY2(mail(same, 10, 10).contains(u"bugün en çok 20 istek"), qPrintable(same));
     QVERIFY(f.fingerprint() != before);
     // The store as a whole is bounded too (the portal's registration requests included).
     f.sql().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
