@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 
 using namespace Qt::Literals::StringLiterals;
@@ -364,7 +365,8 @@ void TestGrid::cutTextShowsWholeInItsTooltip()
 {
     Fixture f;
     DataSet rows = stockRows();
-    const QString name = u"ÖN FREN BALATASI TAKIMI RENAULT MEGANE III 1.5 DCI"_s;
+    // Server text that looks like markup shows as the letters it holds.
+    const QString name = u"ÖN FREN BALATASI <b>TAKIMI</b> RENAULT MEGANE III 1.5 DCI"_s;
     rows.appendRow({ 6, u"B6"_s, name, u"FORD"_s, 1, 1.0, 1.0, day(6), 0 });
     f.source.setDataSet(rows);
     f.grid.setElasticColumn(u"ADI");
@@ -376,7 +378,10 @@ void TestGrid::cutTextShowsWholeInItsTooltip()
     const QRect cell = view->visualRect(f.grid.model()->index(5, f.grid.columnOf(u"ADI")));
     QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(view->viewport(), &help);
-    QTRY_COMPARE(QToolTip::text(), name);
+    QTRY_VERIFY(!QToolTip::text().isEmpty());
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText().replace(QChar::Nbsp, u' '), name);
     // A text shown whole has none.
     QToolTip::hideText();
     const QRect brand = view->visualRect(f.grid.model()->index(5, f.grid.columnOf(u"MARKA")));

@@ -1,6 +1,7 @@
 #include "platform/widgets/gridfilterbar.h"
 
 #include "platform/widgets/gridmodel.h"
+#include "platform/widgets/plaintooltip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +60,6 @@ void GridFilterBar::refresh()
     const QString text = condition + u" ("_s + QString::number(m_model.passingRowCount()) + u" / "_s
         + QString::number(m_model.data().rowCount()) + u" satır)"_s;
     m_text->setText(text);
-    m_text->setToolTip(text);
+    m_text->setToolTip(plainToolTip(text));
     setHidden(false);
 }

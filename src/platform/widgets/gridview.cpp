@@ -4,6 +4,7 @@
 #include "platform/widgets/gridfilterbar.h"
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridtableview.h"
+#include "platform/widgets/plaintooltip.h"
 
 #include <QApplication>
 #include <QCache>
@@ -190,7 +191,7 @@ protected:
                 ? model()->headerData(logical, Qt::Horizontal).toString()
                 : QString();
             if (!text.isEmpty() && QString(shownCaption(logical)).replace(u'\n', u' ') != text) {
-                QToolTip::showText(help->globalPos(), text, this);
+                QToolTip::showText(help->globalPos(), plainToolTip(text), this);
                 return true;
             }
             QToolTip::hideText();
@@ -426,7 +427,7 @@ public:
                 && !text.contains(u'\n')
                 && opt.fontMetrics.horizontalAdvance(text) > option.rect.width() - 2 * margin;
             if (cut) {
-                QToolTip::showText(event->globalPos(), text, view);
+                QToolTip::showText(event->globalPos(), plainToolTip(text), view);
                 return true;
             }
         }
