@@ -629,12 +629,15 @@ private:
         m_held -= it->second.held;
         peer.held -= it->second.held;
         --peer.connections;
-        // A request of this connection still waiting for a worker goes with it.
+        // A request of this connection still waiting for a worker goes with it, and so does the
+        // mark that input waits for its result: no worker will ever hand that result in.
         for (auto job = peer.waiting.begin(); job != peer.waiting.end(); ++job) {
             if (job->connectionId == id) {
                 peer.queued -= job->payload.size();
                 m_queued -= job->payload.size();
                 peer.waiting.erase(job);
+                std::lock_guard lock(m_doneMutex);
+                std::erase(m_behind, id);
                 break;
             }
         }
