@@ -63,6 +63,20 @@ public:
         m_size += count;
     }
 
+    // Puts `count` bytes in place of the `removed` bytes at `at`, moving what follows them within
+    // the block: no new block for a cell edited in a large column.
+    void replace(size_t at, size_t removed, const char *bytes, size_t count)
+    {
+        const size_t tail = m_size - at - removed;
+        if (count > removed && m_size + (count - removed) > m_capacity)
+            resizeBlock(std::max(m_size + (count - removed), m_capacity + m_capacity / 2 + 64));
+        if (count != removed && tail > 0)
+            std::memmove(m_data + at + count, m_data + at + removed, tail);
+        if (count > 0)
+            std::memcpy(m_data + at, bytes, count);
+        m_size = m_size - removed + count;
+    }
+
 private:
     // Most texts of a table are a few bytes long: two overlapping word moves copy them without a
     // call, never touching a byte outside either range.
@@ -261,7 +275,10 @@ public:
             m_int64[r] = null ? 0 : get<qlonglong>(v);
             break;
         case FieldType::Float:
+            forgetFloat(r);
             m_float[r] = null ? 0 : get<double>(v);
+            if (!null)
+                extend(m_float[r]);
             break;
         case FieldType::Boolean:
             m_bool[r] = null ? 0 : get<bool>(v);
@@ -278,7 +295,7 @@ public:
         }
         if (!m_null.empty())
             m_null[r] = null ? 1 : 0;
-        if (m_type == FieldType::Float)
+        if (m_largestGone)
             measureFloats();
     }
 
@@ -296,8 +313,10 @@ public:
             at(m_int64);
             break;
         case FieldType::Float:
+            forgetFloat(size_t(row));
             at(m_float);
-            measureFloats();
+            if (m_largestGone)
+                measureFloats();
             break;
         case FieldType::Boolean:
             at(m_bool);
@@ -336,7 +355,7 @@ public:
     // The largest magnitude of a floating-point column's cells and whether one is negative; nulls
     // count for nothing. Zero and false for other columns.
     double largestMagnitude() const { return m_largest; }
-    bool anyNegative() const { return m_negative; }
+    bool anyNegative() const { return m_negatives > 0; }
 
     bool isNull(qsizetype row) const { return !m_null.empty() && m_null[size_t(row)] != 0; }
 
@@ -426,28 +445,37 @@ private:
         const size_t size = m_pool.size() - (end - start) + size_t(utf8.size());
         if (size > kPoolLimit)
             throw std::length_error("text column over 4 GiB");
-        DataSetTextPool pool;
-        pool.reserve(size);
-        pool.append(m_pool.data(), start);
-        pool.append(utf8.data(), size_t(utf8.size()));
-        pool.append(m_pool.data() + end, m_pool.size() - end);
-        m_pool = std::move(pool);
+        m_pool.replace(start, end - start, utf8.data(), size_t(utf8.size()));
         const qint64 shift = qint64(utf8.size()) - qint64(end - start);
-        for (size_t r = row; r < m_textEnd.size(); ++r)
-            m_textEnd[r] = quint32(qint64(m_textEnd[r]) + shift);
+        if (shift != 0) {
+            for (size_t r = row; r < m_textEnd.size(); ++r)
+                m_textEnd[r] = quint32(qint64(m_textEnd[r]) + shift);
+        }
     }
 
     Q_ALWAYS_INLINE void extend(double v)
     {
         // A NaN leaves the largest as it was, as std::max does.
         m_largest = std::max(m_largest, std::fabs(v));
-        m_negative |= v < 0;
+        m_negatives += v < 0 ? 1 : 0;
+    }
+
+    // A cell's value is about to go. Only when it held the largest magnitude must the column be
+    // looked over again (after the change): an edit of every row in turn then stays linear.
+    void forgetFloat(size_t row)
+    {
+        if (isNull(qsizetype(row)))
+            return;
+        const double v = m_float[row];
+        m_negatives -= v < 0 ? 1 : 0;
+        m_largestGone |= std::fabs(v) >= m_largest && m_largest > 0;
     }
 
     void measureFloats()
     {
         m_largest = 0;
-        m_negative = false;
+        m_negatives = 0;
+        m_largestGone = false;
         for (size_t r = 0; r < m_float.size(); ++r) {
             if (!isNull(qsizetype(r)))
                 extend(m_float[r]);
@@ -470,7 +498,8 @@ private:
     std::vector<qint64> m_int64;
     std::vector<double> m_float;
     double m_largest = 0; // see largestMagnitude
-    bool m_negative = false;
+    qsizetype m_negatives = 0; // cells below zero
+    bool m_largestGone = false; // a cell with the largest magnitude changed: measure again
     std::vector<quint8> m_bool;
     std::vector<quint32> m_textEnd; // where each cell's bytes end in the pool; see replaceText
     DataSetTextPool m_pool;

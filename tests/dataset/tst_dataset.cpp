@@ -193,6 +193,14 @@ void TestDataSet::editsKeepNullsAndWidestAmounts()
     ds.setValue(1, 1, -2.0);
     QVERIFY(!ds.isNull(1, 1));
     QVERIFY(ds.anyNegative(1));
+    ds.setValue(1, 1, 2.0); // the only negative cell changes sign, and back
+    QVERIFY(!ds.anyNegative(1));
+    ds.setValue(1, 1, -2.0);
+    QVERIFY(ds.anyNegative(1));
+    ds.setValue(0, 0, u"UZUN BİR AD"_s); // longer, then shorter: the texts after it follow
+    ds.setValue(0, 0, u"A"_s);
+    QCOMPARE(ds.value(1, 0).toString(), u"B"_s);
+    QCOMPARE(ds.value(3, 0).toString(), u"D"_s);
     ds.removeRow(3);
     ds.removeRow(0);
     QCOMPARE(ds.rowCount(), 2);

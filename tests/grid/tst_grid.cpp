@@ -4,8 +4,8 @@
 #include "platform/widgets/gridmodel.h"
 #include "platform/widgets/gridview.h"
 #include "platform/widgets/pictures.h"
-#include "support/temporaryhome.h"
 #include "support/gridcheck.h"
+#include "support/temporaryhome.h"
 #include "support/testpictures.h"
 #include "support/userinput.h"
 
