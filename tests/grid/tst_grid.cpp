@@ -359,6 +359,11 @@ void TestGrid::fittingToContent()
     f.source.setDataSet(rows);
     QTRY_VERIFY(f.grid.columnWidth(u"FIYAT") > price);
     QTRY_NOTHING_CUT(f.grid, !scrolls);
+    // So is an edited cell: a longer barcode widens its column.
+    const int barcode = f.grid.columnWidth(u"BARKOD");
+    f.source.setValue(0, rows.columnIndex(u"BARKOD"), u"86900000123456789012345"_s);
+    QTRY_VERIFY(f.grid.columnWidth(u"BARKOD") > barcode);
+    QTRY_NOTHING_CUT(f.grid, !scrolls);
 }
 
 void TestGrid::cutTextShowsWholeInItsTooltip()

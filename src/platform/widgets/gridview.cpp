@@ -621,8 +621,10 @@ GridView::GridView(QWidget *parent)
     connect(m_model.get(), &GridModel::summariesChanged, this, &GridView::queueAmountWidening);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, &GridView::queueAmountWidening);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, &GridView::layOutNewRows);
-    connect(m_model.get(), &QAbstractItemModel::dataChanged, this,
-        [this] { m_delegate->pictures.clear(); });
+    connect(m_model.get(), &QAbstractItemModel::dataChanged, this, [this] {
+        m_delegate->pictures.clear();
+        m_longestTexts.clear(); // an edited cell may now be the longest
+    });
     connect(m_model.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const QModelIndex current = m_view->currentIndex();
         m_savedGeneration = m_model->dataGeneration();
@@ -1106,8 +1108,10 @@ int GridView::wholeTextWidth(int column) const
         m_longestTexts.clear();
         m_longestTextsGeneration = m_model->dataGeneration();
     }
-    QString widest = m_longestTexts.value(column);
-    const int rows = m_longestTexts.contains(column) ? 0 : m_model->data().rowCount();
+    // By field, not by place: another set of columns may put another field at this index.
+    const QString key = col.field.isEmpty() ? u"#"_s + QString::number(column) : col.field;
+    QString widest = m_longestTexts.value(key);
+    const int rows = m_longestTexts.contains(key) ? 0 : m_model->data().rowCount();
     const bool date = [&] {
         const int field = m_model->data().columnIndex(col.field);
         return field >= 0 && m_model->data().fields().at(field).type == FieldType::DateTime;
@@ -1124,7 +1128,7 @@ int GridView::wholeTextWidth(int column) const
         if (c.isDigit())
             c = u'0';
     }
-    m_longestTexts.insert(column, widest);
+    m_longestTexts.insert(key, widest);
     return widthShowing(column, widest);
 }
 

@@ -209,7 +209,7 @@ private:
     bool m_wideningQueued = false;
     bool m_fitToContent = false;
     // The longest text of each column kept whole, for the rows of one data generation.
-    mutable QHash<int, QString> m_longestTexts;
+    mutable QHash<QString, QString> m_longestTexts; // by field (an unbound column by place)
     mutable int m_longestTextsGeneration = -1;
     bool m_footerWanted = false;
     QString m_elasticField;
