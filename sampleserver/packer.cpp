@@ -1,14 +1,9 @@
 #include "packer.h"
 
-#include "servicecommon.h"
-#include "sqlitedb.h"
 
-#include <QDateTime>
 #include <QtEndian>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -127,18 +122,6 @@ void text(Buffer &out, QByteArrayView utf8)
     out.append(utf8);
 }
 
-// Day numbers counted from 30 December 1899, as dates are stored.
-QByteArray dateText(double day)
-{
-    const QDateTime value = service::fromDayNumber(day);
-    const QDate date = value.date();
-    const QTime time = value.time();
-    char text[32];
-    const int length
-        = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(),
-            date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec());
-    return QByteArray(text, std::clamp(length, 0, int(sizeof text) - 1));
-}
 
 } // namespace
 
@@ -211,43 +194,5 @@ QByteArray Rows::finish()
     return m_rows->release(out.view());
 }
 
-QByteArray dataSetValue(Statement &query, const QList<Field> &fields, DataSetKind kind)
-{
-    Rows rows(fields, kind);
-    const int columns = int(fields.size());
-    while (query.step()) {
-        rows.startRow();
-        for (int c = 0; c < columns; ++c) {
-            if (query.isNull(c)) {
-                rows.null();
-                continue;
-            }
-            switch (fields[c].type) {
-            case FieldType::Integer:
-                rows.integer(qint32(query.int64(c)));
-                break;
-            case FieldType::Int64:
-                rows.integer(query.int64(c));
-                break;
-            case FieldType::Float:
-                rows.real(query.real(c));
-                break;
-            case FieldType::Boolean:
-                rows.boolean(query.int64(c) != 0);
-                break;
-            case FieldType::Text:
-                rows.text(query.utf8(c));
-                break;
-            case FieldType::DateTime:
-                rows.text(dateText(query.real(c)));
-                break;
-            case FieldType::Bytes:
-                rows.bytes(query.blob(c));
-                break;
-            }
-        }
-    }
-    return rows.finish();
-}
 
 } // namespace packer

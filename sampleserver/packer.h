@@ -1,7 +1,7 @@
 #pragma once
 
 // Writes the wire's CBOR for a data set straight from query rows: each cell goes from SQLite's
-// column into the reply's bytes by its column's type, with no QVariant or DataSet in between.
+// column into the reply's bytes, with no QVariant or DataSet in between.
 // The bytes are those the codec writes for the same rows (definite lengths, doubles for floats).
 
 #include "platform/dataset.h"
@@ -10,8 +10,6 @@
 #include <QList>
 
 #include <memory>
-
-class Statement;
 
 namespace packer {
 
@@ -41,8 +39,5 @@ private:
     std::unique_ptr<Buffer> m_rows;
     quint64 m_count = 0;
 };
-
-// Every row the statement still yields, its result columns read by `fields` in order.
-QByteArray dataSetValue(Statement &query, const QList<Field> &fields, DataSetKind kind);
 
 } // namespace packer

@@ -105,11 +105,6 @@ std::unique_ptr<Statement> SampleService::prepare(const Query &q)
     return query;
 }
 
-QByteArray SampleService::pack(const Query &q)
-{
-    const auto query = prepare(q);
-    return packer::dataSetValue(*query, fieldsOf(q.columns), q.kind);
-}
 
 DataSet SampleService::select(
     const QList<Column> &columns, const char *tail, const QVariantList &params, DataSetKind kind)

@@ -203,7 +203,6 @@ private:
     };
     std::unique_ptr<Statement> prepare(const Query &q);
     DataSet select(const Query &q);
-    QByteArray pack(const Query &q);
     // A stock list's statement and the account's own discount rate.
     struct StockQuery {
         QByteArray sql;
