@@ -369,8 +369,7 @@ private:
         }
     };
     struct Stamp {
-        int uses = 0;
-        QImage image;
+        QImage image; // null until the run comes a second time
         QPoint fromBaseline; // the image's top left relative to the run's baseline origin
     };
     bool drawStamped(const ShapedText &shaped, const FontEntry &font, const QPoint &baseline);

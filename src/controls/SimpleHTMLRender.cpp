@@ -449,7 +449,7 @@ bool SimpleCanvas::drawStamped(
     auto found = m_stamps.find(key);
     if (found == m_stamps.end()) {
         if (m_stamps.size() < kMaxStamps)
-            m_stamps.emplace(std::move(key), Stamp { .uses = 1, .image = {}, .fromBaseline = {} });
+            m_stamps.emplace(std::move(key), Stamp {});
         return false; // a run seen once is drawn as it is
     }
     Stamp &stamp = found->second;
@@ -466,7 +466,6 @@ bool SimpleCanvas::drawStamped(
         stamp.image = std::move(image);
         stamp.fromBaseline = QPoint(-margin, -margin - font.ascent);
     }
-    ++stamp.uses;
     m_painter->drawImage(baseline + stamp.fromBaseline, stamp.image);
     return true;
 }

@@ -297,7 +297,6 @@ void StockListPage::aramaBaslat()
         }
         // The rows' heights and the price column follow the new rows (and a size the window
         // took while the list was frozen).
-        m_stokDuzeniBekliyor = false;
         StokKolonlariniAyarla();
     };
     loader().start(std::move(job));
@@ -356,10 +355,9 @@ void StockListPage::cxGrid1DBTableView1DblClick()
 
 void StockListPage::cxGrid1Resize()
 {
+    // During a search the list is laid out when its rows come.
     if (m_arama.araedit->isEnabled())
         StokKolonlariniAyarla();
-    else
-        m_stokDuzeniBekliyor = true;
 }
 
 int StockListPage::fiyatBilgisiGenisligi() const

@@ -66,5 +66,4 @@ private:
     const std::unique_ptr<Ui::StockListPage> m_ui;
     BasketPage &m_sepet;
     AramaCubugu m_arama;
-    bool m_stokDuzeniBekliyor = false; // the window was resized during a search
 };
