@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-svg-dev libgl-dev
-  qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
+  qt6-webengine-dev
   qt6-image-formats-plugins qt6-translations-l10n
   nlohmann-json3-dev libxlsxwriter-dev libsqlite3-dev
   clang libclang-rt-14-dev
