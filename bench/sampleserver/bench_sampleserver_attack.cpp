@@ -6,6 +6,7 @@
 // gone. Both are set against the server's idle size plus its memory budget (256 MiB).
 
 #include "../../tests/support/loopbacksocket.h"
+#include "../support/rawsocket.h"
 #include "../support/serverlogin.h"
 #include "../support/serverprocess.h"
 
@@ -67,13 +68,8 @@ public:
     // does not take gives up after five seconds.
     void send(const QByteArray &bytes)
     {
-        for (qsizetype sent = 0; m_fd >= 0 && sent < bytes.size();) {
-            const ssize_t n
-                = ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += n;
-        }
+        if (m_fd >= 0)
+            bench::sendAll(m_fd, bytes.constData(), bytes.size());
     }
     // One whole frame's payload size, or -1 when none arrives within `timeout`.
     qint64 readFrame(std::chrono::milliseconds timeout)
@@ -82,26 +78,14 @@ public:
             static_cast<suseconds_t>(timeout.count() % 1000 * 1000) };
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         char header[4];
-        if (!readExactly(header, 4))
+        if (!bench::recvAll(m_fd, header, 4))
             return -1;
         const quint32 size = qFromBigEndian<quint32>(header);
         std::vector<char> payload(size);
-        return readExactly(payload.data(), size) ? qint64(size) : -1;
+        return bench::recvAll(m_fd, payload.data(), size) ? qint64(size) : -1;
     }
 
 private:
-    bool readExactly(char *to, size_t size)
-    {
-        while (size > 0) {
-            const ssize_t n = ::recv(m_fd, to, size, 0);
-            if (n <= 0)
-                return false;
-            to += n;
-            size -= size_t(n);
-        }
-        return true;
-    }
-
     int m_fd = -1;
 };
 

@@ -58,9 +58,42 @@ void pinTo(std::initializer_list<int> cores)
         std::fprintf(stderr, "cannot pin the clients\n");
 }
 
+// One call of the load's mix: call `i` of client `n`, the same over the wire and straight into
+// the dispatcher.
+struct MixCall {
+    QString method;
+    RpcKind result;
+    QList<RpcValue> params;
+};
+
+MixCall mixCall(int i, int n, const RpcValue &record, const RpcValue &account)
+{
+    static const QString words[] = { u"FREN"_s, u"YAG FILTRESI"_s, u"AMORTISOR"_s, u"BOSCH"_s };
+    switch (i % 6) {
+    case 0:
+        // Not BuyukGetir: the server holds an address to a few of those, as guesses at a
+        // machine.
+        return { u"TeslimVer"_s, RpcKind::Table, {} };
+    case 1:
+        return { u"StokAraGetir"_s, RpcKind::DataPacket,
+            { RpcValue::text(words[(i / 6 + n) % 4]), record } };
+    case 2:
+        return { u"SepetVer2"_s, RpcKind::DataPacket, { account } };
+    case 3:
+        return { u"OncekiSiparisler"_s, RpcKind::Table, { account } };
+    case 4:
+        return { u"KayanYaziGetir"_s, RpcKind::Text, {} };
+    default:
+        return { u"CariEkstreVer"_s, RpcKind::Table, { account } };
+    }
+}
+
 Figures run(quint16 port, qint64 pid, const TSonucBilgisi &login, int clients)
 {
     const double cpuBefore = bench::ServerProcess::cpuMs(pid);
+    const QByteArray json = QByteArray::fromStdString(recordjson::toJsonText(login));
+    const RpcValue record = RpcValue::record(json);
+    const RpcValue account = RpcValue::integer(login.CARINO());
     std::atomic<bool> stop { false };
     std::atomic<int> errors { 0 };
     std::mutex mutex;
@@ -77,36 +110,13 @@ Figures run(quint16 port, qint64 pid, const TSonucBilgisi &login, int clients)
                 c.setPort(QString::number(port));
                 c.setReadTimeout(std::chrono::seconds(60));
                 // The server process takes calls only from a connection that presents its login.
-                c.setHello(QByteArray::fromStdString(recordjson::toJsonText(login)));
+                c.setHello(json);
                 c.open();
-                TServerMethods1Client p(c);
-                const QString words[]
-                    = { u"FREN"_s, u"YAG FILTRESI"_s, u"AMORTISOR"_s, u"BOSCH"_s };
                 QElapsedTimer t;
                 for (int i = 0; !stop; ++i) {
                     t.restart();
-                    switch (i % 6) {
-                    case 0:
-                        // Not BuyukGetir: the server holds an address to a few of those, as
-                        // guesses at a machine.
-                        p.TeslimVer();
-                        break;
-                    case 1:
-                        p.StokAraGetir(words[(i / 6 + n) % 4], login);
-                        break;
-                    case 2:
-                        p.SepetVer2(login.CARINO());
-                        break;
-                    case 3:
-                        p.OncekiSiparisler(login.CARINO());
-                        break;
-                    case 4:
-                        p.KayanYaziGetir();
-                        break;
-                    case 5:
-                        p.CariEkstreVer(login.CARINO());
-                        break;
-                    }
+                    const MixCall m = mixCall(i, n, record, account);
+                    c.call(rpc::kCommandPrefix + m.method, m.params, m.result);
                     mine.push_back(t.nsecsElapsed() / 1e6);
                 }
             } catch (const std::exception &e) {
@@ -141,16 +151,15 @@ double direct(RpcDispatcher &dispatcher, const TSonucBilgisi &login, int threads
     const RpcValue record = RpcValue::record(json);
     const RpcValue account = RpcValue::integer(login.CARINO());
     // As the server process sees a call: from 127.0.0.1, on a connection that presented its login.
-    const auto call = [&json](const char *method, QList<RpcValue> params) {
+    const auto call = [&json](MixCall m) {
         RpcCall c;
-        c.method = QString::fromLatin1(method);
-        c.command = u"TServerMethods1."_s + c.method;
-        c.params = std::move(params);
+        c.method = std::move(m.method);
+        c.command = rpc::kCommandPrefix + c.method;
+        c.params = std::move(m.params);
         c.peer = QHostAddress::LocalHost;
         c.hello = json;
         return c;
     };
-    const QString words[] = { u"FREN"_s, u"YAG FILTRESI"_s, u"AMORTISOR"_s, u"BOSCH"_s };
     std::atomic<bool> stop { false };
     std::atomic<qint64> calls { 0 };
     std::vector<std::thread> running;
@@ -167,29 +176,8 @@ double direct(RpcDispatcher &dispatcher, const TSonucBilgisi &login, int threads
             }
             qint64 mine = 0;
             try {
-                for (int i = 0; !stop; ++i, ++mine) {
-                    switch (i % 6) {
-                    case 0:
-                        dispatcher.dispatch(call("TeslimVer", {}));
-                        break;
-                    case 1:
-                        dispatcher.dispatch(call(
-                            "StokAraGetir", { RpcValue::text(words[(i / 6 + n) % 4]), record }));
-                        break;
-                    case 2:
-                        dispatcher.dispatch(call("SepetVer2", { account }));
-                        break;
-                    case 3:
-                        dispatcher.dispatch(call("OncekiSiparisler", { account }));
-                        break;
-                    case 4:
-                        dispatcher.dispatch(call("KayanYaziGetir", {}));
-                        break;
-                    case 5:
-                        dispatcher.dispatch(call("CariEkstreVer", { account }));
-                        break;
-                    }
-                }
+                for (int i = 0; !stop; ++i, ++mine)
+                    dispatcher.dispatch(call(mixCall(i, n, record, account)));
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "%s\n", e.what());
             }
