@@ -1252,6 +1252,16 @@ Reply decodeReplyWithStreamReader(QByteArrayView payload)
     return readReply(d);
 }
 
+qint64 frameLength(const char *header)
+{
+    const quint32 length = qFromBigEndian<quint32>(header);
+    if (length == 0)
+        throw ProtocolError("wire: empty frame");
+    if (length > kFrameCap)
+        throw ProtocolError("wire: frame of " + std::to_string(length) + " bytes over the cap");
+    return length;
+}
+
 QByteArray frame(QByteArray payload)
 {
     if (payload.size() > kFrameCap)
@@ -1294,16 +1304,12 @@ QByteArray readFrame(QIODevice &device, std::chrono::milliseconds timeout)
 {
     char header[kFrameHeaderSize];
     readExactly(device, header, kFrameHeaderSize, timeout, false);
-    const quint32 length = qFromBigEndian<quint32>(header);
-    if (length == 0)
-        throw ProtocolError("wire: empty frame");
-    if (length > kFrameCap)
-        throw ProtocolError("wire: frame of " + std::to_string(length) + " bytes over the cap");
+    const qint64 length = frameLength(header);
     // Grows with the data that actually arrives, so a header alone cannot make us allocate much.
     QByteArray payload;
     constexpr qint64 kChunk = 1024 * 1024;
-    while (payload.size() < qint64(length)) {
-        const qint64 piece = std::min<qint64>(kChunk, qint64(length) - payload.size());
+    while (payload.size() < length) {
+        const qint64 piece = std::min<qint64>(kChunk, length - payload.size());
         const qsizetype at = payload.size();
         payload.resize(at + piece);
         readExactly(device, payload.data() + at, piece, timeout, true);

@@ -50,6 +50,10 @@ Reply decodeReply(QByteArrayView payload);
 // messages with the same values; tests and the fuzz target hold them to that.
 Reply decodeReplyWithStreamReader(QByteArrayView payload);
 
+// The payload length a frame's header announces. Throws ProtocolError for an empty frame or one
+// over the cap.
+qint64 frameLength(const char *header);
+
 // The payload with its 4-byte length in front, written into free space in front of the payload
 // when it has some. Throws ProtocolError when it exceeds the cap.
 QByteArray frame(QByteArray payload);

@@ -7,23 +7,40 @@
 
 #include <QEventLoop>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
-#include <QtEndian>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// On the UI thread a wait for the server spins a local event loop, so that the windows keep
-// painting (the widget layer holds the user's input off meanwhile); elsewhere it blocks.
-enum class Waited { Done, TimedOut, Ended };
-
 using Clock = std::chrono::steady_clock;
+
+// On the UI thread a reply that comes within a frame is waited for in a plain poll: most calls
+// answer in a fraction of it, a turn of the event loop would cost more than the call, and the
+// windows miss one frame at most. Longer waits spin a local event loop, so that the windows keep
+// painting (the widget layer holds the user's input off meanwhile); elsewhere the wait blocks.
+// A shorter bound would cost more, not less: a timeout that falls before the kernel's next tick
+// is programmed into the timer hardware and cancelled again on every call, which on a virtual
+// machine takes about as long as the call itself.
+constexpr std::chrono::milliseconds kQuickWait { 16 };
+// What one read takes while a reply's length is not yet known; a header alone cannot make us
+// allocate much.
+constexpr qint64 kSmallRead = 16 * 1024;
 
 std::chrono::milliseconds remaining(Clock::time_point deadline)
 {
@@ -31,53 +48,30 @@ std::chrono::milliseconds remaining(Clock::time_point deadline)
         std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
 }
 
-// Waits until `done` holds, checked again whenever the socket makes progress, but no longer than
-// `timeout` in all. Ended: the socket failed or was closed before `done` held.
-Waited waitInEventLoop(
-    QTcpSocket &socket, std::chrono::milliseconds timeout, const std::function<bool()> &done)
+// True when the socket became ready for `events` (or failed, which the next read or write then
+// reports) within `timeout`.
+bool pollFor(int socket, short events, std::chrono::milliseconds timeout)
 {
-    if (done())
-        return Waited::Done;
-    if (socket.state() == QAbstractSocket::UnconnectedState)
-        return Waited::Ended;
+    const auto until = Clock::now() + timeout;
+    for (;;) {
+        pollfd p { socket, events, 0 };
+        const int n = ::poll(&p, 1, int(remaining(until).count()));
+        if (n >= 0 || errno != EINTR)
+            return n > 0;
+    }
+}
+
+// Spins a local event loop on the UI thread until what `arm` connects to it ends the loop with a
+// code, or `timeout` passes (code 0).
+int waitInEventLoop(std::chrono::milliseconds timeout, const std::function<void(QEventLoop &)> &arm)
+{
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    Waited result = Waited::TimedOut;
-    const auto progress = [&] {
-        if (done()) {
-            result = Waited::Done;
-            loop.quit();
-        }
-    };
-    const auto ended = [&] {
-        result = done() ? Waited::Done : Waited::Ended;
-        loop.quit();
-    };
-    QObject::connect(&socket, &QIODevice::readyRead, &loop, progress);
-    QObject::connect(&socket, &QIODevice::bytesWritten, &loop, progress);
-    QObject::connect(&socket, &QAbstractSocket::connected, &loop, progress);
-    QObject::connect(&socket, &QAbstractSocket::disconnected, &loop, ended);
-    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, ended);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&loop] { loop.exit(0); });
+    arm(loop);
     timer.start(timeout);
-    loop.exec();
-    return result;
-}
-
-// True once a whole frame is buffered, or once its header shows a length the codec refuses (the
-// codec then reads it and says why).
-bool frameBuffered(QTcpSocket &socket)
-{
-    if (socket.bytesAvailable() < rpc::kFrameHeaderSize)
-        return false;
-    char header[rpc::kFrameHeaderSize];
-    if (socket.peek(header, sizeof header) != qint64(sizeof header))
-        return false;
-    const qint64 length = qFromBigEndian<quint32>(header);
-    if (length == 0 || length > rpc::kFrameCap)
-        return true;
-    return socket.bytesAvailable() >= rpc::kFrameHeaderSize + length;
+    return loop.exec();
 }
 
 QString connectFailureReason(
@@ -105,9 +99,8 @@ RpcConnection::RpcConnection() = default;
 
 RpcConnection::~RpcConnection()
 {
-    // A socket must die on its own thread; the owner ends the connection there (see class note).
-    if (m_socket && m_thread == QThread::currentThread())
-        m_socket->abort();
+    if (m_socket >= 0)
+        ::close(m_socket);
 }
 
 void RpcConnection::checkThread()
@@ -123,6 +116,7 @@ void RpcConnection::open()
     checkThread();
     if (isOpen())
         return;
+    close();
     bool ok = false;
     const uint port = m_port.trimmed().toUInt(&ok);
     if (!ok || port == 0 || port > 65535) {
@@ -131,32 +125,49 @@ void RpcConnection::open()
     }
     if (m_host.trimmed().isEmpty())
         throw ConnectionError(rpc::cannotConnectText({}, {}, u"sunucu adresi girilmemiş"_s));
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(m_host.trimmed(), static_cast<quint16>(port));
+    // Qt finds the host and connects; the calls then go over the descriptor alone.
+    QTcpSocket socket;
+    socket.connectToHost(m_host.trimmed(), static_cast<quint16>(port));
     bool connected = false;
     bool timedOut = false;
     if (seams::isUiThread()) {
         const seams::ServerWaitScope waiting;
-        const Waited waited = waitInEventLoop(*socket, m_connectTimeout,
-            [&socket] { return socket->state() == QAbstractSocket::ConnectedState; });
-        connected = waited == Waited::Done;
-        timedOut = waited == Waited::TimedOut;
+        const int outcome = waitInEventLoop(m_connectTimeout, [&socket](QEventLoop &loop) {
+            QObject::connect(
+                &socket, &QAbstractSocket::connected, &loop, [&loop] { loop.exit(1); });
+            QObject::connect(
+                &socket, &QAbstractSocket::disconnected, &loop, [&loop] { loop.exit(2); });
+            QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop,
+                [&loop](QAbstractSocket::SocketError) { loop.exit(2); });
+        });
+        connected = socket.state() == QAbstractSocket::ConnectedState;
+        timedOut = outcome == 0 && !connected;
     } else {
-        connected = socket->waitForConnected(int(m_connectTimeout.count()));
+        connected = socket.waitForConnected(int(m_connectTimeout.count()));
     }
     if (!connected) {
-        const QString why = connectFailureReason(*socket, timedOut, m_connectTimeout);
-        socket->abort();
+        const QString why = connectFailureReason(socket, timedOut, m_connectTimeout);
+        socket.abort();
         throw ConnectionError(rpc::cannotConnectText(m_host.trimmed(), m_port.trimmed(), why));
     }
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_socket = std::move(socket);
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // A descriptor of our own, so that the socket's buffering and its notifiers stay out of the
+    // calls; closing Qt's leaves the connection open on ours. It stays non-blocking.
+    const int descriptor = ::fcntl(int(socket.socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    const int error = errno;
+    socket.abort();
+    if (descriptor < 0) {
+        throw ConnectionError(rpc::cannotConnectText(
+            m_host.trimmed(), m_port.trimmed(), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    m_socket = descriptor;
+    m_inbox.clear();
     m_greeted = false;
 }
 
 void RpcConnection::close()
 {
-    if (!m_socket)
+    if (m_socket < 0)
         return;
     checkThread();
     if (m_inCall) {
@@ -165,14 +176,22 @@ void RpcConnection::close()
         qWarning("RpcConnection: close while a call waits for its reply is ignored");
         return;
     }
-    m_socket->abort();
-    m_socket.reset();
+    ::close(std::exchange(m_socket, -1));
+    m_inbox.clear();
     m_greeted = false;
 }
 
 bool RpcConnection::isOpen() const
 {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    if (m_socket < 0)
+        return false;
+    if (m_inCall)
+        return true;
+    // Between calls the server sends nothing: a socket with something to read has been closed by
+    // the server (its idle timeout, a restart) or broke the protocol, and the next call needs a
+    // fresh one.
+    pollfd p { m_socket, POLLIN | POLLRDHUP, 0 };
+    return ::poll(&p, 1, 0) == 0;
 }
 
 std::unique_ptr<RpcConnection> RpcConnection::clone() const
@@ -194,48 +213,100 @@ void RpcConnection::setHello(std::optional<QByteArray> record)
     m_greeted = false;
 }
 
+bool RpcConnection::await(short events, Clock::time_point deadline)
+{
+    if (!seams::isUiThread())
+        return pollFor(m_socket, events, remaining(deadline));
+    if (pollFor(m_socket, events, std::min(remaining(deadline), kQuickWait)))
+        return true;
+    return waitInEventLoop(remaining(deadline), [this, events](QEventLoop &loop) {
+        auto *notifier = new QSocketNotifier(
+            m_socket, events == POLLOUT ? QSocketNotifier::Write : QSocketNotifier::Read, &loop);
+        QObject::connect(notifier, &QSocketNotifier::activated, &loop, [&loop] { loop.exit(1); });
+    }) == 1;
+}
+
+void RpcConnection::send(const QByteArray &framed, Clock::time_point deadline)
+{
+    qsizetype sent = 0;
+    while (sent < framed.size()) {
+        const ssize_t n = ::send(m_socket, framed.constData() + sent, size_t(framed.size() - sent),
+            MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!await(POLLOUT, deadline))
+                throw ConnectionError(rpc::notSentText(m_readTimeout));
+        } else {
+            throw ConnectionError(rpc::writeFailedText());
+        }
+    }
+}
+
+bool RpcConnection::readSome()
+{
+    ssize_t n = 0;
+    if (m_inbox.size() < rpc::kFrameHeaderSize) {
+        char chunk[kSmallRead];
+        do
+            n = ::recv(m_socket, chunk, sizeof chunk, MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        if (n > 0)
+            m_inbox.append(chunk, n);
+    } else {
+        const qint64 whole = rpc::kFrameHeaderSize + rpc::frameLength(m_inbox.constData());
+        const qsizetype at = m_inbox.size();
+        // Grows with the bytes that arrive, at most doubling them, and never past the frame.
+        const qint64 room = std::min<qint64>(whole - at, std::max<qint64>(at, kSmallRead));
+        m_inbox.resize(at + room);
+        do
+            n = ::recv(m_socket, m_inbox.data() + at, size_t(room), MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        m_inbox.resize(at + std::max<ssize_t>(n, 0));
+    }
+    if (n > 0)
+        return true;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return false;
+    if (n == 0 || errno == ECONNRESET || errno == EPIPE)
+        throw ConnectionError(rpc::closedText(!m_inbox.isEmpty()));
+    throw ConnectionError(rpc::readFailedText());
+}
+
+QByteArray RpcConnection::receive(Clock::time_point deadline)
+{
+    for (;;) {
+        if (m_inbox.size() >= rpc::kFrameHeaderSize) {
+            const qint64 whole = rpc::kFrameHeaderSize + rpc::frameLength(m_inbox.constData());
+            if (m_inbox.size() >= whole) {
+                // The server answers one request at a time: anything behind the reply is out of
+                // step with our requests.
+                if (m_inbox.size() > whole)
+                    throw ProtocolError("wire: bytes behind the reply");
+                QByteArray payload = std::exchange(m_inbox, {});
+                payload.remove(0, rpc::kFrameHeaderSize);
+                return payload;
+            }
+        }
+        if (readSome())
+            continue;
+        if (!await(POLLIN, deadline))
+            throw ConnectionError(rpc::noAnswerText(m_readTimeout));
+    }
+}
+
 QByteArray RpcConnection::exchange(const QByteArray &framed)
 {
     // One deadline for the whole exchange: a server that sends a byte now and then cannot hold
     // the caller beyond it.
     const auto deadline = Clock::now() + m_readTimeout;
-    QTcpSocket &socket = *m_socket;
-    if (seams::isUiThread()) {
-        m_inCall = true;
-        const auto leave = qScopeGuard([this] { m_inCall = false; });
-        const seams::ServerWaitScope waiting;
-        if (socket.write(framed) != framed.size())
-            throw ConnectionError(rpc::writeFailedText());
-        // A request the kernel takes at once needs no turn of the event loop to be sent.
-        socket.flush();
-        switch (waitInEventLoop(
-            socket, remaining(deadline), [&socket] { return socket.bytesToWrite() == 0; })) {
-        case Waited::Done:
-            break;
-        case Waited::TimedOut:
-            throw ConnectionError(rpc::notSentText(m_readTimeout));
-        case Waited::Ended:
-            throw ConnectionError(rpc::writeFailedText());
-        }
-        if (waitInEventLoop(
-                socket, remaining(deadline), [&socket] { return frameBuffered(socket); })
-            == Waited::TimedOut)
-            throw ConnectionError(rpc::noAnswerText(m_readTimeout));
-    } else {
-        rpc::writeFrame(socket, framed, remaining(deadline));
-        while (!frameBuffered(socket)) {
-            const auto left = remaining(deadline);
-            if (left.count() == 0)
-                throw ConnectionError(rpc::noAnswerText(m_readTimeout));
-            // Fails at once when the socket has ended: the codec then says how.
-            if (!socket.waitForReadyRead(int(left.count()))
-                && socket.state() != QAbstractSocket::ConnectedState)
-                break;
-        }
-    }
-    // The reply is buffered whole here, or the socket has ended and the codec says so in its own
-    // words.
-    return rpc::readFrame(socket, remaining(deadline));
+    m_inCall = true;
+    const auto leave = qScopeGuard([this] { m_inCall = false; });
+    const seams::ServerWaitScope waiting;
+    send(framed, deadline);
+    return receive(deadline);
 }
 
 void RpcConnection::greet()

@@ -3,12 +3,13 @@
 // The client end of the remote-method wire: one TCP connection to the application server.
 //
 // Every call waits for its reply, bounded by the connect timeout and the read timeout, which
-// bounds the whole exchange from the request's first byte to the reply's last. On the UI thread the
-// wait spins a local event loop under a seams::ServerWaitScope, so the windows keep painting while
-// the user's input is held off; on other threads it blocks. A connection
-// belongs to the thread that made it (calls from another thread throw std::logic_error); background
-// work takes a clone(). After any transport or protocol failure the connection is closed, so a late
-// reply to a failed call is never read as the answer to the next one; the caller may open it again.
+// bounds the whole exchange from the request's first byte to the reply's last. On the UI thread a
+// wait longer than a frame (16 ms) spins a local event loop under a seams::ServerWaitScope, so the
+// windows keep painting while the user's input is held off; on other threads it blocks. A
+// connection belongs to the thread that made it (calls from another thread throw std::logic_error);
+// background work takes a clone(). After any transport or protocol failure the connection is
+// closed, so a late reply to a failed call is never read as the answer to the next one; the caller
+// may open it again.
 //
 // Once logged in, a connection carries the login record as its hello: it presents the record at
 // the start of the connection, before its first call (again after each reopening), and so do its
@@ -22,7 +23,6 @@
 #include <memory>
 #include <optional>
 
-class QTcpSocket;
 class QThread;
 
 class RpcConnection {
@@ -79,6 +79,13 @@ private:
     // Sends one frame and returns the payload of the frame that answers it, all within the read
     // timeout. Throws ConnectionError or ProtocolError; the caller closes.
     QByteArray exchange(const QByteArray &framed);
+    void send(const QByteArray &framed, std::chrono::steady_clock::time_point deadline);
+    QByteArray receive(std::chrono::steady_clock::time_point deadline);
+    // Takes what the socket holds now into m_inbox, at most the rest of the frame begun there.
+    // False when there is nothing yet; throws ConnectionError when the server ended or failed.
+    bool readSome();
+    // Waits until the socket is ready for `events` (poll flags) or the deadline passes.
+    bool await(short events, std::chrono::steady_clock::time_point deadline);
     // Presents the hello when this socket has not presented the current one.
     void greet();
     // Called inside a catch block: closes, then rethrows the exception being handled.
@@ -88,7 +95,8 @@ private:
     QString m_port = QStringLiteral("9090");
     std::chrono::milliseconds m_connectTimeout = kDefaultTimeout;
     std::chrono::milliseconds m_readTimeout = kDefaultTimeout;
-    std::unique_ptr<QTcpSocket> m_socket;
+    int m_socket = -1; // the connected socket's descriptor, ours alone
+    QByteArray m_inbox; // the reply being read
     QThread *m_thread = nullptr; // the owning thread, fixed at the first open
     quint64 m_nextId = 1;
     std::optional<QByteArray> m_hello;

@@ -7,21 +7,24 @@
 #include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
+#include <linux/futex.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <cerrno>
+#include <climits>
 
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -76,60 +79,27 @@ int openFilesLimit()
     return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
-// A descriptor of our own on a connection's socket. The I/O thread's socket may close its
-// descriptor at any moment (the peer went away) and the number may then be reused by another
-// connection; this one stays the same socket until it is closed here.
-class SocketHandle {
-public:
-    SocketHandle() = default;
-    explicit SocketHandle(qintptr socket)
-        : m_fd(socket >= 0 ? ::fcntl(int(socket), F_DUPFD_CLOEXEC, 0) : -1)
-    {
-    }
-    SocketHandle(SocketHandle &&other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    SocketHandle &operator=(SocketHandle &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
+// Sends what the kernel takes at once and leaves the rest in `bytes`; false when the connection
+// failed.
+bool sendWhatFits(int socket, QByteArray &bytes)
+{
+    qsizetype sent = 0;
+    bool ok = true;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(socket, bytes.constData() + sent, size_t(bytes.size() - sent),
+            MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            ok = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+            break;
         }
-        return *this;
     }
-    SocketHandle(const SocketHandle &) = delete;
-    SocketHandle &operator=(const SocketHandle &) = delete;
-    ~SocketHandle() { reset(); }
-
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(std::exchange(m_fd, -1));
-    }
-
-    // Sends what the kernel takes at once; the rest is left in `bytes`.
-    void sendWhatFits(QByteArray &bytes) const
-    {
-        if (m_fd < 0)
-            return;
-        qsizetype sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t n = ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent),
-                MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n > 0)
-                sent += n;
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                break; // full, or failed: the I/O thread's socket sends the rest or sees the error
-        }
-        bytes.remove(0, sent);
-    }
-
-private:
-    int m_fd = -1;
-};
+    bytes.remove(0, sent);
+    return ok;
+}
 
 // One request handed to a worker, with what the connection knows of its peer.
 struct Job {
@@ -138,9 +108,10 @@ struct Job {
     QHostAddress peer;
     std::optional<QByteArray> hello;
     // Lets the worker send the reply itself, sparing the I/O thread a wake-up and a turn of its
-    // loop per call. Taken only while the request runs, so the descriptors a connection needs
-    // stay one outside those few.
-    SocketHandle socket;
+    // loop per call. The descriptor stays open until the I/O thread has the request's result,
+    // even when it drops the connection meanwhile, so that its number is not reused under the
+    // worker.
+    int socket = -1;
 };
 
 // What a worker hands back to the I/O thread for one request.
@@ -188,9 +159,13 @@ public:
     };
 
     struct Connection {
-        QTcpSocket *socket = nullptr;
+        int socket = -1;
+        std::unique_ptr<QSocketNotifier> reader, writer;
         quint64 id = 0;
         QByteArray buffer; // bytes read and not yet used
+        QByteArray outbox; // the part of the reply the client has not taken yet
+        bool readable = false; // the socket had input the last time it was looked at
+        bool lent = false; // a worker has the request, and the descriptor (see Job::socket)
         enum class State { Idle, Reading, Busy, Writing } state = State::Idle;
         Clock::time_point deadline;
         bool closeAfterWrite = false;
@@ -230,14 +205,14 @@ public:
         m_acceptor.setEnabled(false);
         m_listener.close();
         m_sweep.stop();
-        // A socket deleted while connected reports its disconnection: cut it from this hub first,
-        // or the report would come back into the map being emptied.
-        auto open = std::move(m_byId);
-        m_byId.clear();
-        for (auto &entry : open) {
-            entry.second.socket->disconnect(this);
-            delete entry.second.socket;
+        for (auto &entry : m_byId) {
+            entry.second.reader.reset();
+            entry.second.writer.reset();
+            ::close(entry.second.socket);
         }
+        m_byId.clear();
+        for (const auto &entry : m_lent)
+            ::close(entry.second);
         m_count = 0;
     }
 
@@ -263,17 +238,15 @@ public:
     // goes out over `socket` as far as the kernel takes it at once. A reply sent whole that
     // nothing waits on is taken in when this thread next comes by (with the client's next
     // request, mostly) rather than with a wake-up of its own; the sweep takes in what is left.
-    void hand(quint64 id, const QHostAddress &peer, Outcome outcome, SocketHandle socket)
+    void hand(quint64 id, const QHostAddress &peer, Outcome outcome, int socket)
     {
         // Sent before the result is listed: a client that answers at once finds its connection
         // still busy, and input() marks it as waiting for this result, which the listing below
         // then sees and wakes this thread for. Outside the lock, so that workers sending large
         // replies at once do not wait for one another.
+        // A failure is this thread's to see when it writes the rest or reads the next request.
         if (!outcome.closeBefore && !outcome.closeAfter)
-            socket.sendWhatFits(outcome.bytes);
-        // Ours closed before this thread hears of it, so that a connection it drops closes at
-        // once.
-        socket.reset();
+            sendWhatFits(socket, outcome.bytes);
         bool wake = false;
         {
             std::lock_guard lock(m_doneMutex);
@@ -307,8 +280,8 @@ private:
             done.swap(m_done);
             m_collectQueued = false;
         }
-        for (const Done &d : done)
-            finish(d.id, d.peer, d.outcome);
+        for (Done &d : done)
+            finish(d.id, d.peer, std::move(d.outcome));
     }
 
     // Asks for the results of the workers at once while requests wait for one of them or for
@@ -330,8 +303,8 @@ private:
 
     // A busy connection has input waiting: its result is wanted at once. Taken in here when it
     // is in already (the usual case: the client answered the reply before this thread came by),
-    // which reads the input too.
-    void awaitResult(quint64 id)
+    // which reads the input too; true then.
+    bool awaitResult(quint64 id)
     {
         bool done = false;
         {
@@ -343,11 +316,17 @@ private:
         }
         if (done)
             collect();
+        return done;
     }
 
-    void finish(quint64 id, const QHostAddress &peer, const Outcome &outcome)
+    void finish(quint64 id, const QHostAddress &peer, Outcome outcome)
     {
         ++m_idleWorkers;
+        // A connection dropped while its request ran: the worker is done with its descriptor.
+        if (const auto lent = m_lent.find(id); lent != m_lent.end()) {
+            ::close(lent->second);
+            m_lent.erase(lent);
+        }
         if (const auto from = m_peers.find(peer); from != m_peers.end()) {
             --from->second.running;
             forgetIfUnused(peer);
@@ -359,6 +338,7 @@ private:
         }
         Connection &c = it->second;
         c.payload = 0;
+        c.lent = false;
         if (outcome.hello)
             c.hello = outcome.hello;
         if (outcome.closeBefore) {
@@ -369,13 +349,16 @@ private:
         c.closeAfterWrite = outcome.closeAfter;
         c.deadline = Clock::now() + m_timeouts().writeTimeout;
         // Empty when the worker sent the whole reply itself.
-        if (!outcome.bytes.isEmpty() && c.socket->write(outcome.bytes) != outcome.bytes.size()) {
+        c.outbox = std::move(outcome.bytes);
+        if (!sendWhatFits(c.socket, c.outbox)) {
             drop(id);
             return;
         }
         account(c);
-        if (c.socket->bytesToWrite() == 0)
+        if (c.outbox.isEmpty())
             written(id);
+        else
+            c.writer->setEnabled(true);
         pump();
     }
 
@@ -414,32 +397,28 @@ private:
                 forgetIfUnused(address);
                 continue;
             }
-            auto *socket = new QTcpSocket;
-            if (!socket->setSocketDescriptor(descriptor)) {
-                delete socket;
-                ::close(descriptor);
-                forgetIfUnused(address);
-                continue;
-            }
+            const int noDelay = 1;
+            ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
             ++peer.connections;
-            socket->setReadBufferSize(kSocketBuffer);
-            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             const quint64 id = m_nextId++;
             Connection &c = m_byId[id];
-            c.socket = socket;
+            c.socket = descriptor;
+            c.reader = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+            c.writer = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Write);
+            c.writer->setEnabled(false);
             c.id = id;
             c.peer = address;
             c.from = &peer;
             c.deadline = Clock::now() + m_timeouts().idleTimeout;
             ++m_count;
-            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, id] { input(id); });
+            QObject::connect(c.reader.get(), &QSocketNotifier::activated, this, [this, id] {
+                if (const auto it = m_byId.find(id); it != m_byId.end()) {
+                    it->second.readable = true;
+                    input(id);
+                }
+            });
             QObject::connect(
-                socket, &QTcpSocket::bytesWritten, this, [this, id](qint64) { progress(id); });
-            QObject::connect(socket, &QTcpSocket::disconnected, this, [this, id] { drop(id); });
-            QObject::connect(socket, &QTcpSocket::errorOccurred, this,
-                [this, id](QAbstractSocket::SocketError) { drop(id); });
-            if (socket->bytesAvailable() > 0)
-                input(id);
+                c.writer.get(), &QSocketNotifier::activated, this, [this, id] { progress(id); });
         }
     }
 
@@ -460,24 +439,63 @@ private:
         m_acceptor.setEnabled(true);
     }
 
+    // Reads from the socket until the buffer holds `want` bytes or the socket has nothing more
+    // now; false when the peer has gone or the socket failed.
+    static bool take(Connection &c, qint64 want)
+    {
+        while (c.buffer.size() < want) {
+            const qsizetype at = c.buffer.size();
+            c.buffer.resize(want);
+            const ssize_t n = ::recv(c.socket, c.buffer.data() + at, size_t(want - at), 0);
+            c.buffer.resize(at + std::max<ssize_t>(n, 0));
+            if (n > 0 && n < want - at) {
+                c.readable = false; // a short read emptied the socket
+                return true;
+            }
+            if (n > 0 || (n < 0 && errno == EINTR))
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                c.readable = false;
+                return true;
+            }
+            return false; // closed by the peer, or failed
+        }
+        return true;
+    }
+
     void input(quint64 id)
     {
         const auto it = m_byId.find(id);
         if (it == m_byId.end())
             return;
         Connection &c = it->second;
-        // One request at a time: what a client sends ahead waits until its reply is out.
+        // One request at a time: what a client sends ahead waits in the kernel until its reply is
+        // out, and the socket is not watched meanwhile.
         if (c.state == Connection::State::Busy) {
-            awaitResult(id);
+            if (awaitResult(id))
+                return;
+            // A peer that has gone is let go at once; a request sent ahead is watched for again
+            // once the result is in (see hand() and written()).
+            char next = 0;
+            const ssize_t n = ::recv(c.socket, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                drop(id);
+            else
+                c.reader->setEnabled(false);
             return;
         }
-        if (c.state == Connection::State::Writing)
+        if (c.state == Connection::State::Writing) {
+            c.reader->setEnabled(false);
             return;
-        // Until a request is admitted only its header is read; an admitted request is read whole.
-        if (c.reserved > 0)
-            c.buffer += c.socket->readAll();
-        else if (c.buffer.size() < rpc::kFrameHeaderSize)
-            c.buffer += c.socket->read(rpc::kFrameHeaderSize - c.buffer.size());
+        }
+        c.reader->setEnabled(true);
+        // Until a request is admitted the socket is read ahead by a bounded amount; an admitted
+        // request is read whole.
+        const qint64 ahead = c.reserved > 0 ? rpc::kFrameHeaderSize + c.reserved : kSocketBuffer;
+        if (c.readable && !take(c, ahead)) {
+            drop(id);
+            return;
+        }
         account(c);
         if (c.buffer.isEmpty())
             return;
@@ -493,6 +511,7 @@ private:
             drop(id);
             return;
         }
+        const qint64 whole = rpc::kFrameHeaderSize + qint64(length);
         if (c.reserved == 0) {
             // A request is admitted when its whole length fits the memory budget and its
             // address's budget (or nothing else is held there); otherwise it waits, its bytes in
@@ -503,18 +522,28 @@ private:
             const Peer &peer = *c.from;
             if ((m_held > c.held && m_held + qint64(length) > limits.memoryBudget)
                 || (peer.held > c.held && peer.held + qint64(length) > limits.addressBudget)) {
+                c.reader->setEnabled(false);
                 m_starved = true;
                 noteOthersWait();
                 return;
             }
             c.reserved = length;
             account(c);
-            c.buffer += c.socket->readAll();
+            if (c.readable && !take(c, whole)) {
+                drop(id);
+                return;
+            }
         }
-        if (c.buffer.size() < rpc::kFrameHeaderSize + qint64(length))
+        if (c.buffer.size() < whole)
             return;
-        QByteArray payload = c.buffer.mid(rpc::kFrameHeaderSize, length);
-        c.buffer.remove(0, rpc::kFrameHeaderSize + length);
+        QByteArray payload;
+        if (c.buffer.size() == whole) {
+            payload = std::exchange(c.buffer, {});
+            payload.remove(0, rpc::kFrameHeaderSize);
+        } else {
+            payload = c.buffer.mid(rpc::kFrameHeaderSize, length);
+            c.buffer.remove(0, whole);
+        }
         c.reserved = 0;
         c.state = Connection::State::Busy;
         c.deadline = Clock::time_point::max();
@@ -523,13 +552,13 @@ private:
         Peer &peer = *c.from;
         peer.queued += c.payload;
         m_queued += c.payload;
-        peer.waiting.push_back(Job { id, std::move(payload), c.peer, c.hello, {} });
+        peer.waiting.push_back(Job { id, std::move(payload), c.peer, c.hello, -1 });
         if (!peer.inTurn) {
             peer.inTurn = true;
             m_turns.push_back(c.peer);
         }
         // What the client sent ahead is read once the reply is out: its result is wanted then.
-        if (!c.buffer.isEmpty() || c.socket->bytesAvailable() > 0)
+        if (!c.buffer.isEmpty() || c.readable)
             awaitResult(id);
         pump();
     }
@@ -569,10 +598,12 @@ private:
                     m_queued -= job.payload.size();
                     ++peer.running;
                     --m_idleWorkers;
-                    // Nothing of this connection is in its socket's write buffer while its
-                    // request runs, so the reply may go ahead of that buffer.
-                    if (const auto c = m_byId.find(job.connectionId); c != m_byId.end())
-                        job.socket = SocketHandle(c->second.socket->socketDescriptor());
+                    // Nothing of this connection waits in its outbox while its request runs, so
+                    // the reply may go ahead of it.
+                    if (const auto c = m_byId.find(job.connectionId); c != m_byId.end()) {
+                        c->second.lent = true;
+                        job.socket = c->second.socket;
+                    }
                     m_submit(std::move(job));
                     started = true;
                 }
@@ -596,12 +627,25 @@ private:
     void progress(quint64 id)
     {
         const auto it = m_byId.find(id);
-        if (it == m_byId.end() || it->second.state != Connection::State::Writing)
+        if (it == m_byId.end())
             return;
-        it->second.deadline = Clock::now() + m_timeouts().writeTimeout;
-        account(it->second);
-        if (it->second.socket->bytesToWrite() == 0)
+        Connection &c = it->second;
+        if (c.state != Connection::State::Writing) {
+            c.writer->setEnabled(false);
+            return;
+        }
+        const qsizetype before = c.outbox.size();
+        if (!sendWhatFits(c.socket, c.outbox)) {
+            drop(id);
+            return;
+        }
+        if (c.outbox.size() < before)
+            c.deadline = Clock::now() + m_timeouts().writeTimeout;
+        account(c);
+        if (c.outbox.isEmpty()) {
+            c.writer->setEnabled(false);
             written(id);
+        }
     }
 
     void written(quint64 id)
@@ -614,8 +658,10 @@ private:
         c.state = Connection::State::Idle;
         c.deadline = Clock::now() + m_timeouts().idleTimeout;
         account(c);
-        if (!c.buffer.isEmpty() || c.socket->bytesAvailable() > 0)
+        if (!c.buffer.isEmpty() || c.readable)
             input(id);
+        else
+            c.reader->setEnabled(true);
     }
 
     void drop(quint64 id)
@@ -623,11 +669,11 @@ private:
         const auto it = m_byId.find(id);
         if (it == m_byId.end())
             return;
-        QTcpSocket *socket = it->second.socket;
-        const QHostAddress address = it->second.peer;
-        Peer &peer = *it->second.from;
-        m_held -= it->second.held;
-        peer.held -= it->second.held;
+        Connection &c = it->second;
+        const QHostAddress address = c.peer;
+        Peer &peer = *c.from;
+        m_held -= c.held;
+        peer.held -= c.held;
         --peer.connections;
         // A request of this connection still waiting for a worker goes with it, and so does the
         // mark that input waits for its result: no worker will ever hand that result in.
@@ -641,11 +687,17 @@ private:
                 break;
             }
         }
+        c.reader.reset();
+        c.writer.reset();
+        if (c.lent) {
+            // The peer learns at once; the number stays taken until the worker is done with it.
+            ::shutdown(c.socket, SHUT_RDWR);
+            m_lent.emplace(id, c.socket);
+        } else {
+            ::close(c.socket);
+        }
         m_byId.erase(it);
         forgetIfUnused(address);
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
         --m_count;
         // A descriptor came free: accepting may go on at once.
         resumeAccepting();
@@ -657,8 +709,7 @@ private:
     void account(Connection &c)
     {
         const qint64 now = std::max(c.buffer.size(), c.reserved + rpc::kFrameHeaderSize) + c.payload
-            + (c.state == Connection::State::Writing ? c.socket->bytesToWrite() : 0)
-            + (c.hello ? c.hello->size() : 0);
+            + c.outbox.size() + (c.hello ? c.hello->size() : 0);
         const bool freed = now < c.held;
         m_held += now - c.held;
         c.from->held += now - c.held;
@@ -687,7 +738,7 @@ private:
             std::vector<quint64> waiting;
             for (const auto &[id, c] : m_byId) {
                 if ((c.state == Connection::State::Idle || c.state == Connection::State::Reading)
-                    && (!c.buffer.isEmpty() || c.socket->bytesAvailable() > 0))
+                    && (!c.buffer.isEmpty() || c.readable || !c.reader->isEnabled()))
                     waiting.push_back(id);
             }
             for (quint64 id : waiting)
@@ -736,6 +787,8 @@ private:
     std::mutex m_doneMutex;
     std::vector<Done> m_done;
     std::vector<quint64> m_behind; // busy connections whose input waits for their result
+    // The descriptors of connections dropped while a worker had them, by connection.
+    std::unordered_map<quint64, int> m_lent;
     bool m_othersWait = false;
     bool m_collectQueued = false;
 };
@@ -746,10 +799,70 @@ struct RpcServer::Engine {
     QEventLoop *loop = nullptr; // the event loop of `io`
 
     std::mutex mutex;
-    std::condition_variable wake;
     std::deque<Job> jobs;
     bool stopping = false;
     std::vector<std::thread> workers;
+
+    // Idle workers sleep on a futex word of their own rather than on a condition variable: a
+    // worker woken from a condition variable takes the queue's lock back in a way that costs
+    // every hand-off a further system call when it lets go of it.
+    int sleeping = 0; // under `mutex`
+    std::atomic<quint32> signal { 0 }; // changed under `mutex` to wake sleepers
+
+    void post(Job job)
+    {
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+            wake = sleeping > 0;
+            if (wake)
+                ++signal;
+        }
+        if (wake)
+            futexWake(1);
+    }
+
+    // The next request, or none once the server stops.
+    std::optional<Job> next()
+    {
+        std::unique_lock lock(mutex);
+        while (!stopping && jobs.empty()) {
+            const quint32 seen = signal.load();
+            ++sleeping;
+            lock.unlock();
+            futexWait(seen);
+            lock.lock();
+            --sleeping;
+        }
+        if (stopping)
+            return std::nullopt;
+        Job job = std::move(jobs.front());
+        jobs.pop_front();
+        return job;
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            jobs.clear();
+            ++signal;
+        }
+        futexWake(INT_MAX);
+    }
+
+private:
+    quint32 *word() { return reinterpret_cast<quint32 *>(&signal); }
+    void futexWait(quint32 seen)
+    {
+        ::syscall(SYS_futex, word(), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    }
+    void futexWake(int count)
+    {
+        ::syscall(SYS_futex, word(), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+    }
 };
 
 namespace {
@@ -925,13 +1038,7 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
     raiseOpenFilesLimit();
     auto engine = std::make_unique<Engine>();
     Engine *e = engine.get();
-    const auto submit = [e](Job job) {
-        {
-            std::lock_guard lock(e->mutex);
-            e->jobs.push_back(std::move(job));
-        }
-        e->wake.notify_one();
-    };
+    const auto submit = [e](Job job) { e->post(std::move(job)); };
     const int cap = connectionCap();
     int workers = m_workers.load();
     if (workers <= 0)
@@ -963,16 +1070,8 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
 
     for (int i = 0; i < workers; ++i) {
         engine->workers.emplace_back([this, e] {
-            for (;;) {
-                Job job;
-                {
-                    std::unique_lock lock(e->mutex);
-                    e->wake.wait(lock, [e] { return e->stopping || !e->jobs.empty(); });
-                    if (e->stopping)
-                        return;
-                    job = std::move(e->jobs.front());
-                    e->jobs.pop_front();
-                }
+            while (std::optional<Job> next = e->next()) {
+                Job &job = *next;
                 const QHostAddress peer = job.peer;
                 Outcome outcome = answer(m_dispatcher, job);
                 Hub *hub = nullptr;
@@ -985,7 +1084,7 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                 // The hub lives until every worker has ended (see close()): handing the result
                 // over needs no lock of the queue, which the other workers take their next
                 // request from meanwhile.
-                hub->hand(job.connectionId, peer, std::move(outcome), std::move(job.socket));
+                hub->hand(job.connectionId, peer, std::move(outcome), job.socket);
             }
         });
     }
@@ -999,12 +1098,7 @@ void RpcServer::close()
 {
     if (!m_engine)
         return;
-    {
-        std::lock_guard lock(m_engine->mutex);
-        m_engine->stopping = true;
-        m_engine->jobs.clear();
-    }
-    m_engine->wake.notify_all();
+    m_engine->stop();
     // A running dispatch finishes first; its reply is not sent.
     for (std::thread &t : m_engine->workers)
         t.join();
