@@ -14,12 +14,15 @@
 #include <linux/futex.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 
 #include <cerrno>
 #include <climits>
@@ -46,6 +49,12 @@ constexpr int kReservedDescriptors = 64;
 constexpr qint64 kSocketBuffer = 16 * 1024;
 // After the process ran out of descriptors, accepting resumes after this pause.
 constexpr int kAcceptPauseMs = 100;
+// How long a worker stays with a connection whose reply it sent, for the client's next request
+// (see RpcServer::Engine::linger()). A wait shorter than the kernel's tick would cost a timer
+// programmed into the hardware on every call, which on a virtual machine is as dear as the call.
+constexpr int kLingerMs = 20;
+// The most a staying worker reads: one small request. A larger one is the hub's to admit.
+constexpr qint64 kLingerRead = 16 * 1024;
 // Connections taken in one go before the event loop serves the others.
 constexpr int kAcceptBatch = 256;
 
@@ -69,6 +78,17 @@ bool acceptCanRetry(int error)
     default:
         return false;
     }
+}
+
+// The cores this process may run on (a server started under taskset gets fewer than the machine
+// has); more workers than twice those only take turns on them.
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 int openFilesLimit()
@@ -112,6 +132,9 @@ struct Job {
     // even when it drops the connection meanwhile, so that its number is not reused under the
     // worker.
     int socket = -1;
+    // Nothing of the connection's input is read ahead in the hub: the worker may stay with the
+    // connection for its next request (see RpcServer::Engine::linger()).
+    bool mayLinger = false;
 };
 
 // What a worker hands back to the I/O thread for one request.
@@ -120,6 +143,10 @@ struct Outcome {
     bool closeBefore = false; // close without writing anything
     bool closeAfter = false; // close once the bytes are written
     std::optional<QByteArray> hello; // a hello taken: the connection's record from now on
+    // The worker stayed with the connection after its reply and served what came next itself;
+    // `input` is what it read and left for the hub.
+    bool lingered = false;
+    QByteArray input;
 };
 
 // The address a connection counts under: an IPv4 peer reached through an IPv6 socket is the same
@@ -178,9 +205,10 @@ public:
     };
 
     using Submit = std::function<void(Job job)>;
+    using Kick = std::function<void()>;
 
     Hub(std::atomic<int> &count, std::atomic<quint64> &refused, std::atomic<qint64> &peak,
-        std::atomic<quint64> &nextId, int cap, int workers, Submit submit,
+        std::atomic<quint64> &nextId, int cap, int workers, Submit submit, Kick kick,
         std::function<RpcServerLimits()> timeouts)
         : m_count(count)
         , m_refused(refused)
@@ -190,6 +218,7 @@ public:
         , m_workers(workers)
         , m_idleWorkers(workers)
         , m_submit(std::move(submit))
+        , m_kick(std::move(kick))
         , m_timeouts(std::move(timeouts))
     {
         // A burst of connections must not overflow the kernel's queue, or a normal client's
@@ -234,6 +263,9 @@ public:
     quint16 port() const { return m_listener.serverPort(); }
     QString errorString() const { return m_listener.errorString(); }
 
+    // Requests wait for a worker or for memory; any thread.
+    bool othersWait() const { return m_othersWaitNow.load(); }
+
     // A worker's result for a connection (which may have closed meanwhile); any thread. The reply
     // goes out over `socket` as far as the kernel takes it at once. A reply sent whole that
     // nothing waits on is taken in when this thread next comes by (with the client's next
@@ -254,8 +286,8 @@ public:
             const bool awaited = behind != m_behind.end();
             if (awaited)
                 m_behind.erase(behind);
-            const bool quiet
-                = outcome.bytes.isEmpty() && !outcome.closeBefore && !outcome.closeAfter;
+            const bool quiet = outcome.bytes.isEmpty() && !outcome.closeBefore
+                && !outcome.closeAfter && !outcome.lingered;
             m_done.push_back(Done { id, peer, std::move(outcome) });
             if ((!quiet || awaited || m_othersWait) && !m_collectQueued)
                 wake = m_collectQueued = true;
@@ -289,6 +321,10 @@ private:
     void noteOthersWait()
     {
         const bool waiting = m_starved || !m_turns.empty();
+        m_othersWaitNow = waiting;
+        // Workers staying with their connections go back to the queue.
+        if (waiting)
+            m_kick();
         bool wake = false;
         {
             std::lock_guard lock(m_doneMutex);
@@ -341,6 +377,11 @@ private:
         c.lent = false;
         if (outcome.hello)
             c.hello = outcome.hello;
+        if (outcome.lingered) {
+            // The socket is not read while a worker has it, so this is the start of its input.
+            c.buffer = std::move(outcome.input);
+            c.readable = true;
+        }
         if (outcome.closeBefore) {
             drop(id);
             return;
@@ -603,6 +644,7 @@ private:
                     if (const auto c = m_byId.find(job.connectionId); c != m_byId.end()) {
                         c->second.lent = true;
                         job.socket = c->second.socket;
+                        job.mayLinger = c->second.buffer.isEmpty();
                     }
                     m_submit(std::move(job));
                     started = true;
@@ -782,7 +824,9 @@ private:
     bool m_starved = false; // a request waits for memory
     bool m_resumeQueued = false;
     Submit m_submit;
+    Kick m_kick;
     std::function<RpcServerLimits()> m_timeouts;
+    std::atomic<bool> m_othersWaitNow { false }; // see noteOthersWait()
     // Between the workers and this thread (see hand()).
     std::mutex m_doneMutex;
     std::vector<Done> m_done;
@@ -851,9 +895,65 @@ struct RpcServer::Engine {
             ++signal;
         }
         futexWake(INT_MAX);
+        halting = true;
+        kickLingerers();
+    }
+
+    // After a reply went out whole, its worker stays with the connection for a moment: a client
+    // that calls again at once (a page loading its parts, a batch) is then served without a turn
+    // of the I/O thread, and a call costs two wake-ups instead of three. True when the client's
+    // next request came, whole and alone, within that moment and nothing else waits for a worker;
+    // `input` then holds it framed. Otherwise `input` holds whatever was read, for the hub, which
+    // judges it. The hub ends the moment early when other requests come to wait (kick()).
+    bool linger(const Hub &owner, int socket, int kick, QByteArray &input, qint64 maxRequest)
+    {
+        input.clear();
+        if (kick < 0)
+            return false;
+        {
+            std::lock_guard lock(lingerMutex);
+            lingering.push_back(kick);
+        }
+        const auto leave = qScopeGuard([this, kick] {
+            {
+                std::lock_guard lock(lingerMutex);
+                std::erase(lingering, kick);
+            }
+            eventfd_t kicks = 0;
+            ::eventfd_read(kick, &kicks);
+        });
+        if (halting || owner.othersWait())
+            return false;
+        pollfd p[2] { { socket, POLLIN, 0 }, { kick, POLLIN, 0 } };
+        int n = 0;
+        do
+            n = ::poll(p, 2, kLingerMs);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0 || p[0].revents == 0 || p[1].revents != 0)
+            return false;
+        input.resize(kLingerRead);
+        const ssize_t got = ::recv(socket, input.data(), size_t(input.size()), MSG_DONTWAIT);
+        input.resize(std::max<ssize_t>(got, 0));
+        if (got < rpc::kFrameHeaderSize)
+            return false;
+        const qint64 length = qFromBigEndian<quint32>(input.constData());
+        return length > 0 && length <= maxRequest && got == rpc::kFrameHeaderSize + length
+            && !owner.othersWait();
+    }
+
+    // Ends every worker's stay with its connection.
+    void kickLingerers()
+    {
+        std::lock_guard lock(lingerMutex);
+        for (const int kick : lingering)
+            ::eventfd_write(kick, 1);
     }
 
 private:
+    std::atomic<bool> halting { false };
+    std::mutex lingerMutex;
+    std::vector<int> lingering; // the kick descriptors of the workers in linger()
+
     quint32 *word() { return reinterpret_cast<quint32 *>(&signal); }
     void futexWait(quint32 seen)
     {
@@ -898,7 +998,7 @@ Outcome answer(RpcDispatcher &dispatcher, Job &job)
     call.params = std::move(request.params);
     call.connectionId = job.connectionId;
     call.peer = job.peer;
-    call.hello = std::move(job.hello);
+    call.hello = job.hello;
 
     rpc::Reply reply;
     reply.id = request.id;
@@ -1042,12 +1142,13 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
     const int cap = connectionCap();
     int workers = m_workers.load();
     if (workers <= 0)
-        workers = std::max(8, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+        workers = std::max(8, 2 * usableCores());
     std::promise<std::pair<quint16, QString>> bound;
     auto result = bound.get_future();
     engine->io.reset(QThread::create([this, e, address, port, cap, workers, submit, &bound] {
-        auto hub = std::make_unique<Hub>(m_connections, m_refused, m_peakHeld, m_nextConnectionId,
-            cap, workers, submit, [this] { return limits(); });
+        auto hub = std::make_unique<Hub>(
+            m_connections, m_refused, m_peakHeld, m_nextConnectionId, cap, workers, submit,
+            [e] { e->kickLingerers(); }, [this] { return limits(); });
         if (!hub->listen(address, port)) {
             bound.set_value({ 0, hub->errorString() });
             return;
@@ -1070,21 +1171,47 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
 
     for (int i = 0; i < workers; ++i) {
         engine->workers.emplace_back([this, e] {
+            // Ends this worker's stay with a connection (see Engine::linger()); without one the
+            // worker never stays.
+            const int kick = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            const auto closeKick = qScopeGuard([kick] {
+                if (kick >= 0)
+                    ::close(kick);
+            });
             while (std::optional<Job> next = e->next()) {
                 Job &job = *next;
-                const QHostAddress peer = job.peer;
-                Outcome outcome = answer(m_dispatcher, job);
-                Hub *hub = nullptr;
-                {
-                    std::lock_guard lock(e->mutex);
-                    if (e->stopping || !e->hub)
-                        return;
-                    hub = e->hub;
+                std::optional<QByteArray> helloTaken; // the last hello taken while staying
+                for (;;) {
+                    Outcome outcome = answer(m_dispatcher, job);
+                    Hub *hub = nullptr;
+                    {
+                        std::lock_guard lock(e->mutex);
+                        if (e->stopping || !e->hub)
+                            return;
+                        hub = e->hub;
+                    }
+                    if (outcome.hello) {
+                        helloTaken = outcome.hello;
+                        job.hello = outcome.hello;
+                    }
+                    if (job.mayLinger && !outcome.closeBefore && !outcome.closeAfter
+                        && sendWhatFits(job.socket, outcome.bytes) && outcome.bytes.isEmpty()) {
+                        QByteArray input;
+                        if (e->linger(*hub, job.socket, kick, input, m_maxRequest.load())) {
+                            job.payload = std::move(input);
+                            job.payload.remove(0, rpc::kFrameHeaderSize);
+                            continue;
+                        }
+                        outcome.lingered = true;
+                        outcome.input = std::move(input);
+                    }
+                    outcome.hello = helloTaken;
+                    // The hub lives until every worker has ended (see close()): handing the
+                    // result over needs no lock of the queue, which the other workers take their
+                    // next request from meanwhile.
+                    hub->hand(job.connectionId, job.peer, std::move(outcome), job.socket);
+                    break;
                 }
-                // The hub lives until every worker has ended (see close()): handing the result
-                // over needs no lock of the queue, which the other workers take their next
-                // request from meanwhile.
-                hub->hand(job.connectionId, peer, std::move(outcome), job.socket);
             }
         });
     }

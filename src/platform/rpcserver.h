@@ -6,11 +6,13 @@
 //
 // One I/O thread owns every socket and assembles frames without blocking; a fixed pool of workers
 // decodes the requests, runs the dispatcher and encodes the replies, so the dispatcher is called
-// concurrently from several threads and must be safe for that. Nothing a peer does can exhaust
-// the server or stall the other peers: connections above the cap, or above the cap of their
-// address, are closed as soon as they are accepted, an address's requests and unsent replies are
-// held to its own share of memory and wait their turn with the other addresses', an idle
-// connection is closed after the idle timeout, a request must arrive whole within the frame
+// concurrently from several threads and must be safe for that. A worker sends its reply itself
+// and, when the reply went out whole and no other request waits, stays with the connection for a
+// moment: a client that calls again at once is served without a turn of the I/O thread. Nothing a
+// peer does can exhaust the server or stall the other peers: connections above the cap, or above
+// the cap of their address, are closed as soon as they are accepted, an address's requests and
+// unsent replies are held to its own share of memory and wait their turn with the other addresses',
+// an idle connection is closed after the idle timeout, a request must arrive whole within the frame
 // deadline (a trickle of bytes does not keep it alive), and when the process runs out of file
 // descriptors accepting pauses for a moment instead of spinning. A request the server cannot
 // decode closes that connection without an answer.
@@ -69,7 +71,7 @@ struct RpcServerLimits {
     // Connections from one address at once; more from it are accepted and closed at once. Clients
     // behind one address translator share an address: such a deployment raises it.
     int maxConnectionsPerAddress = 128;
-    // Calls run at once; 0 takes twice the number of cores, at least 8.
+    // Calls run at once; 0 takes twice the number of cores the process may run on, at least 8.
     int workers = 0;
     // Calls one address runs at once; 0 takes half the workers, at least 1.
     int runningPerAddress = 0;

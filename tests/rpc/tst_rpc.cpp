@@ -179,6 +179,8 @@ private Q_SLOTS:
     void wholeReplyDeadline_data();
     void wholeReplyDeadline();
     void helloTravelsWithEveryConnection();
+    void helloTakenDuringAWorkersStay_data();
+    void helloTakenDuringAWorkersStay();
     void helloRefusedByTheTransport();
     void timeoutsInSeconds_data();
     void timeoutsInSeconds();
@@ -567,17 +569,23 @@ void TestRpc::requestsSentAheadAreAnsweredInTurn()
     QTcpSocket raw;
     raw.connectToHost(QHostAddress::LocalHost, s.server.port());
     QVERIFY(raw.waitForConnected(5000));
-    QByteArray ahead;
-    for (quint64 id = 1; id <= 3; ++id) {
-        ahead += rpc::frame(rpc::encodeRequest(
-            rpc::Request { id, u"TServerMethods1.X"_s, { RpcValue::integer(qint64(id) * 10) } }));
-    }
-    raw.write(ahead);
-    for (quint64 id = 1; id <= 3; ++id) {
-        const rpc::Reply reply = rpc::decodeReply(rpc::readFrame(raw, std::chrono::seconds(5)));
-        QCOMPARE(reply.id, id);
-        QCOMPARE(reply.result.toInteger(), qint64(id) * 20);
-    }
+    const auto sendAheadAndRead = [&raw](quint64 first, quint64 last) {
+        QByteArray ahead;
+        for (quint64 id = first; id <= last; ++id) {
+            ahead += rpc::frame(rpc::encodeRequest(rpc::Request {
+                id, u"TServerMethods1.X"_s, { RpcValue::integer(qint64(id) * 10) } }));
+        }
+        raw.write(ahead);
+        for (quint64 id = first; id <= last; ++id) {
+            const rpc::Reply reply = rpc::decodeReply(rpc::readFrame(raw, std::chrono::seconds(5)));
+            QCOMPARE(reply.id, id);
+            QCOMPARE(reply.result.toInteger(), qint64(id) * 20);
+        }
+    };
+    sendAheadAndRead(1, 3);
+    // Two more at once, straight after a reply: they reach the worker that stays with the
+    // connection for its next request, which leaves them to the I/O thread.
+    sendAheadAndRead(4, 5);
 }
 
 void TestRpc::outPlaceholdersAreFilled()
@@ -830,6 +838,36 @@ void TestRpc::helloTravelsWithEveryConnection()
     plain->setHello(other);
     call(*plain);
     QCOMPARE(s.dispatcher.lastCall().hello, other);
+}
+
+// A worker stays with a connection after its reply for the client's next request; what the
+// connection took meanwhile (a hello) is still its own when the I/O thread has it again, and a
+// peer that goes during the stay is let go.
+void TestRpc::helloTakenDuringAWorkersStay_data()
+{
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("straight on") << 0;
+    QTest::newRow("after the stay") << 200;
+}
+
+void TestRpc::helloTakenDuringAWorkersStay()
+{
+    QFETCH(int, pauseMs);
+    ScriptedServer s;
+    const QByteArray record = R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{}})";
+    const auto call = [](RpcConnection &c) { c.call(u"TServerMethods1.X"_s, {}, RpcKind::None); };
+    auto connection = s.openConnection();
+    call(*connection);
+    connection->setHello(record);
+    call(*connection);
+    QTest::qWait(pauseMs);
+    call(*connection);
+    QCOMPARE(s.dispatcher.calls().size(), qsizetype(3));
+    QCOMPARE(s.dispatcher.calls().at(1).hello, record);
+    QCOMPARE(s.dispatcher.calls().at(2).hello, record);
+    QCOMPARE(s.server.connectionCount(), 1);
+    connection->close();
+    QTRY_COMPARE(s.server.connectionCount(), 0);
 }
 
 // The transport refuses a hello it will not hold; the call fails with the server's Turkish text
