@@ -49,9 +49,10 @@ constexpr int kReservedDescriptors = 64;
 constexpr qint64 kSocketBuffer = 16 * 1024;
 // After the process ran out of descriptors, accepting resumes after this pause.
 constexpr int kAcceptPauseMs = 100;
-// How long a worker stays with a connection whose reply it sent, for the client's next request
-// (see RpcServer::Engine::linger()). A wait shorter than the kernel's tick would cost a timer
-// programmed into the hardware on every call, which on a virtual machine is as dear as the call.
+// How long a worker stays with a connection after its call without progress: for the client to
+// take more of the reply or to send its next request (see RpcServer::Engine::Stay). A wait shorter
+// than the kernel's tick would cost a timer programmed into the hardware on every call, which on a
+// virtual machine is as dear as the call.
 constexpr int kLingerMs = 20;
 // The most a staying worker reads: one small request. A larger one is the hub's to admit.
 constexpr qint64 kLingerRead = 16 * 1024;
@@ -133,7 +134,7 @@ struct Job {
     // worker.
     int socket = -1;
     // Nothing of the connection's input is read ahead in the hub: the worker may stay with the
-    // connection for its next request (see RpcServer::Engine::linger()).
+    // connection for its next request (see RpcServer::Engine::Stay).
     bool mayLinger = false;
 };
 
@@ -899,47 +900,82 @@ struct RpcServer::Engine {
         kickLingerers();
     }
 
-    // After a reply went out whole, its worker stays with the connection for a moment: a client
-    // that calls again at once (a page loading its parts, a batch) is then served without a turn
-    // of the I/O thread, and a call costs two wake-ups instead of three. True when the client's
-    // next request came, whole and alone, within that moment and nothing else waits for a worker;
-    // `input` then holds it framed. Otherwise `input` holds whatever was read, for the hub, which
-    // judges it. The hub ends the moment early when other requests come to wait (kick()).
-    bool linger(const Hub &owner, int socket, int kick, QByteArray &input, qint64 maxRequest)
-    {
-        input.clear();
-        if (kick < 0)
-            return false;
+    // After a call its worker stays with the connection for a moment: while the client takes the
+    // reply, the worker sends the rest as room comes free, and once the reply is out it waits for
+    // the client's next request and serves it, whole and alone, straight away. A client that
+    // takes its replies and calls again at once (a page loading its parts, a batch) is then
+    // served without a turn of the I/O thread: two wake-ups a call instead of three, and none
+    // per piece of a large reply. A stay ends when the moment passes without progress, when
+    // other requests come to wait for a worker or for memory (the hub kicks it), or when the
+    // server stops; the connection then goes back to the hub with whatever is left.
+    class Stay {
+    public:
+        Stay(Engine &engine, const Hub &hub, int kick)
+            : m_engine(engine)
+            , m_hub(hub)
+            , m_kick(kick)
         {
-            std::lock_guard lock(lingerMutex);
-            lingering.push_back(kick);
+            std::lock_guard lock(m_engine.lingerMutex);
+            m_engine.lingering.push_back(m_kick);
         }
-        const auto leave = qScopeGuard([this, kick] {
+        ~Stay()
+        {
             {
-                std::lock_guard lock(lingerMutex);
-                std::erase(lingering, kick);
+                std::lock_guard lock(m_engine.lingerMutex);
+                std::erase(m_engine.lingering, m_kick);
             }
             eventfd_t kicks = 0;
-            ::eventfd_read(kick, &kicks);
-        });
-        if (halting || owner.othersWait())
-            return false;
-        pollfd p[2] { { socket, POLLIN, 0 }, { kick, POLLIN, 0 } };
-        int n = 0;
-        do
-            n = ::poll(p, 2, kLingerMs);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0 || p[0].revents == 0 || p[1].revents != 0)
-            return false;
-        input.resize(kLingerRead);
-        const ssize_t got = ::recv(socket, input.data(), size_t(input.size()), MSG_DONTWAIT);
-        input.resize(std::max<ssize_t>(got, 0));
-        if (got < rpc::kFrameHeaderSize)
-            return false;
-        const qint64 length = qFromBigEndian<quint32>(input.constData());
-        return length > 0 && length <= maxRequest && got == rpc::kFrameHeaderSize + length
-            && !owner.othersWait();
-    }
+            ::eventfd_read(m_kick, &kicks);
+        }
+        Stay(const Stay &) = delete;
+        Stay &operator=(const Stay &) = delete;
+
+        // Waits until the socket is ready for `events`; false when the stay ends first.
+        bool wait(int socket, short events) const
+        {
+            if (m_engine.halting || m_hub.othersWait())
+                return false;
+            pollfd p[2] { { socket, events, 0 }, { m_kick, POLLIN, 0 } };
+            int n = 0;
+            do
+                n = ::poll(p, 2, kLingerMs);
+            while (n < 0 && errno == EINTR);
+            return n > 0 && p[0].revents != 0 && p[1].revents == 0;
+        }
+
+        // Sends the reply as the client takes it; true once all of it is out.
+        bool send(int socket, QByteArray &bytes) const
+        {
+            while (sendWhatFits(socket, bytes) && !bytes.isEmpty()) {
+                if (!wait(socket, POLLOUT))
+                    return false;
+            }
+            return bytes.isEmpty();
+        }
+
+        // True when the client's next request came within the moment, whole and alone, and no
+        // other request waits: `input` then holds it framed. Otherwise `input` holds whatever
+        // was read, for the hub, which judges it.
+        bool next(int socket, QByteArray &input, qint64 maxRequest) const
+        {
+            input.clear();
+            if (!wait(socket, POLLIN))
+                return false;
+            input.resize(kLingerRead);
+            const ssize_t got = ::recv(socket, input.data(), size_t(input.size()), MSG_DONTWAIT);
+            input.resize(std::max<ssize_t>(got, 0));
+            if (got < rpc::kFrameHeaderSize)
+                return false;
+            const qint64 length = qFromBigEndian<quint32>(input.constData());
+            return length > 0 && length <= maxRequest && got == rpc::kFrameHeaderSize + length
+                && !m_hub.othersWait();
+        }
+
+    private:
+        Engine &m_engine;
+        const Hub &m_hub;
+        int m_kick;
+    };
 
     // Ends every worker's stay with its connection.
     void kickLingerers()
@@ -952,7 +988,7 @@ struct RpcServer::Engine {
 private:
     std::atomic<bool> halting { false };
     std::mutex lingerMutex;
-    std::vector<int> lingering; // the kick descriptors of the workers in linger()
+    std::vector<int> lingering; // the kick descriptors of the workers staying (see Stay)
 
     quint32 *word() { return reinterpret_cast<quint32 *>(&signal); }
     void futexWait(quint32 seen)
@@ -1171,8 +1207,8 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
 
     for (int i = 0; i < workers; ++i) {
         engine->workers.emplace_back([this, e] {
-            // Ends this worker's stay with a connection (see Engine::linger()); without one the
-            // worker never stays.
+            // Ends this worker's stay with a connection (see Engine::Stay); without one the worker
+            // never stays.
             const int kick = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             const auto closeKick = qScopeGuard([kick] {
                 if (kick >= 0)
@@ -1194,16 +1230,18 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                         helloTaken = outcome.hello;
                         job.hello = outcome.hello;
                     }
-                    if (job.mayLinger && !outcome.closeBefore && !outcome.closeAfter
-                        && sendWhatFits(job.socket, outcome.bytes) && outcome.bytes.isEmpty()) {
-                        QByteArray input;
-                        if (e->linger(*hub, job.socket, kick, input, m_maxRequest.load())) {
-                            job.payload = std::move(input);
-                            job.payload.remove(0, rpc::kFrameHeaderSize);
-                            continue;
+                    if (job.mayLinger && kick >= 0 && !outcome.closeBefore && !outcome.closeAfter) {
+                        const Engine::Stay stay(*e, *hub, kick);
+                        if (stay.send(job.socket, outcome.bytes)) {
+                            QByteArray input;
+                            if (stay.next(job.socket, input, m_maxRequest.load())) {
+                                job.payload = std::move(input);
+                                job.payload.remove(0, rpc::kFrameHeaderSize);
+                                continue;
+                            }
+                            outcome.lingered = true;
+                            outcome.input = std::move(input);
                         }
-                        outcome.lingered = true;
-                        outcome.input = std::move(input);
                     }
                     outcome.hello = helloTaken;
                     // The hub lives until every worker has ended (see close()): handing the
