@@ -14,6 +14,7 @@
 #include <linux/futex.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -26,8 +27,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -188,7 +191,8 @@ public:
 
     struct Connection {
         int socket = -1;
-        std::unique_ptr<QSocketNotifier> reader, writer;
+        bool reading = true; // watched for input (see watch())
+        bool writing = false; // watched for room to write
         quint64 id = 0;
         QByteArray buffer; // bytes read and not yet used
         QByteArray outbox; // the part of the reply the client has not taken yet
@@ -228,6 +232,7 @@ public:
         QObject::connect(
             &m_acceptor, &QSocketNotifier::activated, this, [this] { takeConnections(); });
         QObject::connect(&m_sweep, &QTimer::timeout, this, [this] { sweep(); });
+        QObject::connect(&m_events, &QSocketNotifier::activated, this, [this] { events(); });
     }
 
     ~Hub() override
@@ -235,21 +240,23 @@ public:
         m_acceptor.setEnabled(false);
         m_listener.close();
         m_sweep.stop();
-        for (auto &entry : m_byId) {
-            entry.second.reader.reset();
-            entry.second.writer.reset();
+        m_events.setEnabled(false);
+        for (auto &entry : m_byId)
             ::close(entry.second.socket);
-        }
         m_byId.clear();
         for (const auto &entry : m_lent)
             ::close(entry.second);
+        if (m_epoll >= 0)
+            ::close(m_epoll);
         m_count = 0;
     }
 
     bool listen(const QHostAddress &address, quint16 port)
     {
-        if (!m_listener.listen(address, port))
+        if (m_epoll < 0 || !m_listener.listen(address, port))
             return false;
+        m_events.setSocket(m_epoll);
+        m_events.setEnabled(true);
         // The listener only binds and listens; connections are accepted here. QTcpServer keeps
         // the first error its socket engine ever saw: once an accept ran dry (EAGAIN, a temporary
         // error), a later EMFILE also reads as temporary, so it neither pauses nor reports, and
@@ -262,7 +269,11 @@ public:
         return true;
     }
     quint16 port() const { return m_listener.serverPort(); }
-    QString errorString() const { return m_listener.errorString(); }
+    QString errorString() const
+    {
+        return m_epoll < 0 ? QString::fromLocal8Bit(std::strerror(m_epollError))
+                           : m_listener.errorString();
+    }
 
     // Requests wait for a worker or for memory; any thread.
     bool othersWait() const { return m_othersWaitNow.load(); }
@@ -400,7 +411,7 @@ private:
         if (c.outbox.isEmpty())
             written(id);
         else
-            c.writer->setEnabled(true);
+            watch(c, c.reading, true);
         pump();
     }
 
@@ -445,22 +456,58 @@ private:
             const quint64 id = m_nextId++;
             Connection &c = m_byId[id];
             c.socket = descriptor;
-            c.reader = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
-            c.writer = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Write);
-            c.writer->setEnabled(false);
             c.id = id;
             c.peer = address;
             c.from = &peer;
             c.deadline = Clock::now() + m_timeouts().idleTimeout;
             ++m_count;
-            QObject::connect(c.reader.get(), &QSocketNotifier::activated, this, [this, id] {
-                if (const auto it = m_byId.find(id); it != m_byId.end()) {
-                    it->second.readable = true;
-                    input(id);
-                }
-            });
-            QObject::connect(
-                c.writer.get(), &QSocketNotifier::activated, this, [this, id] { progress(id); });
+            epoll_event watched { EPOLLIN | EPOLLRDHUP, {} };
+            watched.data.u64 = id;
+            if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, descriptor, &watched) != 0)
+                drop(id);
+        }
+    }
+
+    // What the connection is watched for. The connections' sockets are watched through one epoll
+    // set, so that a turn of the event loop costs the same with ten connections as with ten
+    // thousand.
+    void watch(Connection &c, bool reading, bool writing)
+    {
+        if (c.reading == reading && c.writing == writing)
+            return;
+        c.reading = reading;
+        c.writing = writing;
+        epoll_event watched { (reading ? EPOLLIN | EPOLLRDHUP : 0u) | (writing ? EPOLLOUT : 0u),
+            {} };
+        watched.data.u64 = c.id;
+        ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, c.socket, &watched);
+    }
+
+    void events()
+    {
+        std::array<epoll_event, 256> ready;
+        const int n = ::epoll_wait(m_epoll, ready.data(), int(ready.size()), 0);
+        for (int i = 0; i < n; ++i) {
+            const quint64 id = ready[size_t(i)].data.u64;
+            const quint32 what = ready[size_t(i)].events;
+            // An event before this one in the batch may have dropped the connection.
+            auto it = m_byId.find(id);
+            if (it == m_byId.end())
+                continue;
+            if (what & EPOLLOUT) {
+                progress(id);
+                it = m_byId.find(id);
+                if (it == m_byId.end())
+                    continue;
+            }
+            // A failed socket, or one shut both ways, can carry no reply: it is reported also when
+            // not watched, and goes.
+            if (what & (EPOLLERR | EPOLLHUP)) {
+                drop(id);
+            } else if (it->second.reading && (what & (EPOLLIN | EPOLLRDHUP))) {
+                it->second.readable = true;
+                input(id);
+            }
         }
     }
 
@@ -523,14 +570,14 @@ private:
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
                 drop(id);
             else
-                c.reader->setEnabled(false);
+                watch(c, false, c.writing);
             return;
         }
         if (c.state == Connection::State::Writing) {
-            c.reader->setEnabled(false);
+            watch(c, false, c.writing);
             return;
         }
-        c.reader->setEnabled(true);
+        watch(c, true, c.writing);
         // Until a request is admitted the socket is read ahead by a bounded amount; an admitted
         // request is read whole.
         const qint64 ahead = c.reserved > 0 ? rpc::kFrameHeaderSize + c.reserved : kSocketBuffer;
@@ -564,7 +611,7 @@ private:
             const Peer &peer = *c.from;
             if ((m_held > c.held && m_held + qint64(length) > limits.memoryBudget)
                 || (peer.held > c.held && peer.held + qint64(length) > limits.addressBudget)) {
-                c.reader->setEnabled(false);
+                watch(c, false, c.writing);
                 m_starved = true;
                 noteOthersWait();
                 return;
@@ -674,7 +721,7 @@ private:
             return;
         Connection &c = it->second;
         if (c.state != Connection::State::Writing) {
-            c.writer->setEnabled(false);
+            watch(c, c.reading, false);
             return;
         }
         const qsizetype before = c.outbox.size();
@@ -686,7 +733,7 @@ private:
             c.deadline = Clock::now() + m_timeouts().writeTimeout;
         account(c);
         if (c.outbox.isEmpty()) {
-            c.writer->setEnabled(false);
+            watch(c, c.reading, false);
             written(id);
         }
     }
@@ -704,7 +751,7 @@ private:
         if (!c.buffer.isEmpty() || c.readable)
             input(id);
         else
-            c.reader->setEnabled(true);
+            watch(c, true, c.writing);
     }
 
     void drop(quint64 id)
@@ -730,8 +777,7 @@ private:
                 break;
             }
         }
-        c.reader.reset();
-        c.writer.reset();
+        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, c.socket, nullptr);
         if (c.lent) {
             // The peer learns at once; the number stays taken until the worker is done with it.
             ::shutdown(c.socket, SHUT_RDWR);
@@ -781,7 +827,7 @@ private:
             std::vector<quint64> waiting;
             for (const auto &[id, c] : m_byId) {
                 if ((c.state == Connection::State::Idle || c.state == Connection::State::Reading)
-                    && (!c.buffer.isEmpty() || c.readable || !c.reader->isEnabled()))
+                    && (!c.buffer.isEmpty() || c.readable || !c.reading))
                     waiting.push_back(id);
             }
             for (quint64 id : waiting)
@@ -807,6 +853,9 @@ private:
 
     QTcpServer m_listener; // binds and listens only; see listen()
     QSocketNotifier m_acceptor { QSocketNotifier::Read }; // the listening socket is readable
+    int m_epoll = ::epoll_create1(EPOLL_CLOEXEC); // the connections' sockets (see watch())
+    int m_epollError = m_epoll < 0 ? errno : 0;
+    QSocketNotifier m_events { QSocketNotifier::Read }; // `m_epoll` has events
     QTimer m_sweep;
     std::unordered_map<quint64, Connection> m_byId;
     std::unordered_map<QHostAddress, Peer, AddressHash> m_peers;
