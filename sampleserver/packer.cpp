@@ -1,5 +1,6 @@
 #include "packer.h"
 
+#include "platform/rpcserver.h"
 
 #include <QtEndian>
 
@@ -16,8 +17,10 @@ namespace packer {
 class Buffer {
 public:
     // `room`: bytes kept free in front of the contents, for a head written once they are whole.
-    Buffer(qsizetype capacity, qsizetype room = 0)
-        : m_room(room)
+    // `memory`: an empty array whose allocation is used first.
+    Buffer(qsizetype capacity, qsizetype room = 0, QByteArray memory = {})
+        : m_bytes(std::move(memory))
+        , m_room(room)
         , m_used(room)
     {
         m_bytes.resize(std::max(capacity, room));
@@ -122,7 +125,6 @@ void text(Buffer &out, QByteArrayView utf8)
     out.append(utf8);
 }
 
-
 } // namespace
 
 Rows::Rows(const QList<Field> &fields, DataSetKind kind)
@@ -132,7 +134,8 @@ Rows::Rows(const QList<Field> &fields, DataSetKind kind)
     // unmapped for each (the server maps large blocks on their own). Doubling from here costs a
     // large list little, the larger steps being remapped rather than copied. The room in front
     // takes the columns' head and, after it, the reply's and the frame's.
-    , m_rows(std::make_unique<Buffer>(64 * 1024, 64 * fields.size() + 320))
+    , m_rows(std::make_unique<Buffer>(
+          64 * 1024, 64 * fields.size() + 320, RpcServer::takeSpareReply()))
 {
 }
 
@@ -193,6 +196,5 @@ QByteArray Rows::finish()
     head(out, Array, m_count);
     return m_rows->release(out.view());
 }
-
 
 } // namespace packer

@@ -163,6 +163,9 @@ QHostAddress peerOf(const sockaddr *from)
     return isIPv4 ? QHostAddress(ipv4) : address;
 }
 
+// See RpcServer::takeSpareReply().
+thread_local QByteArray t_spareReply;
+
 struct AddressHash {
     std::size_t operator()(const QHostAddress &address) const { return qHash(address); }
 };
@@ -1209,6 +1212,11 @@ int RpcServer::raiseOpenFilesLimit()
     return openFilesLimit();
 }
 
+QByteArray RpcServer::takeSpareReply()
+{
+    return std::exchange(t_spareReply, QByteArray());
+}
+
 bool RpcServer::isListening() const
 {
     return m_engine != nullptr;
@@ -1282,6 +1290,7 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                     if (job.mayLinger && kick >= 0 && !outcome.closeBefore && !outcome.closeAfter) {
                         const Engine::Stay stay(*e, *hub, kick);
                         if (stay.send(job.socket, outcome.bytes)) {
+                            t_spareReply = std::move(outcome.bytes);
                             QByteArray input;
                             if (stay.next(job.socket, input, m_maxRequest.load())) {
                                 job.payload = std::move(input);
@@ -1292,6 +1301,8 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                             outcome.input = std::move(input);
                         }
                     }
+                    // Kept for the calls of a stay only: an idle worker holds no reply's memory.
+                    t_spareReply = QByteArray();
                     outcome.hello = helloTaken;
                     // The hub lives until every worker has ended (see close()): handing the
                     // result over needs no lock of the queue, which the other workers take their

@@ -131,6 +131,12 @@ public:
     // Raises the soft open-files limit to the hard one; the number of descriptors then allowed.
     static int raiseOpenFilesLimit();
 
+    // The memory of this worker's last reply, empty, while the worker stays with its connection:
+    // a dispatcher that builds a large reply starts from it, so that a client's back-to-back large
+    // replies reuse pages the process has rather than fault in fresh ones. An empty array outside
+    // a stay and on any other thread; taking it leaves none.
+    static QByteArray takeSpareReply();
+
 private:
     struct Engine;
     RpcDispatcher &m_dispatcher;

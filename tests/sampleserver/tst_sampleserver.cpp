@@ -848,9 +848,12 @@ void TestSampleServer::fullDataSearchAndDeterministicSeed()
     QVERIFY(!proxy.StokAraGetir(u"silecek"_s, m_context.customer).isEmpty());
     // Every matching row comes back: the empty search lists the whole stock.
     QCOMPARE(proxy.StokAraGetir(u""_s, m_context.customer).rowCount(), 20000);
-    // The rows packed for the wire are those of the service's data set.
+    // The rows packed for the wire are those of the service's data set, also when they are packed
+    // in the memory of the reply before (the worker stays with a client that calls straight on).
     QCOMPARE(proxy.StokAraGetir(u"fren"_s, m_context.customer),
         m_server->service().StokAraGetir(u"fren"_s, m_context.customer));
+    QCOMPARE(proxy.StokAraGetir(u"filtre"_s, m_context.customer),
+        m_server->service().StokAraGetir(u"filtre"_s, m_context.customer));
     QVERIFY(proxy.StokAraGetir(u"YOKBÖYLEBİRPARÇA"_s, m_context.customer).isEmpty());
     const DataSet barcode
         = proxy.StokAraGetir(found.value(0, u"BARKOD").toString(), m_context.customer);
