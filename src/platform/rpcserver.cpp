@@ -48,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 // Descriptors kept free for the database, the log and the portal when the connection cap is
 // fitted to the open-files limit.
 constexpr int kReservedDescriptors = 64;
-// How much a connection's socket reads ahead of the request being assembled.
+// How much of a connection's input the I/O thread reads ahead of a request it has not admitted yet.
 constexpr qint64 kSocketBuffer = 16 * 1024;
 // After the process ran out of descriptors, accepting resumes after this pause.
 constexpr int kAcceptPauseMs = 100;
