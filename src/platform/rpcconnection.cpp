@@ -4,6 +4,7 @@
 #include "platform/rpchello.h"
 #include "platform/rpctexts.h"
 #include "platform/seams.h"
+#include "platform/socketio.h"
 
 #include <QEventLoop>
 #include <QScopeGuard>
@@ -229,19 +230,16 @@ bool RpcConnection::await(short events, Clock::time_point deadline)
 void RpcConnection::send(const QByteArray &framed, Clock::time_point deadline)
 {
     qsizetype sent = 0;
-    while (sent < framed.size()) {
-        const ssize_t n = ::send(m_socket, framed.constData() + sent, size_t(framed.size() - sent),
-            MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!await(POLLOUT, deadline))
-                throw ConnectionError(rpc::notSentText(m_readTimeout));
-        } else {
+    for (;;) {
+        const qsizetype n
+            = socketio::sendNow(m_socket, framed.constData() + sent, framed.size() - sent);
+        if (n < 0)
             throw ConnectionError(rpc::writeFailedText());
-        }
+        sent += n;
+        if (sent == framed.size())
+            return;
+        if (!await(POLLOUT, deadline))
+            throw ConnectionError(rpc::notSentText(m_readTimeout));
     }
 }
 

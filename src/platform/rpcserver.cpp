@@ -2,6 +2,7 @@
 
 #include "platform/rpcerrors.h"
 #include "platform/rpchello.h"
+#include "platform/socketio.h"
 
 #include <QEventLoop>
 #include <QScopeGuard>
@@ -56,9 +57,9 @@ constexpr int kAcceptPauseMs = 100;
 // take more of the reply or to send its next request (see RpcServer::Engine::Stay). A wait shorter
 // than the kernel's tick would cost a timer programmed into the hardware on every call, which on a
 // virtual machine is as dear as the call.
-constexpr int kLingerMs = 20;
+constexpr int kStayMs = 20;
 // The most a staying worker reads: one small request. A larger one is the hub's to admit.
-constexpr qint64 kLingerRead = 16 * 1024;
+constexpr qint64 kStayRead = 16 * 1024;
 // Connections taken in one go before the event loop serves the others.
 constexpr int kAcceptBatch = 256;
 
@@ -107,22 +108,11 @@ int openFilesLimit()
 // failed.
 bool sendWhatFits(int socket, QByteArray &bytes)
 {
-    qsizetype sent = 0;
-    bool ok = true;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(socket, bytes.constData() + sent, size_t(bytes.size() - sent),
-            MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            ok = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-            break;
-        }
-    }
+    const qsizetype sent = socketio::sendNow(socket, bytes.constData(), bytes.size());
+    if (sent < 0)
+        return false;
     bytes.remove(0, sent);
-    return ok;
+    return true;
 }
 
 // One request handed to a worker, with what the connection knows of its peer.
@@ -138,7 +128,7 @@ struct Job {
     int socket = -1;
     // Nothing of the connection's input is read ahead in the hub: the worker may stay with the
     // connection for its next request (see RpcServer::Engine::Stay).
-    bool mayLinger = false;
+    bool mayStay = false;
 };
 
 // What a worker hands back to the I/O thread for one request.
@@ -149,7 +139,7 @@ struct Outcome {
     std::optional<QByteArray> hello; // a hello taken: the connection's record from now on
     // The worker stayed with the connection after its reply and served what came next itself;
     // `input` is what it read and left for the hub.
-    bool lingered = false;
+    bool stayed = false;
     QByteArray input;
 };
 
@@ -279,7 +269,7 @@ public:
     }
 
     // Requests wait for a worker or for memory; any thread.
-    bool othersWait() const { return m_othersWaitNow.load(); }
+    bool othersWait() const { return m_othersWait.load(); }
 
     // A worker's result for a connection (which may have closed meanwhile); any thread. The reply
     // goes out over `socket` as far as the kernel takes it at once. A reply sent whole that
@@ -302,7 +292,7 @@ public:
             if (awaited)
                 m_behind.erase(behind);
             const bool quiet = outcome.bytes.isEmpty() && !outcome.closeBefore
-                && !outcome.closeAfter && !outcome.lingered;
+                && !outcome.closeAfter && !outcome.stayed;
             m_done.push_back(Done { id, peer, std::move(outcome) });
             if ((!quiet || awaited || m_othersWait) && !m_collectQueued)
                 wake = m_collectQueued = true;
@@ -336,10 +326,6 @@ private:
     void noteOthersWait()
     {
         const bool waiting = m_starved || !m_turns.empty();
-        m_othersWaitNow = waiting;
-        // Workers staying with their connections go back to the queue.
-        if (waiting)
-            m_kick();
         bool wake = false;
         {
             std::lock_guard lock(m_doneMutex);
@@ -347,6 +333,9 @@ private:
             if (waiting && !m_done.empty() && !m_collectQueued)
                 wake = m_collectQueued = true;
         }
+        // Workers staying with their connections go back to the queue.
+        if (waiting)
+            m_kick();
         if (wake)
             QMetaObject::invokeMethod(
                 this, [this] { collect(); }, Qt::QueuedConnection);
@@ -392,7 +381,7 @@ private:
         c.lent = false;
         if (outcome.hello)
             c.hello = outcome.hello;
-        if (outcome.lingered) {
+        if (outcome.stayed) {
             // The socket is not read while a worker has it, so this is the start of its input.
             c.buffer = std::move(outcome.input);
             c.readable = true;
@@ -695,7 +684,7 @@ private:
                     if (const auto c = m_byId.find(job.connectionId); c != m_byId.end()) {
                         c->second.lent = true;
                         job.socket = c->second.socket;
-                        job.mayLinger = c->second.buffer.isEmpty();
+                        job.mayStay = c->second.buffer.isEmpty();
                     }
                     m_submit(std::move(job));
                     started = true;
@@ -879,14 +868,13 @@ private:
     Submit m_submit;
     Kick m_kick;
     std::function<RpcServerLimits()> m_timeouts;
-    std::atomic<bool> m_othersWaitNow { false }; // see noteOthersWait()
     // Between the workers and this thread (see hand()).
     std::mutex m_doneMutex;
     std::vector<Done> m_done;
     std::vector<quint64> m_behind; // busy connections whose input waits for their result
     // The descriptors of connections dropped while a worker had them, by connection.
     std::unordered_map<quint64, int> m_lent;
-    bool m_othersWait = false;
+    std::atomic<bool> m_othersWait { false }; // set under m_doneMutex (see noteOthersWait())
     bool m_collectQueued = false;
 };
 
@@ -949,7 +937,7 @@ struct RpcServer::Engine {
         }
         futexWake(INT_MAX);
         halting = true;
-        kickLingerers();
+        endStays();
     }
 
     // After a call its worker stays with the connection for a moment: while the client takes the
@@ -967,14 +955,14 @@ struct RpcServer::Engine {
             , m_hub(hub)
             , m_kick(kick)
         {
-            std::lock_guard lock(m_engine.lingerMutex);
-            m_engine.lingering.push_back(m_kick);
+            std::lock_guard lock(m_engine.stayMutex);
+            m_engine.staying.push_back(m_kick);
         }
         ~Stay()
         {
             {
-                std::lock_guard lock(m_engine.lingerMutex);
-                std::erase(m_engine.lingering, m_kick);
+                std::lock_guard lock(m_engine.stayMutex);
+                std::erase(m_engine.staying, m_kick);
             }
             eventfd_t kicks = 0;
             ::eventfd_read(m_kick, &kicks);
@@ -990,7 +978,7 @@ struct RpcServer::Engine {
             pollfd p[2] { { socket, events, 0 }, { m_kick, POLLIN, 0 } };
             int n = 0;
             do
-                n = ::poll(p, 2, kLingerMs);
+                n = ::poll(p, 2, kStayMs);
             while (n < 0 && errno == EINTR);
             return n > 0 && p[0].revents != 0 && p[1].revents == 0;
         }
@@ -1013,7 +1001,7 @@ struct RpcServer::Engine {
             input.clear();
             if (!wait(socket, POLLIN))
                 return false;
-            input.resize(kLingerRead);
+            input.resize(kStayRead);
             const ssize_t got = ::recv(socket, input.data(), size_t(input.size()), MSG_DONTWAIT);
             input.resize(std::max<ssize_t>(got, 0));
             if (got < rpc::kFrameHeaderSize)
@@ -1030,17 +1018,17 @@ struct RpcServer::Engine {
     };
 
     // Ends every worker's stay with its connection.
-    void kickLingerers()
+    void endStays()
     {
-        std::lock_guard lock(lingerMutex);
-        for (const int kick : lingering)
+        std::lock_guard lock(stayMutex);
+        for (const int kick : staying)
             ::eventfd_write(kick, 1);
     }
 
 private:
     std::atomic<bool> halting { false };
-    std::mutex lingerMutex;
-    std::vector<int> lingering; // the kick descriptors of the workers staying (see Stay)
+    std::mutex stayMutex;
+    std::vector<int> staying; // the kick descriptors of the workers staying (see Stay)
 
     quint32 *word() { return reinterpret_cast<quint32 *>(&signal); }
     void futexWait(quint32 seen)
@@ -1241,7 +1229,7 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
     engine->io.reset(QThread::create([this, e, address, port, cap, workers, submit, &bound] {
         auto hub = std::make_unique<Hub>(
             m_connections, m_refused, m_peakHeld, m_nextConnectionId, cap, workers, submit,
-            [e] { e->kickLingerers(); }, [this] { return limits(); });
+            [e] { e->endStays(); }, [this] { return limits(); });
         if (!hub->listen(address, port)) {
             bound.set_value({ 0, hub->errorString() });
             return;
@@ -1287,7 +1275,7 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                         helloTaken = outcome.hello;
                         job.hello = outcome.hello;
                     }
-                    if (job.mayLinger && kick >= 0 && !outcome.closeBefore && !outcome.closeAfter) {
+                    if (job.mayStay && kick >= 0 && !outcome.closeBefore && !outcome.closeAfter) {
                         const Engine::Stay stay(*e, *hub, kick);
                         if (stay.send(job.socket, outcome.bytes)) {
                             t_spareReply = std::move(outcome.bytes);
@@ -1297,7 +1285,7 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                                 job.payload.remove(0, rpc::kFrameHeaderSize);
                                 continue;
                             }
-                            outcome.lingered = true;
+                            outcome.stayed = true;
                             outcome.input = std::move(input);
                         }
                     }
