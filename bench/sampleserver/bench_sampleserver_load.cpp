@@ -2,24 +2,35 @@
 // its own connection and thread, against the sample server with its full pool of workers and,
 // beside it, with one worker (one core's figure). The goal is growth close to linear up to the
 // cores. The server runs as its own process on a database file, as it is deployed, so that the
-// clients' decoding is not counted as the server's; `--in-process` runs it here on memory instead.
+// clients' work is not counted as the server's; `--in-process` runs it here on memory instead.
 // `--pinned` keeps the servers on cores 0-3 and the clients on 4-7, so that they do not take each
 // other's cores: targets 4 clients at least 3.5 times 1 client, no drop from 50 to 200, and the
 // server's CPU time per call within 15 % across the rows. Beside the first target, the same mix
 // called straight into the dispatcher on 1 and 4 threads on the server's cores, with no transport
 // at all: how far this machine and the database themselves scale.
+//
+// This machine's speed drifts by a fifth from one second to the next, so every figure is a median
+// of fresh rounds: each round runs every row once, back to back, a row's figure is the median of
+// its rounds, and the targets compare the rows' figures (the spread of the rounds' own ratios is
+// printed beside them). A row's clock starts once all its clients are connected and greeted, and
+// the servers are warmed up first, as after their first users.
 
+#include "../support/rawsocket.h"
+#include "../support/rounds.h"
 #include "../support/serverlogin.h"
 #include "../support/serverprocess.h"
 #include "sampleserver.h"
 
-#include "platform/rpcconnection.h"
+#include "platform/rpccodec.h"
+#include "platform/rpchello.h"
+
 #include "server/proxim.h"
 #include "server/recordjson.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <pthread.h>
 #include <sched.h>
@@ -30,6 +41,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -38,7 +50,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kSeconds = 2;
+constexpr int kRounds = 5;
+constexpr auto kWindow = std::chrono::milliseconds(1000);
+constexpr int kRows[] = { 1, 4, 8, 50, 200 };
 
 struct Figures {
     double callsPerSecond = 0;
@@ -66,17 +80,19 @@ struct MixCall {
     QList<RpcValue> params;
 };
 
+constexpr int kMixSize = 6;
+
 MixCall mixCall(int i, int n, const RpcValue &record, const RpcValue &account)
 {
     static const QString words[] = { u"FREN"_s, u"YAG FILTRESI"_s, u"AMORTISOR"_s, u"BOSCH"_s };
-    switch (i % 6) {
+    switch (i % kMixSize) {
     case 0:
         // Not BuyukGetir: the server holds an address to a few of those, as guesses at a
         // machine.
         return { u"TeslimVer"_s, RpcKind::Table, {} };
     case 1:
         return { u"StokAraGetir"_s, RpcKind::DataPacket,
-            { RpcValue::text(words[(i / 6 + n) % 4]), record } };
+            { RpcValue::text(words[(i / kMixSize + n) % 4]), record } };
     case 2:
         return { u"SepetVer2"_s, RpcKind::DataPacket, { account } };
     case 3:
@@ -88,57 +104,118 @@ MixCall mixCall(int i, int n, const RpcValue &record, const RpcValue &account)
     }
 }
 
+// A client of the load: a plain socket that sends the requests the client library sends and
+// reads every reply whole. Only its first reply of each kind is decoded, to see that it is no
+// error: decoding is the client's work (timed by the decode benchmark), and here it would only
+// leave the server idle between the calls and the clients' cores busy.
+class LoadClient {
+public:
+    explicit LoadClient(quint16 port)
+        : m_fd(bench::connectLoopback(port))
+    {
+        if (m_fd < 0)
+            throw std::runtime_error("cannot connect");
+    }
+    ~LoadClient() { ::close(m_fd); }
+    LoadClient(const LoadClient &) = delete;
+    LoadClient &operator=(const LoadClient &) = delete;
+
+    // The server process takes calls only from a connection that presents its login.
+    void greet(const QByteArray &record)
+    {
+        exchange(rpc::frame(rpc::encodeHello(record)));
+        rpc::checkHelloAnswer(m_reply);
+    }
+    void call(int id, const MixCall &m, bool check)
+    {
+        exchange(rpc::frame(
+            rpc::encodeRequest({ quint64(id), rpc::kCommandPrefix + m.method, m.params })));
+        if (check) {
+            if (const rpc::Reply reply = rpc::decodeReply(m_reply); reply.error)
+                throw std::runtime_error(
+                    m.method.toStdString() + ": " + reply.error->toStdString());
+        }
+    }
+
+private:
+    void exchange(const QByteArray &framed)
+    {
+        char header[rpc::kFrameHeaderSize];
+        if (!bench::sendAll(m_fd, framed.constData(), framed.size())
+            || !bench::recvAll(m_fd, header, sizeof header))
+            throw std::runtime_error("the server closed the connection");
+        m_reply.resize(qFromBigEndian<quint32>(header));
+        if (!bench::recvAll(m_fd, m_reply.data(), m_reply.size()))
+            throw std::runtime_error("the server closed the connection");
+    }
+
+    int m_fd;
+    QByteArray m_reply;
+};
+
 Figures run(quint16 port, qint64 pid, const TSonucBilgisi &login, int clients)
 {
-    const double cpuBefore = bench::ServerProcess::cpuMs(pid);
     const QByteArray json = QByteArray::fromStdString(recordjson::toJsonText(login));
     const RpcValue record = RpcValue::record(json);
     const RpcValue account = RpcValue::integer(login.CARINO());
+    std::atomic<int> ready { 0 };
+    std::atomic<bool> go { false };
     std::atomic<bool> stop { false };
     std::atomic<int> errors { 0 };
     std::mutex mutex;
     std::vector<double> latencies;
     std::vector<std::thread> threads;
-    QElapsedTimer wall;
-    wall.start();
     for (int n = 0; n < clients; ++n) {
         threads.emplace_back([&, n] {
             std::vector<double> mine;
+            bool counted = false;
             try {
-                RpcConnection c;
-                c.setHost(u"127.0.0.1"_s);
-                c.setPort(QString::number(port));
-                c.setReadTimeout(std::chrono::seconds(60));
-                // The server process takes calls only from a connection that presents its login.
-                c.setHello(json);
-                c.open();
+                LoadClient c(port);
+                c.greet(json);
+                ++ready;
+                counted = true;
+                go.wait(false);
                 QElapsedTimer t;
-                for (int i = 0; !stop; ++i) {
+                // Each client starts at another place in the mix: with 200 clients a window holds
+                // a dozen calls each, and if all started with the same ones, the mix of the
+                // window would not be the mix of the rows with fewer clients.
+                for (int i = n; !stop; ++i) {
                     t.restart();
-                    const MixCall m = mixCall(i, n, record, account);
-                    c.call(rpc::kCommandPrefix + m.method, m.params, m.result);
-                    mine.push_back(t.nsecsElapsed() / 1e6);
+                    c.call(i, mixCall(i, n, record, account), i < n + kMixSize);
+                    // A call that ends after the window is not the window's.
+                    if (!stop)
+                        mine.push_back(t.nsecsElapsed() / 1e6);
                 }
             } catch (const std::exception &e) {
                 if (errors++ == 0)
                     std::fprintf(stderr, "%s\n", e.what());
+                if (!counted)
+                    ++ready;
             }
             std::lock_guard lock(mutex);
             latencies.insert(latencies.end(), mine.begin(), mine.end());
         });
     }
-    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    while (ready < clients)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const double cpuBefore = bench::ServerProcess::cpuMs(pid);
+    QElapsedTimer wall;
+    wall.start();
+    go = true;
+    go.notify_all();
+    std::this_thread::sleep_for(kWindow);
     stop = true;
+    const double seconds = wall.nsecsElapsed() / 1e9;
+    const double cpuAfter = bench::ServerProcess::cpuMs(pid);
     for (auto &t : threads)
         t.join();
-    const double seconds = wall.nsecsElapsed() / 1e9;
     std::sort(latencies.begin(), latencies.end());
     Figures f;
     f.callsPerSecond = latencies.size() / seconds;
     f.medianMs = latencies.empty() ? 0 : latencies[latencies.size() / 2];
     f.errors = errors;
     if (!latencies.empty())
-        f.cpuMsPerCall = (bench::ServerProcess::cpuMs(pid) - cpuBefore) / double(latencies.size());
+        f.cpuMsPerCall = (cpuAfter - cpuBefore) / double(latencies.size());
     return f;
 }
 
@@ -184,7 +261,7 @@ double direct(RpcDispatcher &dispatcher, const TSonucBilgisi &login, int threads
             calls += mine;
         });
     }
-    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    std::this_thread::sleep_for(kWindow);
     stop = true;
     for (auto &t : running)
         t.join();
@@ -192,7 +269,7 @@ double direct(RpcDispatcher &dispatcher, const TSonucBilgisi &login, int threads
 }
 
 // The reference beside "4 clients / 1 client": the dispatcher alone on a database file like the
-// server's, 4 threads against 1. 0 when it cannot start.
+// server's, 4 threads against 1, the median of the rounds' ratios. 0 when it cannot start.
 double directScaling(const QString &db, bool pinned)
 {
     SampleServerOptions options;
@@ -204,12 +281,17 @@ double directScaling(const QString &db, bool pinned)
     server.service().registerMachine(u"BENCH"_s, u"BAYI"_s);
     const TSonucBilgisi login = *server.service().BuyukGetir(u"BENCH"_s);
     const std::vector<int> cores = pinned ? std::vector<int> { 0, 1, 2, 3 } : std::vector<int> {};
-    direct(server.dispatcher(), login, 1, cores); // warms the connections' caches
-    const double one = direct(server.dispatcher(), login, 1, cores);
-    const double four = direct(server.dispatcher(), login, 4, cores);
-    std::printf("dispatcher alone, no transport: 1 thread %.0f calls/s, 4 threads %.0f calls/s\n",
-        one, four);
-    return one > 0 ? four / one : 0;
+    direct(server.dispatcher(), login, 4, cores); // warms the connections' caches
+    bench::Rounds one, four, ratio;
+    for (int round = 0; round < kRounds; ++round) {
+        one.add(direct(server.dispatcher(), login, 1, cores));
+        four.add(direct(server.dispatcher(), login, 4, cores));
+        ratio.add(four.last() / one.last());
+    }
+    std::printf("dispatcher alone, no transport: 1 thread %.0f calls/s, 4 threads %.0f calls/s, "
+                "%.2fx (spread %.2f-%.2fx)\n",
+        one.median(), four.median(), ratio.median(), ratio.best(), ratio.worst());
+    return ratio.median();
 }
 
 // The sample server in its own process, with `workers` workers (0: its default).
@@ -244,34 +326,60 @@ int main(int argc, char *argv[])
         qint64 pid;
     };
     const auto table = [](Server many, Server one, const TSonucBilgisi &login, double reference) {
-        std::map<int, Figures> pooled;
-        for (int clients : { 1, 4, 8, 50, 200 }) {
-            const Figures a = run(many.port, many.pid, login, clients);
-            const Figures b = run(one.port, one.pid, login, clients);
-            pooled[clients] = a;
-            std::printf("%8d  %14.0f %8.1fms %8.3fms  %14.0f %8.1fms  %7.2f%s\n", clients,
-                a.callsPerSecond, a.medianMs, a.cpuMsPerCall, b.callsPerSecond, b.medianMs,
-                a.callsPerSecond / b.callsPerSecond, a.errors + b.errors ? "  (errors)" : "");
+        // Warm-up, as after the servers' first users: a fresh server's first second is slower.
+        run(many.port, many.pid, login, 8);
+        run(one.port, one.pid, login, 8);
+        struct Row {
+            bench::Rounds calls, median, cpu, single, singleMedian;
+            int errors = 0;
+        };
+        std::map<int, Row> rows;
+        bench::Rounds four, many200;
+        for (int round = 0; round < kRounds; ++round) {
+            for (int clients : kRows) {
+                const Figures a = run(many.port, many.pid, login, clients);
+                const Figures b = run(one.port, one.pid, login, clients);
+                Row &row = rows[clients];
+                row.calls.add(a.callsPerSecond);
+                row.median.add(a.medianMs);
+                row.cpu.add(a.cpuMsPerCall);
+                row.single.add(b.callsPerSecond);
+                row.singleMedian.add(b.medianMs);
+                row.errors += a.errors + b.errors;
+            }
+            four.add(rows[4].calls.last() / rows[1].calls.last());
+            many200.add(rows[200].calls.last() / rows[50].calls.last());
         }
-        const double four = pooled[4].callsPerSecond / pooled[1].callsPerSecond;
-        const double many200 = pooled[200].callsPerSecond / pooled[50].callsPerSecond;
-        std::printf(
-            "4 clients / 1 client: %.2fx (target >= 3.5x) %s", four, four >= 3.5 ? "ok" : "MISS");
+        for (auto &[clients, row] : rows) {
+            std::printf("%8d  %14.0f %8.1fms %8.3fms  %14.0f %8.1fms  %7.2f%s\n", clients,
+                row.calls.median(), row.median.median(), row.cpu.median(), row.single.median(),
+                row.singleMedian.median(), row.calls.median() / row.single.median(),
+                row.errors ? "  (errors)" : "");
+        }
+        std::printf("medians of %d rounds of %lld ms a row; calls/s of the pooled server spread "
+                    "%.0f-%.0f at 1 client, %.0f-%.0f at 200\n",
+            kRounds, static_cast<long long>(kWindow.count()), rows[1].calls.best(),
+            rows[1].calls.worst(), rows[200].calls.best(), rows[200].calls.worst());
+        const double fourToOne = rows[4].calls.median() / rows[1].calls.median();
+        std::printf("4 clients / 1 client: %.2fx (rounds %.2f-%.2fx; target >= 3.5x) %s", fourToOne,
+            four.best(), four.worst(), fourToOne >= 3.5 ? "ok" : "MISS");
         if (reference > 0)
             std::printf("; the dispatcher alone %.2fx, the transport keeps %.0f %% of it",
-                reference, 100.0 * four / reference);
+                reference, 100.0 * fourToOne / reference);
         std::printf("\n");
-        std::printf("200 clients / 50 clients: %.2fx (target >= 1.0x, no drop) %s\n", many200,
-            many200 >= 1.0 ? "ok" : "MISS");
+        const double manyTo50 = rows[200].calls.median() / rows[50].calls.median();
+        std::printf("200 clients / 50 clients: %.2fx (rounds %.2f-%.2fx; target >= 1.0x, no drop) "
+                    "%s\n",
+            manyTo50, many200.best(), many200.worst(), manyTo50 >= 1.0 ? "ok" : "MISS");
         if (many.pid > 0) {
-            const auto [low, high] = std::minmax_element(
-                pooled.begin(), pooled.end(), [](const auto &x, const auto &y) {
-                    return x.second.cpuMsPerCall < y.second.cpuMsPerCall;
-                });
-            const double spread = high->second.cpuMsPerCall / low->second.cpuMsPerCall - 1;
+            const auto [low, high]
+                = std::minmax_element(rows.begin(), rows.end(), [](const auto &x, const auto &y) {
+                      return x.second.cpu.median() < y.second.cpu.median();
+                  });
+            const double spread = high->second.cpu.median() / low->second.cpu.median() - 1;
             std::printf(
                 "server CPU per call: %.3f to %.3f ms, spread %.0f %% (target <= 15 %%) %s\n",
-                low->second.cpuMsPerCall, high->second.cpuMsPerCall, spread * 100,
+                low->second.cpu.median(), high->second.cpu.median(), spread * 100,
                 spread <= 0.15 ? "ok" : "MISS");
         }
     };

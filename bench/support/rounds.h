@@ -37,6 +37,7 @@ public:
         const size_t n = sorted.size();
         return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
     }
+    double last() const { return m_ms.empty() ? 0 : m_ms.back(); }
     double best() const { return m_ms.empty() ? 0 : *std::min_element(m_ms.begin(), m_ms.end()); }
     double worst() const { return m_ms.empty() ? 0 : *std::max_element(m_ms.begin(), m_ms.end()); }
 

@@ -3,12 +3,11 @@
 // The sample server as a process of its own on a fresh database file, with BENCH registered for
 // BAYI: for benchmarks whose figures must not include the server's own work or memory.
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTcpServer>
-
-#include <unistd.h>
 
 namespace bench {
 
@@ -39,23 +38,23 @@ public:
     // The server's process id, for reading its memory and CPU from /proc.
     qint64 pid() const { return m_process.processId(); }
 
-    // The user and system time process `pid` has spent so far, in milliseconds; 0 when unknown.
+    // The CPU time the threads of process `pid` have run so far, in milliseconds, to the
+    // nanosecond the scheduler counts (its user and system time in /proc/PID/stat come in clock
+    // ticks of 10 ms, as much as one search costs); 0 when unknown. Threads that have ended are
+    // not counted: the server's workers and its I/O thread live as long as it does.
     static double cpuMs(qint64 pid)
     {
         using namespace Qt::Literals::StringLiterals;
         if (pid <= 0)
             return 0;
-        QFile stat(u"/proc/%1/stat"_s.arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return 0;
-        // The fields after the command's closing parenthesis, from the state on: utime and stime
-        // are the twelfth and thirteenth.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13)
-            return 0;
-        return (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0
-            / double(::sysconf(_SC_CLK_TCK));
+        const QString tasks = u"/proc/%1/task"_s.arg(pid);
+        qint64 ns = 0;
+        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile schedstat(tasks + u'/' + task + u"/schedstat"_s);
+            if (schedstat.open(QIODevice::ReadOnly))
+                ns += schedstat.readLine().split(' ').value(0).toLongLong();
+        }
+        return double(ns) / 1e6;
     }
 
     ~ServerProcess()

@@ -888,37 +888,45 @@ struct RpcServer::Engine {
     bool stopping = false;
     std::vector<std::thread> workers;
 
-    // Idle workers sleep on a futex word of their own rather than on a condition variable: a
+    // Idle workers sleep on futex words of their own rather than on a condition variable: a
     // worker woken from a condition variable takes the queue's lock back in a way that costs
-    // every hand-off a further system call when it lets go of it.
-    int sleeping = 0; // under `mutex`
-    std::atomic<quint32> signal { 0 }; // changed under `mutex` to wake sleepers
+    // every hand-off a further system call when it lets go of it. The worker that went idle last
+    // is woken first: its thread, its database connection and their memory are still warm in
+    // its core's caches. Woken in turn, every request ran on a worker that had slept longest,
+    // and with more requests than the cores the server spent a sixth more CPU on each.
+    struct Sleeper {
+        std::atomic<quint32> word { 0 }; // changed under `mutex` to wake the worker
+    };
+    std::deque<Sleeper> sleepers; // one per worker, made before they start
+    std::vector<Sleeper *> idle; // under `mutex`; the last to go idle at the back
 
     void post(Job job)
     {
-        bool wake = false;
+        Sleeper *wake = nullptr;
         {
             std::lock_guard lock(mutex);
             jobs.push_back(std::move(job));
-            wake = sleeping > 0;
-            if (wake)
-                ++signal;
+            if (!idle.empty()) {
+                wake = idle.back();
+                idle.pop_back();
+                ++wake->word;
+            }
         }
         if (wake)
-            futexWake(1);
+            futexWake(wake->word, 1);
     }
 
-    // The next request, or none once the server stops.
-    std::optional<Job> next()
+    // The next request for the worker sleeping on `me`, or none once the server stops.
+    std::optional<Job> next(Sleeper &me)
     {
         std::unique_lock lock(mutex);
         while (!stopping && jobs.empty()) {
-            const quint32 seen = signal.load();
-            ++sleeping;
+            const quint32 seen = me.word.load();
+            idle.push_back(&me);
             lock.unlock();
-            futexWait(seen);
+            futexWait(me.word, seen);
             lock.lock();
-            --sleeping;
+            std::erase(idle, &me); // still listed after a spurious wake-up
         }
         if (stopping)
             return std::nullopt;
@@ -929,13 +937,17 @@ struct RpcServer::Engine {
 
     void stop()
     {
+        std::vector<Sleeper *> woken;
         {
             std::lock_guard lock(mutex);
             stopping = true;
             jobs.clear();
-            ++signal;
+            woken.swap(idle);
+            for (Sleeper *sleeper : woken)
+                ++sleeper->word;
         }
-        futexWake(INT_MAX);
+        for (Sleeper *sleeper : woken)
+            futexWake(sleeper->word, 1);
         halting = true;
         endStays();
     }
@@ -1030,14 +1042,17 @@ private:
     std::mutex stayMutex;
     std::vector<int> staying; // the kick descriptors of the workers staying (see Stay)
 
-    quint32 *word() { return reinterpret_cast<quint32 *>(&signal); }
-    void futexWait(quint32 seen)
+    static quint32 *address(std::atomic<quint32> &word)
     {
-        ::syscall(SYS_futex, word(), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+        return reinterpret_cast<quint32 *>(&word);
     }
-    void futexWake(int count)
+    static void futexWait(std::atomic<quint32> &word, quint32 seen)
     {
-        ::syscall(SYS_futex, word(), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+        ::syscall(SYS_futex, address(word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    }
+    static void futexWake(std::atomic<quint32> &word, int count)
+    {
+        ::syscall(SYS_futex, address(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
     }
 };
 
@@ -1250,8 +1265,9 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
         return false;
     }
 
+    engine->sleepers.resize(std::size_t(workers));
     for (int i = 0; i < workers; ++i) {
-        engine->workers.emplace_back([this, e] {
+        engine->workers.emplace_back([this, e, &sleeper = engine->sleepers[std::size_t(i)]] {
             // Ends this worker's stay with a connection (see Engine::Stay); without one the worker
             // never stays.
             const int kick = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -1259,7 +1275,7 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                 if (kick >= 0)
                     ::close(kick);
             });
-            while (std::optional<Job> next = e->next()) {
+            while (std::optional<Job> next = e->next(sleeper)) {
                 Job &job = *next;
                 std::optional<QByteArray> helloTaken; // the last hello taken while staying
                 for (;;) {
