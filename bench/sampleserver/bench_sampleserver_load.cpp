@@ -50,7 +50,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
+// The one-worker server, a reference beside the targets, runs in every third round only.
+constexpr int kSingleEvery = 3;
 constexpr auto kWindow = std::chrono::milliseconds(1000);
 constexpr int kRows[] = { 1, 4, 8, 50, 200 };
 
@@ -338,14 +340,17 @@ int main(int argc, char *argv[])
         for (int round = 0; round < kRounds; ++round) {
             for (int clients : kRows) {
                 const Figures a = run(many.port, many.pid, login, clients);
-                const Figures b = run(one.port, one.pid, login, clients);
                 Row &row = rows[clients];
                 row.calls.add(a.callsPerSecond);
                 row.median.add(a.medianMs);
                 row.cpu.add(a.cpuMsPerCall);
-                row.single.add(b.callsPerSecond);
-                row.singleMedian.add(b.medianMs);
-                row.errors += a.errors + b.errors;
+                row.errors += a.errors;
+                if (round % kSingleEvery == 0) {
+                    const Figures b = run(one.port, one.pid, login, clients);
+                    row.single.add(b.callsPerSecond);
+                    row.singleMedian.add(b.medianMs);
+                    row.errors += b.errors;
+                }
             }
             four.add(rows[4].calls.last() / rows[1].calls.last());
             many200.add(rows[200].calls.last() / rows[50].calls.last());
@@ -356,10 +361,11 @@ int main(int argc, char *argv[])
                 row.singleMedian.median(), row.calls.median() / row.single.median(),
                 row.errors ? "  (errors)" : "");
         }
-        std::printf("medians of %d rounds of %lld ms a row; calls/s of the pooled server spread "
-                    "%.0f-%.0f at 1 client, %.0f-%.0f at 200\n",
-            kRounds, static_cast<long long>(kWindow.count()), rows[1].calls.best(),
-            rows[1].calls.worst(), rows[200].calls.best(), rows[200].calls.worst());
+        std::printf("medians of %d rounds of %lld ms a row (one worker: %d); calls/s of the pooled "
+                    "server spread %.0f-%.0f at 1 client, %.0f-%.0f at 200\n",
+            kRounds, static_cast<long long>(kWindow.count()), rows[1].single.count(),
+            rows[1].calls.best(), rows[1].calls.worst(), rows[200].calls.best(),
+            rows[200].calls.worst());
         const double fourToOne = rows[4].calls.median() / rows[1].calls.median();
         std::printf("4 clients / 1 client: %.2fx (rounds %.2f-%.2fx; target >= 3.5x) %s", fourToOne,
             four.best(), four.worst(), fourToOne >= 3.5 ? "ok" : "MISS");
