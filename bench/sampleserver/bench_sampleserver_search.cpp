@@ -146,8 +146,7 @@ bool acrossProcesses(double inProcessMs)
     std::printf("%-52s %8.1f ms   (%.1f ... %.1f)\n", "  request sent to last reply byte",
         median(last), *low, *high);
     report("  the same (last byte)", median(last), kServerBudgetMs);
-    std::printf("%-52s %8.1f ms   (the clock's tick is %.0f ms)\n", "  server CPU per call",
-        median(cpu), 1000.0 / double(::sysconf(_SC_CLK_TCK)));
+    std::printf("%-52s %8.1f ms\n", "  server CPU per call", median(cpu));
     std::printf("%-52s %8.2fx  the in-process wire's path of this run (%.1f ms)\n",
         "  last byte against", median(last) / inProcessMs, inProcessMs);
     return true;
