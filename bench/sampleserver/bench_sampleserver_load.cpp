@@ -30,7 +30,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <pthread.h>
 #include <sched.h>
@@ -142,12 +141,8 @@ public:
 private:
     void exchange(const QByteArray &framed)
     {
-        char header[rpc::kFrameHeaderSize];
         if (!bench::sendAll(m_fd, framed.constData(), framed.size())
-            || !bench::recvAll(m_fd, header, sizeof header))
-            throw std::runtime_error("the server closed the connection");
-        m_reply.resize(qFromBigEndian<quint32>(header));
-        if (!bench::recvAll(m_fd, m_reply.data(), m_reply.size()))
+            || !bench::recvPayload(m_fd, bench::recvFrameLength(m_fd), m_reply))
             throw std::runtime_error("the server closed the connection");
     }
 

@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,13 +86,11 @@ public:
         t.start();
         if (!bench::sendAll(m_fd, framed.constData(), framed.size()))
             return times;
-        char header[rpc::kFrameHeaderSize];
-        if (!bench::recvAll(m_fd, header, sizeof header))
+        const qint64 length = bench::recvFrameLength(m_fd);
+        if (length < 0)
             return times;
         times.firstMs = t.nsecsElapsed() / 1e6;
-        const qint64 length = qFromBigEndian<quint32>(header);
-        m_reply.resize(length);
-        if (!bench::recvAll(m_fd, m_reply.data(), length))
+        if (!bench::recvPayload(m_fd, length, m_reply))
             return times;
         times.lastMs = t.nsecsElapsed() / 1e6;
         times.bytes = rpc::kFrameHeaderSize + length;

@@ -3,6 +3,9 @@
 // Blocking sends and receives of a whole buffer on a plain socket: the benchmarks' references,
 // with nothing of our transport in them.
 
+#include "platform/rpccodec.h"
+
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <netinet/in.h>
@@ -77,6 +80,23 @@ inline bool recvAll(int fd, char *data, qint64 size)
         size -= n;
     }
     return true;
+}
+
+// Reads one frame's header and returns its payload's length, or -1 when the socket failed.
+inline qint64 recvFrameLength(int fd)
+{
+    char header[rpc::kFrameHeaderSize];
+    return recvAll(fd, header, sizeof header) ? rpc::frameLength(header) : -1;
+}
+
+// Reads the payload of `length` bytes that follows a frame's header into `payload`; false when
+// the socket failed, or the header before it (`length` -1).
+inline bool recvPayload(int fd, qint64 length, QByteArray &payload)
+{
+    if (length < 0)
+        return false;
+    payload.resize(length);
+    return recvAll(fd, payload.data(), length);
 }
 
 } // namespace bench

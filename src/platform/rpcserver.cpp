@@ -27,7 +27,6 @@
 #include <sched.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include <algorithm>
@@ -913,7 +912,7 @@ struct RpcServer::Engine {
             }
         }
         if (wake)
-            futexWake(wake->word, 1);
+            futexWake(wake->word);
     }
 
     // The next request for the worker sleeping on `me`, or none once the server stops.
@@ -947,7 +946,7 @@ struct RpcServer::Engine {
                 ++sleeper->word;
         }
         for (Sleeper *sleeper : woken)
-            futexWake(sleeper->word, 1);
+            futexWake(sleeper->word);
         halting = true;
         endStays();
     }
@@ -1050,9 +1049,9 @@ private:
     {
         ::syscall(SYS_futex, address(word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
     }
-    static void futexWake(std::atomic<quint32> &word, int count)
+    static void futexWake(std::atomic<quint32> &word)
     {
-        ::syscall(SYS_futex, address(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+        ::syscall(SYS_futex, address(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
     }
 };
 
