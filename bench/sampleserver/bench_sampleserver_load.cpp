@@ -11,9 +11,9 @@
 //
 // This machine's speed drifts by a fifth from one second to the next, so every figure is a median
 // of fresh rounds: each round runs every row once, back to back, a row's figure is the median of
-// its rounds, and the targets compare the rows' figures (the spread of the rounds' own ratios is
-// printed beside them). A row's clock starts once all its clients are connected and greeted, and
-// the servers are warmed up first, as after their first users.
+// its rounds. The targets compare rows run back to back in one round: each is the median of the
+// rounds' own ratios, printed with their spread. A row's clock starts once all its clients are
+// connected and greeted, and the servers are warmed up first, as after their first users.
 
 #include "../support/rawsocket.h"
 #include "../support/rounds.h"
@@ -333,7 +333,13 @@ int main(int argc, char *argv[])
         std::map<int, Row> rows;
         bench::Rounds four, many200;
         for (int round = 0; round < kRounds; ++round) {
-            for (int clients : kRows) {
+            // This machine slows down and speeds up over seconds (its neighbours' load), and a row
+            // run right after a busy one may find it slower: every other round runs the rows the
+            // other way round, and the targets compare the rows of one round with each other.
+            std::vector<int> order(std::begin(kRows), std::end(kRows));
+            if (round % 2)
+                std::reverse(order.begin(), order.end());
+            for (int clients : order) {
                 const Figures a = run(many.port, many.pid, login, clients);
                 Row &row = rows[clients];
                 row.calls.add(a.callsPerSecond);
@@ -361,16 +367,17 @@ int main(int argc, char *argv[])
             kRounds, static_cast<long long>(kWindow.count()), rows[1].single.count(),
             rows[1].calls.best(), rows[1].calls.worst(), rows[200].calls.best(),
             rows[200].calls.worst());
-        const double fourToOne = rows[4].calls.median() / rows[1].calls.median();
-        std::printf("4 clients / 1 client: %.2fx (rounds %.2f-%.2fx; target >= 3.5x) %s", fourToOne,
-            four.best(), four.worst(), fourToOne >= 3.5 ? "ok" : "MISS");
+        const double fourToOne = four.median();
+        std::printf("4 clients / 1 client: %.2fx (median of the rounds' ratios, %.2f-%.2fx; target "
+                    ">= 3.5x) %s",
+            fourToOne, four.best(), four.worst(), fourToOne >= 3.5 ? "ok" : "MISS");
         if (reference > 0)
             std::printf("; the dispatcher alone %.2fx, the transport keeps %.0f %% of it",
                 reference, 100.0 * fourToOne / reference);
         std::printf("\n");
-        const double manyTo50 = rows[200].calls.median() / rows[50].calls.median();
-        std::printf("200 clients / 50 clients: %.2fx (rounds %.2f-%.2fx; target >= 1.0x, no drop) "
-                    "%s\n",
+        const double manyTo50 = many200.median();
+        std::printf("200 clients / 50 clients: %.2fx (median of the rounds' ratios, %.2f-%.2fx; "
+                    "target >= 1.0x, no drop) %s\n",
             manyTo50, many200.best(), many200.worst(), manyTo50 >= 1.0 ? "ok" : "MISS");
         if (many.pid > 0) {
             const auto [low, high]
