@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QShortcut>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
@@ -365,8 +366,12 @@ public:
         const bool centred = column.kind == ColumnKind::Status
             || column.kind == ColumnKind::CheckBox || column.kind == ColumnKind::Picture
             || (column.kind == ColumnKind::ImageCombo && !column.showDescription);
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
         if (!centred) {
-            QStyledItemDelegate::paint(painter, option, index);
+            // What the base class would draw, from the options already read: reading them again
+            // asked the model for every role of every cell twice per paint.
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
             return;
         }
         // The background and selection as the style draws them, then the picture centred.
@@ -375,8 +380,6 @@ public:
         background.icon = QIcon();
         background.features &= ~(QStyleOptionViewItem::HasCheckIndicator
             | QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay);
-        const QWidget *widget = option.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
         const QRect area = option.rect.adjusted(2, 2, -2, -2);
         if (column.kind == ColumnKind::CheckBox) {
@@ -1157,7 +1160,34 @@ int GridView::textWidth(int column) const
     return widest > 0 ? widest + 14 : 0;
 }
 
-int GridView::naturalWidth(int column, int wholeWidth) const
+int GridView::viewHint(int column) const
+{
+    const auto *view = static_cast<const QAbstractItemView *>(m_view);
+    const GridColumn &col = m_model->column(column);
+    const bool picturesOnly = col.kind == ColumnKind::ImageCombo && !col.showDescription;
+    // Group lines carry texts of their own; an empty list has nothing to sample.
+    if (!picturesOnly || !m_model->groupColumns().isEmpty() || m_model->rowCount() == 0)
+        return view->sizeHintForColumn(column);
+    // A cell of pictures alone is as wide as its picture: of the first rows (the sample the view
+    // itself measures), one row for each picture is measured rather than every row, each through
+    // the delegate and the style.
+    constexpr int sampledRows = 1000;
+    const int rows = std::min(m_model->rowCount(), sampledRows);
+    QSet<qint64> pictures;
+    int widest = 0;
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = m_model->index(row, column);
+        const qint64 picture = qvariant_cast<QPixmap>(index.data(Qt::DecorationRole)).cacheKey();
+        if (pictures.contains(picture))
+            continue;
+        pictures.insert(picture);
+        widest = std::max(widest, view->sizeHintForIndex(index).width());
+    }
+    // The view counts the grid line into a column's hint.
+    return m_view->showGrid() ? widest + 1 : widest;
+}
+
+int GridView::naturalWidth(int column, int wholeWidth, int viewHint) const
 {
     // A long text (a note, a description) is shown in part unless the grid has room to spare;
     // its tooltip shows the rest.
@@ -1168,7 +1198,7 @@ int GridView::naturalWidth(int column, int wholeWidth) const
     else if (m_model->column(column).kind == ColumnKind::Text && !m_model->column(column).painter)
         content = std::min(longestText, textWidth(column));
     else
-        content = static_cast<const QAbstractItemView *>(m_view)->sizeHintForColumn(column);
+        content = viewHint;
     return std::max({ content, captionWidth(column), 24 });
 }
 
@@ -1211,15 +1241,18 @@ void GridView::fitColumnsToContent()
     qint64 total = 0;
     for (int column : std::as_const(visible)) {
         const GridColumn &col = m_model->column(column);
-        const int whole = keepsWhole(column) ? wholeTextWidth(column) : 0; // reads every row
-        const int natural = naturalWidth(column, whole);
+        const bool whole = keepsWhole(column);
+        const int wholeWidth = whole ? wholeTextWidth(column) : 0; // reads every row
+        // The view's own measure reads a thousand rows through the delegate: taken once.
+        const int hint
+            = !whole && (col.kind != ColumnKind::Text || col.painter) ? viewHint(column) : 0;
+        const int natural = naturalWidth(column, wholeWidth, hint);
         int minimum = natural;
-        if (keepsWhole(column)) {
+        if (whole) {
             // Its text whole, and its caption on two lines where one is too wide.
-            minimum = std::max(whole, captionWidth(column, true));
+            minimum = std::max(wholeWidth, captionWidth(column, true));
         } else if (col.kind != ColumnKind::Text) {
-            minimum = std::max(
-                28, static_cast<const QAbstractItemView *>(m_view)->sizeHintForColumn(column));
+            minimum = std::max(28, hint);
         } else {
             minimum = cells.horizontalAdvance(column == elastic ? u"0000000000"_s : u"0000"_s) + 10;
         }

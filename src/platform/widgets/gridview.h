@@ -180,8 +180,10 @@ private:
     void headerContextMenu(const QPoint &pos);
     void stretchColumns();
     // Content and caption, before any giving way; `wholeWidth`: wholeTextWidth of a column kept
-    // whole.
-    int naturalWidth(int column, int wholeWidth) const;
+    // whole; `viewHint`: the view's size hint of a column that is no plain text.
+    int naturalWidth(int column, int wholeWidth, int viewHint) const;
+    // The view's size hint of a column that is no plain text (see fitColumnsToContent()).
+    int viewHint(int column) const;
     int wholeTextWidth(int column) const; // the widest text of a column kept whole
     int textWidth(int column) const; // what a text column's cells need, from a sample of rows
     int captionWidth(int column, bool narrowest) const; // narrowest: a field name on two lines
