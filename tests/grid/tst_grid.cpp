@@ -177,6 +177,7 @@ private Q_SLOTS:
     void detachAndUpdate();
     void tickFollowsSource();
     void picturesAndCustomCells();
+    void pictureColumnFitsItsWidestPicture();
     void exportReadBack();
     void oneDateFormPerColumnAndExactTotals();
     void exportFailures_data();
@@ -879,6 +880,37 @@ void TestGrid::picturesAndCustomCells()
         qvariant_cast<QPixmap>(model->index(0, 1).data(Qt::DecorationRole)).size(), QSize(10, 10));
     QCOMPARE(model->index(2, 1).data().toString(), QString()); // a value the list lacks
     QVERIFY(!model->index(2, 1).data(Qt::DecorationRole).isValid());
+}
+
+// A column of pictures alone is as wide as the widest picture among its rows, also one that
+// shows far below the first screenful, and never narrower than the view's own measure.
+void TestGrid::pictureColumnFitsItsWidestPicture()
+{
+    DataSet rows({ { u"K"_s, FieldType::Integer }, { u"ADI"_s, FieldType::Text } });
+    for (int row = 0; row < 600; ++row)
+        rows.appendRow({ row == 400 ? 2 : row % 2, u"Satır"_s });
+    DataSetModel source;
+    source.setDataSet(rows);
+    QPixmap narrow(10, 10);
+    narrow.fill(Qt::green);
+    QPixmap wide(90, 10);
+    wide.fill(Qt::red);
+    GridView grid;
+    grid.setColumns({
+        GridColumn(u"K"_s, u"K"_s)
+            .imageCombo(
+                { { 0, QPixmap(), QString() }, { 1, narrow, QString() }, { 2, wide, QString() } },
+                false),
+        GridColumn(u"ADI"_s, u"Ad"_s),
+    });
+    grid.setFitToContent(true);
+    grid.setDataSetModel(&source);
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const auto *view = static_cast<const QAbstractItemView *>(grid.view());
+    QTRY_VERIFY(grid.view()->columnWidth(0) >= 90);
+    QVERIFY(grid.view()->columnWidth(0) >= view->sizeHintForColumn(0));
 }
 
 void TestGrid::exportReadBack()
