@@ -7,7 +7,8 @@
 // other's cores: targets 4 clients at least 3.5 times 1 client, no drop from 50 to 200, and the
 // server's CPU time per call within 15 % across the rows. Beside the first target, the same mix
 // called straight into the dispatcher on 1 and 4 threads on the server's cores, with no transport
-// at all: how far this machine and the database themselves scale.
+// at all: how far this machine and the database themselves scale. Beside the server's CPU time
+// per call stands the clients' own (reading the replies, mostly in the kernel).
 //
 // This machine's speed drifts by a fifth from one second to the next, so every figure is a median
 // of fresh rounds: each round runs every row once, back to back, a row's figure is the median of
@@ -60,6 +61,7 @@ struct Figures {
     double medianMs = 0;
     int errors = 0;
     double cpuMsPerCall = 0; // the server process's user and system time; 0 when in-process
+    double clientCpuMsPerCall = 0; // this process's: the clients', on cores of their own
 };
 
 // Runs the current thread, and the threads it starts, on `cores` alone.
@@ -196,6 +198,7 @@ Figures run(quint16 port, qint64 pid, const TSonucBilgisi &login, int clients)
     while (ready < clients)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const double cpuBefore = bench::ServerProcess::cpuMs(pid);
+    const double clientBefore = bench::ServerProcess::cpuMs(::getpid());
     QElapsedTimer wall;
     wall.start();
     go = true;
@@ -204,6 +207,7 @@ Figures run(quint16 port, qint64 pid, const TSonucBilgisi &login, int clients)
     stop = true;
     const double seconds = wall.nsecsElapsed() / 1e9;
     const double cpuAfter = bench::ServerProcess::cpuMs(pid);
+    const double clientAfter = bench::ServerProcess::cpuMs(::getpid());
     for (auto &t : threads)
         t.join();
     std::sort(latencies.begin(), latencies.end());
@@ -211,8 +215,12 @@ Figures run(quint16 port, qint64 pid, const TSonucBilgisi &login, int clients)
     f.callsPerSecond = latencies.size() / seconds;
     f.medianMs = latencies.empty() ? 0 : latencies[latencies.size() / 2];
     f.errors = errors;
-    if (!latencies.empty())
+    if (!latencies.empty()) {
         f.cpuMsPerCall = (cpuAfter - cpuBefore) / double(latencies.size());
+        // In-process the server's threads are this process's too.
+        if (pid > 0)
+            f.clientCpuMsPerCall = (clientAfter - clientBefore) / double(latencies.size());
+    }
     return f;
 }
 
@@ -316,8 +324,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     std::printf("cores: %u%s\n", std::thread::hardware_concurrency(),
         pinned ? " (servers on 0-3, clients on 4-7)" : "");
-    std::printf("%8s  %14s %10s %10s  %14s %10s  %7s\n", "clients", "calls/s", "median", "CPU/call",
-        "1 worker", "median", "ratio");
+    std::printf("%8s  %14s %10s %10s %10s  %14s %10s  %7s\n", "clients", "calls/s", "median",
+        "CPU/call", "clients'", "1 worker", "median", "ratio");
     struct Server {
         quint16 port;
         qint64 pid;
@@ -327,7 +335,7 @@ int main(int argc, char *argv[])
         run(many.port, many.pid, login, 8);
         run(one.port, one.pid, login, 8);
         struct Row {
-            bench::Rounds calls, median, cpu, single, singleMedian;
+            bench::Rounds calls, median, cpu, clientCpu, single, singleMedian;
             int errors = 0;
         };
         std::map<int, Row> rows;
@@ -345,6 +353,7 @@ int main(int argc, char *argv[])
                 row.calls.add(a.callsPerSecond);
                 row.median.add(a.medianMs);
                 row.cpu.add(a.cpuMsPerCall);
+                row.clientCpu.add(a.clientCpuMsPerCall);
                 row.errors += a.errors;
                 if (round % kSingleEvery == 0) {
                     const Figures b = run(one.port, one.pid, login, clients);
@@ -357,10 +366,10 @@ int main(int argc, char *argv[])
             many200.add(rows[200].calls.last() / rows[50].calls.last());
         }
         for (auto &[clients, row] : rows) {
-            std::printf("%8d  %14.0f %8.1fms %8.3fms  %14.0f %8.1fms  %7.2f%s\n", clients,
-                row.calls.median(), row.median.median(), row.cpu.median(), row.single.median(),
-                row.singleMedian.median(), row.calls.median() / row.single.median(),
-                row.errors ? "  (errors)" : "");
+            std::printf("%8d  %14.0f %8.1fms %8.3fms %8.3fms  %14.0f %8.1fms  %7.2f%s\n", clients,
+                row.calls.median(), row.median.median(), row.cpu.median(), row.clientCpu.median(),
+                row.single.median(), row.singleMedian.median(),
+                row.calls.median() / row.single.median(), row.errors ? "  (errors)" : "");
         }
         std::printf("medians of %d rounds of %lld ms a row (one worker: %d); calls/s of the pooled "
                     "server spread %.0f-%.0f at 1 client, %.0f-%.0f at 200\n",

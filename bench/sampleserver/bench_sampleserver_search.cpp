@@ -198,7 +198,9 @@ int main(int argc, char *argv[])
     }
     std::printf("rows: %d\n", rows);
     report("server: query + rows + packing (wire's path)", packed, kServerBudgetMs);
-    report("server: the same through a DataSet", viaDataSet, kServerBudgetMs);
+    // Beside it only: a search on the wire never builds this DataSet.
+    std::printf("%-52s %8.1f ms   %.2fx the wire's path, which the budget is for\n",
+        "server: the same through a DataSet", viaDataSet, viaDataSet / packed);
 
     RpcConnection c;
     c.setHost(u"127.0.0.1"_s);
