@@ -8,7 +8,7 @@
 // server's CPU time per call within 15 % across the rows. Beside the first target, the same mix
 // called straight into the dispatcher on 1 and 4 threads on the server's cores, with no transport
 // at all: how far this machine and the database themselves scale. Beside the server's CPU time
-// per call stands the clients' own (reading the replies, mostly in the kernel).
+// per call stands the clients' own: sending the requests and reading the replies.
 //
 // This machine's speed drifts by a fifth from one second to the next, so every figure is a median
 // of fresh rounds: each round runs every row once, back to back, a row's figure is the median of
@@ -60,7 +60,7 @@ struct Figures {
     double callsPerSecond = 0;
     double medianMs = 0;
     int errors = 0;
-    double cpuMsPerCall = 0; // the server process's user and system time; 0 when in-process
+    double cpuMsPerCall = 0; // the server process's CPU time; 0 when in-process
     double clientCpuMsPerCall = 0; // this process's: the clients', on cores of their own
 };
 

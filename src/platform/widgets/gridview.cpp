@@ -1168,9 +1168,10 @@ int GridView::viewHint(int column) const
     // Group lines carry texts of their own; an empty list has nothing to sample.
     if (!picturesOnly || !m_model->groupColumns().isEmpty() || m_model->rowCount() == 0)
         return view->sizeHintForColumn(column);
-    // A cell of pictures alone is as wide as its picture: of the first rows (the sample the view
-    // itself measures), one row for each picture is measured rather than every row, each through
-    // the delegate and the style.
+    // A cell of pictures alone is as wide as its picture: of the first thousand rows (as many as
+    // the view itself samples, from the top it shows), one row for each picture is measured
+    // rather than every row, each through the delegate and the style. The first rows rather than
+    // the view's: a column's width does not change with where the list is scrolled.
     constexpr int sampledRows = 1000;
     const int rows = std::min(m_model->rowCount(), sampledRows);
     QSet<qint64> pictures;
