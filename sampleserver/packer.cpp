@@ -178,6 +178,12 @@ void Rows::bytes(QByteArrayView data)
     m_rows->append(data);
 }
 
+void Rows::append(const Rows &other)
+{
+    m_rows->append(other.m_rows->view());
+    m_count += other.m_count;
+}
+
 QByteArray Rows::finish()
 {
     Buffer out(64 * m_fields.size() + 64);

@@ -30,6 +30,8 @@ public:
     void boolean(bool value);
     void text(QByteArrayView utf8);
     void bytes(QByteArrayView data);
+    // The rows of `other` after these.
+    void append(const Rows &other);
     // Once, at the end.
     QByteArray finish();
 

@@ -2,6 +2,7 @@
 
 #include "amounts.h"
 #include "packer.h"
+#include "partrunner.h"
 #include "schema.h"
 #include "servicecommon.h"
 #include "sqlitedb.h"
@@ -104,7 +105,6 @@ std::unique_ptr<Statement> SampleService::prepare(const Query &q)
     }
     return query;
 }
-
 
 DataSet SampleService::select(
     const QList<Column> &columns, const char *tail, const QVariantList &params, DataSetKind kind)

@@ -30,6 +30,7 @@
 #include <thread>
 #include <unordered_map>
 
+class PartRunner;
 class SqliteDb;
 class Statement;
 
@@ -203,15 +204,20 @@ private:
     };
     std::unique_ptr<Statement> prepare(const Query &q);
     DataSet select(const Query &q);
-    // A stock list's statement and the account's own discount rate.
+    // A stock list's condition on the items, with its parameters, and the account's own
+    // discount rate.
     struct StockQuery {
-        QByteArray sql;
+        QByteArray where;
         QVariantList params;
         double accountDiscount = 0;
+        int limit = -1; // below 0: every row
+        bool readsEveryRow = false; // no index narrows the rows it reads
     };
     std::unique_ptr<Statement> prepare(const StockQuery &q);
     DataSet select(const StockQuery &q);
     QByteArray pack(const StockQuery &q);
+    std::optional<QByteArray> packInParts(const StockQuery &q);
+    PartRunner *partRunner(); // null when this machine has no core to spare
     StockQuery stockList(const QByteArray &where, const QVariantList &params, qint32 carino);
     StockQuery stockSearch(const QString &kod, const TSonucBilgisi &bilgi);
     // The caller a login record names (throws AccessDenied), which must be the connection's
@@ -246,4 +252,6 @@ private:
     std::mutex m_connectionsMutex;
     std::unordered_map<std::thread::id, std::unique_ptr<SqliteDb>> m_connections;
     std::atomic<int> m_searchLimit = -1;
+    std::once_flag m_partRunnerOnce;
+    std::unique_ptr<PartRunner> m_partRunner;
 };

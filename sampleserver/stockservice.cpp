@@ -2,6 +2,7 @@
 
 #include "amounts.h"
 #include "packer.h"
+#include "partrunner.h"
 #include "server/utils.h"
 #include "servicecommon.h"
 #include "sqlitedb.h"
@@ -10,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace service;
@@ -238,11 +241,9 @@ SampleService::StockQuery SampleService::stockList(
     const QByteArray &where, const QVariantList &params, qint32 carino)
 {
     StockQuery q;
-    q.sql = QByteArray(kStockSelect) + " WHERE " + where + " ORDER BY st.stokno";
-    const int limit = m_searchLimit.load();
-    if (limit >= 0)
-        q.sql += " LIMIT " + QByteArray::number(limit);
+    q.where = where;
     q.params = params;
+    q.limit = m_searchLimit.load();
     Statement discount(db(), "SELECT indirim FROM cari WHERE carino = ?");
     discount.bind(1, carino);
     q.accountDiscount = discount.step() ? discount.real(0) : 0.0;
@@ -251,7 +252,10 @@ SampleService::StockQuery SampleService::stockList(
 
 std::unique_ptr<Statement> SampleService::prepare(const StockQuery &q)
 {
-    return prepare(Query { {}, q.sql, q.params, DataSetKind::DataPacket });
+    QByteArray sql = QByteArray(kStockSelect) + " WHERE " + q.where + " ORDER BY st.stokno";
+    if (q.limit >= 0)
+        sql += " LIMIT " + QByteArray::number(q.limit);
+    return prepare(Query { {}, sql, q.params, DataSetKind::DataPacket });
 }
 
 DataSet SampleService::select(const StockQuery &q)
@@ -267,15 +271,93 @@ DataSet SampleService::select(const StockQuery &q)
     return rows;
 }
 
+namespace {
+
+void packRows(Statement &query, double accountDiscount, packer::Rows &out)
+{
+    while (query.step()) {
+        out.startRow();
+        stockRow(query, accountDiscount, out);
+    }
+}
+
+} // namespace
+
 QByteArray SampleService::pack(const StockQuery &q)
 {
+    if (q.readsEveryRow && q.limit < 0) {
+        if (std::optional<QByteArray> bytes = packInParts(q))
+            return *std::move(bytes);
+    }
     const auto query = prepare(q);
     packer::Rows rows(stockFields(), DataSetKind::DataPacket);
-    while (query->step()) {
-        rows.startRow();
-        stockRow(*query, q.accountDiscount, rows);
-    }
+    packRows(*query, q.accountDiscount, rows);
     return rows.finish();
+}
+
+// A list that reads every item (a search without a word the index can take) keeps a core busy
+// for tens of milliseconds. Cut by item number, its parts run at once on cores the other calls
+// leave free, each through its own connection. The parts are kept only when no commit became
+// visible while they ran (by any connection, this process's or another's), so that all of them
+// read the same state; else the list is read again whole.
+std::optional<QByteArray> SampleService::packInParts(const StockQuery &q)
+{
+    PartRunner *runner = partRunner();
+    if (!runner)
+        return std::nullopt;
+    Statement version(db(), "PRAGMA data_version");
+    const auto dataVersion = [&version] {
+        const qint64 value = version.step() ? version.int64(0) : -1;
+        version.reset();
+        return value;
+    };
+    const qint64 before = dataVersion();
+    qint64 first = 0;
+    qint64 last = 0;
+    {
+        Statement bounds(db(), "SELECT min(stokno), max(stokno) FROM stok");
+        if (!bounds.step() || bounds.isNull(0))
+            return std::nullopt;
+        first = bounds.int64(0);
+        last = bounds.int64(1);
+    }
+    // Part i reads from its start up to the next part's. The first and the last are open at
+    // their ends, so an item written after the bounds were read is in one of them.
+    const int parts = runner->parts();
+    std::vector<qint64> starts(std::size_t(parts), std::numeric_limits<qint64>::min());
+    const quint64 span = quint64(last) - quint64(first); // in unsigned: any two numbers
+    for (int i = 1; i < parts; ++i)
+        starts[std::size_t(i)] = qint64(quint64(first) + span / quint64(parts) * quint64(i) + 1);
+    StockQuery part = q;
+    const qsizetype bound = q.params.size() + 1;
+    part.where = "(" + q.where + ") AND st.stokno BETWEEN ?" + QByteArray::number(bound) + " AND ?"
+        + QByteArray::number(bound + 1);
+    std::vector<std::unique_ptr<packer::Rows>> rows(static_cast<std::size_t>(parts));
+    const bool ran = runner->tryRun([&](int i) {
+        StockQuery mine = part;
+        const auto at = std::size_t(i);
+        mine.params << starts[at]
+                    << (i + 1 < parts ? starts[at + 1] - 1 : std::numeric_limits<qint64>::max());
+        const auto query = prepare(mine);
+        rows[at] = std::make_unique<packer::Rows>(stockFields(), DataSetKind::DataPacket);
+        packRows(*query, q.accountDiscount, *rows[at]);
+    });
+    if (!ran || dataVersion() != before)
+        return std::nullopt;
+    for (int i = 1; i < parts; ++i) {
+        rows[0]->append(*rows[std::size_t(i)]);
+        rows[std::size_t(i)].reset();
+    }
+    return rows[0]->finish();
+}
+
+PartRunner *SampleService::partRunner()
+{
+    std::call_once(m_partRunnerOnce, [this] {
+        if (const int spares = PartRunner::sparesOfThisMachine(); spares > 0)
+            m_partRunner = std::make_unique<PartRunner>(spares);
+    });
+    return m_partRunner.get();
 }
 
 void SampleService::setSearchLimit(int rows)
@@ -316,7 +398,9 @@ SampleService::StockQuery SampleService::stockSearch(const QString &kod, const T
             + QByteArray::number(params.size()) + ")";
     }
     const Caller caller = authorize(bilgi);
-    return stockList(where, params, caller.account);
+    StockQuery q = stockList(where, params, caller.account);
+    q.readsEveryRow = indexed.isEmpty();
+    return q;
 }
 
 DataSet SampleService::StokAraGetir(const QString &kod, const TSonucBilgisi &bilgi)

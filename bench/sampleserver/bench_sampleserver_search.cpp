@@ -3,8 +3,9 @@
 // DataSet, and end to end over loopback (request to decoded rows in the client). Then the server
 // as deployed, in its own process on a database file: from the request sent to the first and to
 // the last byte of the reply, read by a plain socket that decodes nothing, and the server
-// process's CPU time per call, each beside the in-process wire's path of this run (the gap is
-// what the process and the socket add).
+// process's CPU time per call (all its threads': the list is read in parts at once, so this is
+// more than the time to the last byte), each beside the in-process wire's path of this run (the
+// gap is what the process and the socket add).
 
 #include "../support/rawsocket.h"
 #include "../support/serverlogin.h"

@@ -9,6 +9,7 @@
 #include "server/servermethods.h"
 #include "server/utils.h"
 #include "servicecommon.h"
+#include "sqlitedb.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -345,6 +347,7 @@ private Q_SLOTS:
     void fiftyClientsChangeBasketsConcurrently();
     void injectedFaults();
     void fullDataSearchAndDeterministicSeed();
+    void aListOfEveryItemIsReadFromOneState();
     void mediaDecode();
     void databaseFileKeepsDataAndRegistrations();
     void accountSearch();
@@ -854,6 +857,13 @@ void TestSampleServer::fullDataSearchAndDeterministicSeed()
         m_server->service().StokAraGetir(u"fren"_s, m_context.customer));
     QCOMPARE(proxy.StokAraGetir(u"filtre"_s, m_context.customer),
         m_server->service().StokAraGetir(u"filtre"_s, m_context.customer));
+    // Lists that read every item are read in parts at once on the wire; the parts come back
+    // whole and in order.
+    for (const QString &words : { u""_s, u"fi"_s, u"z 4"_s }) {
+        const DataSet wire = proxy.StokAraGetir(words, m_context.customer);
+        QVERIFY(!wire.isEmpty());
+        QCOMPARE(wire, m_server->service().StokAraGetir(words, m_context.customer));
+    }
     QVERIFY(proxy.StokAraGetir(u"YOKBÖYLEBİRPARÇA"_s, m_context.customer).isEmpty());
     const DataSet barcode
         = proxy.StokAraGetir(found.value(0, u"BARKOD").toString(), m_context.customer);
@@ -867,6 +877,44 @@ void TestSampleServer::fullDataSearchAndDeterministicSeed()
     QCOMPARE(second.CariEkstreVer(5), m_server->service().CariEkstreVer(5));
     QCOMPARE(second.ResimVer5(m_context.stockWithPicture),
         m_server->service().ResimVer5(m_context.stockWithPicture));
+}
+
+void TestSampleServer::aListOfEveryItemIsReadFromOneState()
+{
+    // The list is read in parts through several connections. Another connection to the file (a
+    // tool kept open beside the server) commits all the while; the first and the last item
+    // always hold the same stock in it, and must in every list too.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"ornek.sqlite"_s);
+    TestServer server(4000, false, {}, path);
+    QVERIFY2(server.isListening(), qPrintable(server.errorString()));
+    const TSonucBilgisi login = server.loginRecord(u"BAYI"_s);
+    std::atomic<bool> stop = false;
+    std::atomic<int> commits = 0;
+    std::thread writer([&] {
+        SqliteDb db(path);
+        Statement update(db,
+            "UPDATE stok SET kalan = ? WHERE stokno IN "
+            "(SELECT min(stokno) FROM stok UNION SELECT max(stokno) FROM stok)");
+        for (int k = 1; !stop; ++k) {
+            update.bind(1, k);
+            update.exec();
+            ++commits;
+        }
+    });
+    const auto joinWriter = qScopeGuard([&] {
+        stop = true;
+        writer.join();
+    });
+    auto connection = server.openConnection();
+    TServerMethods1Client proxy(*connection);
+    QTRY_VERIFY(commits > 0);
+    for (int i = 0; i < 30; ++i) {
+        const DataSet all = proxy.StokAraGetir(u""_s, login);
+        QCOMPARE(all.rowCount(), 4000);
+        QCOMPARE(all.value(0, u"KALAN"), all.value(all.rowCount() - 1, u"KALAN"));
+    }
 }
 
 void TestSampleServer::mediaDecode()

@@ -4,9 +4,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-SampleServerOptions testOptions(int stockCount, bool portal, const RpcServerLimits &limits)
+SampleServerOptions testOptions(
+    int stockCount, bool portal, const RpcServerLimits &limits, const QString &databasePath)
 {
     SampleServerOptions options;
+    if (!databasePath.isEmpty())
+        options.databasePath = databasePath;
     options.limits = limits;
     options.seed.stockCount = stockCount;
     options.portal = portal;
@@ -16,8 +19,10 @@ SampleServerOptions testOptions(int stockCount, bool portal, const RpcServerLimi
 
 } // namespace
 
-TestServer::TestServer(int stockCount, bool portal, const RpcServerLimits &limits)
-    : m_server(std::make_unique<SampleServer>(testOptions(stockCount, portal, limits)))
+TestServer::TestServer(
+    int stockCount, bool portal, const RpcServerLimits &limits, const QString &databasePath)
+    : m_server(
+        std::make_unique<SampleServer>(testOptions(stockCount, portal, limits, databasePath)))
 {
     m_listening = m_server->start();
 }

@@ -13,9 +13,9 @@
 class TestServer {
 public:
     // The full sample has 20,000 stock items; tests that do not need them may ask for fewer
-    // (the seed then takes a few milliseconds).
-    explicit TestServer(
-        int stockCount = 20000, bool portal = true, const RpcServerLimits &limits = {});
+    // (the seed then takes a few milliseconds). Without a database file, the data is in memory.
+    explicit TestServer(int stockCount = 20000, bool portal = true,
+        const RpcServerLimits &limits = {}, const QString &databasePath = {});
     ~TestServer();
 
     bool isListening() const { return m_listening; }
