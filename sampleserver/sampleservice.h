@@ -142,9 +142,6 @@ public:
     qint32 MailGonserCari(const QStringList &texts);
     qint32 MailGonserCariNormal(const QStringList &texts, const QString &konu);
 
-    // The most rows a stock list answers; every matching row unless set (below 0: no limit).
-    void setSearchLimit(int rows);
-
     // For the portal: a stock item's picture (empty when it has none).
     QByteArray stockPicture(qint32 stokno);
 
@@ -210,7 +207,6 @@ private:
         QByteArray where;
         QVariantList params;
         double accountDiscount = 0;
-        int limit = -1; // below 0: every row
         bool readsEveryRow = false; // no index narrows the rows it reads
     };
     std::unique_ptr<Statement> prepare(const StockQuery &q);
@@ -251,7 +247,6 @@ private:
     QString m_path;
     std::mutex m_connectionsMutex;
     std::unordered_map<std::thread::id, std::unique_ptr<SqliteDb>> m_connections;
-    std::atomic<int> m_searchLimit = -1;
     std::once_flag m_partRunnerOnce;
     std::unique_ptr<PartRunner> m_partRunner;
 };

@@ -243,7 +243,6 @@ SampleService::StockQuery SampleService::stockList(
     StockQuery q;
     q.where = where;
     q.params = params;
-    q.limit = m_searchLimit.load();
     Statement discount(db(), "SELECT indirim FROM cari WHERE carino = ?");
     discount.bind(1, carino);
     q.accountDiscount = discount.step() ? discount.real(0) : 0.0;
@@ -252,10 +251,9 @@ SampleService::StockQuery SampleService::stockList(
 
 std::unique_ptr<Statement> SampleService::prepare(const StockQuery &q)
 {
-    QByteArray sql = QByteArray(kStockSelect) + " WHERE " + q.where + " ORDER BY st.stokno";
-    if (q.limit >= 0)
-        sql += " LIMIT " + QByteArray::number(q.limit);
-    return prepare(Query { {}, sql, q.params, DataSetKind::DataPacket });
+    return prepare(
+        Query { {}, QByteArray(kStockSelect) + " WHERE " + q.where + " ORDER BY st.stokno",
+            q.params, DataSetKind::DataPacket });
 }
 
 DataSet SampleService::select(const StockQuery &q)
@@ -285,7 +283,7 @@ void packRows(Statement &query, double accountDiscount, packer::Rows &out)
 
 QByteArray SampleService::pack(const StockQuery &q)
 {
-    if (q.readsEveryRow && q.limit < 0) {
+    if (q.readsEveryRow) {
         if (std::optional<QByteArray> bytes = packInParts(q))
             return *std::move(bytes);
     }
@@ -358,11 +356,6 @@ PartRunner *SampleService::partRunner()
             m_partRunner = std::make_unique<PartRunner>(spares);
     });
     return m_partRunner.get();
-}
-
-void SampleService::setSearchLimit(int rows)
-{
-    m_searchLimit = rows;
 }
 
 SampleService::StockQuery SampleService::stockSearch(const QString &kod, const TSonucBilgisi &bilgi)

@@ -15,8 +15,8 @@
 
 namespace bench {
 
-// A sample server on loopback whose stock search answers `rows` rows, with the login of a
-// customer registered for this run. Null (after a message) when it cannot start.
+// A sample server on loopback with `rows` stock items, all of which the empty search answers, with
+// the login of a customer registered for this run. Null (after a message) when it cannot start.
 inline std::unique_ptr<SampleServer> startSearchServer(int rows, TSonucBilgisi *bilgi)
 {
     using namespace Qt::Literals::StringLiterals;
@@ -29,7 +29,6 @@ inline std::unique_ptr<SampleServer> startSearchServer(int rows, TSonucBilgisi *
         std::fprintf(stderr, "sample server: %s\n", qPrintable(server->errorString()));
         return nullptr;
     }
-    server->service().setSearchLimit(rows);
     server->service().registerMachine(u"BENCH"_s, u"BAYI"_s);
     *bilgi = server->service().BuyukGetir(u"BENCH"_s).value();
     return server;
