@@ -27,7 +27,7 @@ public:
     bool tryRun(const std::function<void(int part)> &part);
 
     // The helpers this process can give a long read: one fewer than the cores it may run on, at
-    // most three (more parts gained little on the stock list, and each holds a connection).
+    // most three, so that one list never takes more than four cores from the other calls.
     static int sparesOfThisMachine();
 
 private:
