@@ -1,6 +1,6 @@
 #include "partrunner.h"
 
-#include <sched.h>
+#include "platform/rpcserver.h"
 
 #include <algorithm>
 
@@ -76,8 +76,5 @@ void PartRunner::helper(int part)
 
 int PartRunner::sparesOfThisMachine()
 {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-    return std::clamp(count - 1, 0, 3);
+    return std::clamp(RpcServer::usableCores() - 1, 0, 3);
 }

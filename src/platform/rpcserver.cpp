@@ -84,17 +84,6 @@ bool acceptCanRetry(int error)
     }
 }
 
-// The cores this process may run on (a server started under taskset gets fewer than the machine
-// has); more workers than twice those only take turns on them.
-int usableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
 int openFilesLimit()
 {
     rlimit limit {};
@@ -1214,6 +1203,15 @@ int RpcServer::raiseOpenFilesLimit()
     return openFilesLimit();
 }
 
+int RpcServer::usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 QByteArray RpcServer::takeSpareReply()
 {
     return std::exchange(t_spareReply, QByteArray());
@@ -1236,6 +1234,7 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
     const auto submit = [e](Job job) { e->post(std::move(job)); };
     const int cap = connectionCap();
     int workers = m_workers.load();
+    // More workers than twice the cores only take turns on them.
     if (workers <= 0)
         workers = std::max(8, 2 * usableCores());
     std::promise<std::pair<quint16, QString>> bound;

@@ -137,6 +137,10 @@ public:
     // a stay and on any other thread; taking it leaves none.
     static QByteArray takeSpareReply();
 
+    // The cores this process may run on (a server started under taskset gets fewer than the
+    // machine has).
+    static int usableCores();
+
 private:
     struct Engine;
     RpcDispatcher &m_dispatcher;
