@@ -132,8 +132,10 @@ int main(int argc, char **argv)
 
     // Install: a new data set into the attached grid, its amount columns widened, and the first
     // screen painted. Each round installs a copy of its own, as a new search does; the sizes take
-    // turns, so that the flatness is judged on rounds that saw the same load.
-    constexpr int kInstallRounds = 11;
+    // turns, so that the flatness is judged on rounds that saw the same load. A round takes some
+    // 5 ms a size and this machine's noise as much again: the rounds are many, so that the
+    // medians of those few milliseconds hold from run to run.
+    constexpr int kInstallRounds = 21;
     for (int round = 0; round < kInstallRounds; ++round) {
         for (auto &stage : stages) {
             stage->source.clear();
