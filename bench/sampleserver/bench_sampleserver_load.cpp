@@ -39,7 +39,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -60,6 +59,8 @@ static_assert(kRounds == 9, "the chance that equal loads give kDropRounds of kRo
 constexpr int kSingleEvery = 3;
 constexpr auto kWindow = std::chrono::milliseconds(1000);
 constexpr int kRows[] = { 1, 4, 8, 50, 200 };
+// In a round's order: the 50-client row run a second time, next to the 200 (see table()).
+constexpr int kFiftyAgain = -50;
 
 struct Figures {
     double callsPerSecond = 0;
@@ -118,9 +119,9 @@ MixCall mixCall(int i, int n, const RpcValue &record, const RpcValue &account)
 // A client of the load: a plain socket that sends the requests the client library sends and
 // reads every reply whole. Each reply is seen to be no failure by its first byte alone, the same
 // small work for every call at every row. Decoding is the client's work (timed by the decode
-// benchmark): here it would leave the server idle between the calls. Decoding only each client's
-// first replies gave the rows with more clients more of the clients' work per call, on cores and
-// caches the server shares.
+// benchmark): here it would leave the server idle between the calls, and decoding only some
+// replies (each client's first ones) would give the rows with more clients more of the clients'
+// work per call, on cores and caches the server shares.
 class LoadClient {
 public:
     explicit LoadClient(quint16 port)
@@ -362,15 +363,16 @@ int main(int argc, char *argv[])
             // other way round, and the targets compare the rows of one round with each other. The
             // one-worker server's rows come after the pooled server's, which stay back to back.
             std::vector<int> order(std::begin(kRows), std::end(kRows));
-            order.push_back(-50);
+            order.push_back(kFiftyAgain);
             if (round % 2)
                 std::reverse(order.begin(), order.end());
             double repeated50 = 0;
             for (int clients : order) {
-                const Figures a = run(many.port, many.pid, login, std::abs(clients));
-                Row &row = rows[std::abs(clients)];
+                const bool again50 = clients == kFiftyAgain;
+                const Figures a = run(many.port, many.pid, login, again50 ? 50 : clients);
+                Row &row = rows[again50 ? 50 : clients];
                 row.errors += a.errors;
-                if (clients < 0) {
+                if (again50) {
                     repeated50 = a.callsPerSecond;
                     continue;
                 }
