@@ -64,8 +64,9 @@ Tgirisform::Tgirisform(QWidget *owner)
     m_ui->benihatirla->setPalette(checkPalette);
     m_ui->RxLabel1->setFont(pixelFont(u"Arial"_s, 15, true));
 
+    // Plain upper case, not Turkish: the records hold "BAYI", so a typed "bayi" must match it.
     for (QLineEdit *edit : { m_ui->adi, m_ui->sifre }) {
-        edit->setValidator(new UpperCaseValidator(edit));
+        edit->setValidator(new UpperCaseValidator(UpperCaseValidator::Rules::Plain, edit));
         edit->installEventFilter(this);
     }
 

@@ -119,8 +119,9 @@ Tseccari::Tseccari(QWidget *owner)
     m_ui->aramaResmi->setPixmap(
         style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(22));
     m_ui->NEdit1->installEventFilter(this);
-    // Letters typed appear in upper case, like the login's edits.
-    m_ui->NEdit1->setValidator(new UpperCaseValidator(m_ui->NEdit1));
+    // Letters typed appear in upper case, as the account names are written.
+    m_ui->NEdit1->setValidator(
+        new UpperCaseValidator(UpperCaseValidator::Rules::Turkish, m_ui->NEdit1));
 
     const QList<QAction *> popupActions = m_ui->cxGrid1->setRowMenu(*m_PopupMenu1,
         { { u"C1", u"Cari Özeti Göster" }, { u"B1", u"Bakiyelerini Göster" },

@@ -13,9 +13,9 @@
 #include "sampleserver.h"
 #include "server/adresler.h"
 #include "server/baglantiu.h"
-#include "support/userinput.h"
 #include "server/recordjson.h"
 #include "support/scriptedserver.h"
+#include "support/userinput.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -155,7 +155,7 @@ void TestApp::loginWithoutServer()
     QCOMPARE(env.answers.texts().last(), u"Bağlantı Kurulamadı !"_s);
     QCOMPARE(env.answers.requests().last().caption, u"Hata"_s);
     QCOMPARE(button->text(), u"Giriş!"_s);
-    QCOMPARE(child<QLineEdit>(&form, "adi")->selectedText(), u"BAYİ"_s);
+    QCOMPARE(child<QLineEdit>(&form, "adi")->selectedText(), u"BAYI"_s);
     QVERIFY(form.isVisible());
     QVERIFY(env.endedWith.isEmpty());
 }
@@ -163,31 +163,40 @@ void TestApp::loginWithoutServer()
 void TestApp::loginCredentials_data()
 {
     QTest::addColumn<QString>("user"); // the sample user this machine belongs to
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("userPassword"); // that user's password on the server
+    QTest::addColumn<QString>("name"); // as typed
     QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("shownName"); // as the name's edit shows it
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<bool>("settingsWritten");
     QTest::addColumn<int>("customerType");
 
-    QTest::newRow("customer type 3") << u"BAYI"_s << u"BAYI"_s << u"1234"_s << true << true << 3;
-    QTest::newRow("customer type 4")
-        << u"MUSTERI"_s << u"MUSTERI"_s << u"1234"_s << true << true << 4;
-    // Upper-cased by Turkish rules: "ı" is the lower case of the name's "I", "i" that of "İ".
+    QTest::newRow("customer type 3")
+        << u"BAYI"_s << u"1234"_s << u"BAYI"_s << u"1234"_s << u"BAYI"_s << true << true << 3;
+    QTest::newRow("customer type 4") << u"MUSTERI"_s << u"1234"_s << u"MUSTERI"_s << u"1234"_s
+                                     << u"MUSTERI"_s << true << true << 4;
+    // Plain upper case, as the records hold the names: "i" and "ı" both become "I".
     QTest::newRow("typed in lower case")
-        << u"BAYI"_s << u"bayı"_s << u"1234"_s << true << true << 3;
-    QTest::newRow("dotted i is another letter")
-        << u"BAYI"_s << u"bayi"_s << u"1234"_s << false << false << 3;
-    QTest::newRow("wrong name") << u"BAYI"_s << u"MUSTERI"_s << u"1234"_s << false << false << 3;
-    QTest::newRow("wrong password") << u"BAYI"_s << u"BAYI"_s << u"4321"_s << false << false << 3;
+        << u"BAYI"_s << u"1234"_s << u"bayı"_s << u"1234"_s << u"BAYI"_s << true << true << 3;
+    QTest::newRow("dotted i is the same letter")
+        << u"BAYI"_s << u"1234"_s << u"bayi"_s << u"1234"_s << u"BAYI"_s << true << true << 3;
+    QTest::newRow("password in lower case")
+        << u"BAYI"_s << u"GIZLI"_s << u"BAYI"_s << u"gizli"_s << u"BAYI"_s << true << true << 3;
+    QTest::newRow("wrong name") << u"BAYI"_s << u"1234"_s << u"MUSTERI"_s << u"1234"_s
+                                << u"MUSTERI"_s << false << false << 3;
+    QTest::newRow("wrong password")
+        << u"BAYI"_s << u"1234"_s << u"BAYI"_s << u"4321"_s << u"BAYI"_s << false << false << 3;
     QTest::newRow("inactive account")
-        << u"PASIF"_s << u"PASIF"_s << u"1234"_s << false << true << 3;
+        << u"PASIF"_s << u"1234"_s << u"PASIF"_s << u"1234"_s << u"PASIF"_s << false << true << 3;
 }
 
 void TestApp::loginCredentials()
 {
     QFETCH(QString, user);
+    QFETCH(QString, userPassword);
     QFETCH(QString, name);
     QFETCH(QString, password);
+    QFETCH(QString, shownName);
     QFETCH(bool, accepted);
     QFETCH(bool, settingsWritten);
     QFETCH(int, customerType);
@@ -195,6 +204,7 @@ void TestApp::loginCredentials()
     // The server's own rules: the login needs no hello.
     AppTestEnv env;
     env.registerAs(user);
+    env.sql(u"UPDATE kullanici SET sifre = '%1' WHERE adi = '%2'"_s.arg(userPassword, user));
     RpcConnection bagc;
     bagc.setPort(QString::number(env.rpcPort()));
     TSonucBilgisi bilgi;
@@ -203,7 +213,7 @@ void TestApp::loginCredentials()
     form.Bilgim = &bilgi;
     form.show();
     typeAndLogin(form, name, password);
-    QCOMPARE(child<QLineEdit>(&form, "adi")->text(), QLocale(QLocale::Turkish).toUpper(name));
+    QCOMPARE(child<QLineEdit>(&form, "adi")->text(), shownName);
 
     if (accepted) {
         QTRY_COMPARE(form.result(), 1);
@@ -248,7 +258,7 @@ void TestApp::loginStaffChooses()
         chosenCode = seccari->CARILER().value(0, u"CARIKOD").toString();
         QTest::mouseClick(seccari->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
     });
-    typeAndLogin(form, u"YONETICI"_s, u"1234"_s);
+    typeAndLogin(form, u"yonetici"_s, u"1234"_s); // in lower case: the edit upper-cases it
 
     QTRY_COMPARE(form.result(), 1);
     QCOMPARE(bilgi.MusteriTipi(), 1);
@@ -424,9 +434,10 @@ void TestApp::loginRemembered()
         QVERIFY(child<QCheckBox>(&form, "benihatirla")->isChecked());
         form.show();
         child<QCheckBox>(&form, "benihatirla")->setChecked(remember);
-        typeAndLogin(form, u"BAYI"_s, u"1234"_s);
+        typeAndLogin(form, u"bayi"_s, u"1234"_s);
         QTRY_COMPARE(form.result(), 1);
     }
+    // What is remembered is the name as the edit held it, the record's own.
     const IniFile ini = IniFile::read(env.settingsFile());
     QCOMPARE(ini.value(u"kullanici"_s, u"isim"_s), remember ? u"BAYI"_s : QString());
     QCOMPARE(ini.value(u"kullanici"_s, u"sifre"_s), remember ? u"1234"_s : QString());
@@ -434,9 +445,18 @@ void TestApp::loginRemembered()
     QCOMPARE(QFile::permissions(env.settingsFile()) & 0x0077, QFileDevice::Permissions());
 
     Tgirisform next;
+    next.bagim = &bagc;
+    next.Bilgim = &bilgi;
     QCOMPARE(child<QCheckBox>(&next, "benihatirla")->isChecked(), remember);
     QCOMPARE(child<QLineEdit>(&next, "adi")->text(), remember ? u"BAYI"_s : QString());
     QCOMPARE(child<QLineEdit>(&next, "sifre")->text(), remember ? u"1234"_s : QString());
+    if (!remember)
+        return;
+    // The remembered login goes through as it stands, with a click on "Giriş".
+    next.show();
+    QTest::mouseClick(child<QPushButton>(&next, "Button1"), Qt::LeftButton);
+    QTRY_COMPARE(next.result(), 1);
+    QVERIFY(env.answers.texts().isEmpty());
 }
 
 void TestApp::loginSettingsNotWritable()

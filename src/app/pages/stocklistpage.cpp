@@ -199,7 +199,8 @@ StockListPage::StockListPage(
         [this] { guarded([this] { cxGrid1DBTableView1DblClick(); }); });
     cxGrid1->setAccessibleName(stokListesi);
 
-    m_arama.araedit->setValidator(new UpperCaseValidator(m_arama.araedit));
+    m_arama.araedit->setValidator(
+        new UpperCaseValidator(UpperCaseValidator::Rules::Turkish, m_arama.araedit));
     m_arama.araedit->installEventFilter(this);
     connect(m_arama.SpeedButton2, &QToolButton::clicked, this,
         [this] { guarded([this] { SpeedButton2Click(); }); });
