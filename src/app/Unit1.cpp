@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/bannerstrip.h"
 #include "app/girisformu.h"
 #include "app/pagecontrol.h"
 #include "app/pages/announcementspage.h"
@@ -71,8 +72,8 @@ QList<std::pair<QString, QString>> kayanYaziBaglantilari(const TSimpleHTMLNode &
 // with a little air.
 constexpr int kayanYaziYuksekligi = 32;
 // The server's banners are shown at their own height up to these, a taller one scaled down in
-// proportion: a picture is untrusted input, and the lists need the room on a 1024 × 700 window
-// (four stock rows) and a 1366 × 768 screen (eight).
+// proportion (the strip's also to the window's width): a picture is untrusted input, and the
+// lists need the room on a 1024 × 700 window (four stock rows) and a 1366 × 768 screen (eight).
 constexpr int seritEnYuksek = 24; // the strip above the pages
 constexpr int altBannerEnYuksek = 32; // the bottom banner
 
@@ -419,17 +420,16 @@ void TForm1::BannerREsimAlUst(const BaslangicIsi &is)
     if (gif->isEmpty()) {
         pencerede(is.pencere, [](TForm1 &form) {
             gifKaldir(form.m_ui->RxGIFAnimator2);
-            form.m_ui->RxGIFAnimator2->setFixedHeight(0);
+            form.m_ui->RxGIFAnimator2->fitPicture(QSize(), seritEnYuksek);
         });
         return;
     }
     const QSize boyut = gifBoyutu(*gif);
     if (boyut.isEmpty())
         return;
-    // Across the whole width, at the picture's own height up to the strip's.
-    pencerede(is.pencere, [gif = *gif, yukseklik = boyut.height()](TForm1 &form) {
+    pencerede(is.pencere, [gif = *gif, boyut](TForm1 &form) {
         gifGoster(form.m_ui->RxGIFAnimator2, gif);
-        form.m_ui->RxGIFAnimator2->setFixedHeight(std::min(yukseklik, seritEnYuksek));
+        form.m_ui->RxGIFAnimator2->fitPicture(boyut, seritEnYuksek);
     });
 }
 

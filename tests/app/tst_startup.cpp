@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <mutex>
 
 using namespace Qt::Literals::StringLiterals;
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void ticker();
     void banners_data();
     void banners();
+    void bannerStripKeepsItsShape_data();
+    void bannerStripKeepsItsShape();
     void tabCounts_data();
     void tabCounts();
     void tabCountsOfPreviousAccountDropped();
@@ -441,6 +444,52 @@ void TestStartup::banners()
         QTRY_VERIFY(banner->Items()->Items(0)->Prepared());
         QCOMPARE(banner->Items()->Items(0)->Bitmap().size(), bottomPicture);
     }
+}
+
+void TestStartup::bannerStripKeepsItsShape_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<QSize>("shown"); // the picture on screen, centred in the strip
+
+    // Scaled in proportion, at most 24 high and as wide as the window, never enlarged.
+    QTest::newRow("wide picture, 1024") << QSize(1000, 40) << 1024 << QSize(600, 24);
+    QTest::newRow("wide picture, 1920") << QSize(1000, 40) << 1920 << QSize(600, 24);
+    QTest::newRow("low picture at its own size") << QSize(1000, 18) << 1024 << QSize(1000, 18);
+    QTest::newRow("small picture not enlarged") << QSize(300, 20) << 1920 << QSize(300, 20);
+    QTest::newRow("wider than the window") << QSize(2000, 30) << 1024 << QSize(1024, 15);
+    QTest::newRow("wider, in a wide window") << QSize(2000, 30) << 1920 << QSize(1600, 24);
+}
+
+void TestStartup::bannerStripKeepsItsShape()
+{
+    QFETCH(QSize, picture);
+    QFETCH(int, windowWidth);
+    QFETCH(QSize, shown);
+    const QByteArray strip = gif(picture.width(), picture.height());
+    answer(u"BannerResimVer2"_s, [=](const RpcCall &) { return streamAnswer(strip, ownLength); });
+    closeAdvertsWhenShown();
+    runJob();
+    // Loaded in the window as it was, then the window takes its new width.
+    form().resize(windowWidth, 700);
+    auto *stripLabel = child<QLabel>("RxGIFAnimator2");
+    QTRY_COMPARE(stripLabel->width(), windowWidth);
+    QTRY_COMPARE(stripLabel->height(), shown.height());
+
+    // The picture is blue and orange, the window beside it grey.
+    const QImage screen = stripLabel->grab().toImage();
+    QRect painted;
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            if (std::abs(c.red() - c.blue()) > 60)
+                painted |= QRect(x, y, 1, 1);
+        }
+    }
+    QCOMPARE(painted.size(), shown);
+    QCOMPARE(painted.top(), 0);
+    QVERIFY2(std::abs(painted.left() - (windowWidth - 1 - painted.right())) <= 1,
+        qPrintable(u"drawn from %1 to %2"_s.arg(painted.left()).arg(painted.right())));
 }
 
 void TestStartup::tabCounts_data()
