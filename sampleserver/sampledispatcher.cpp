@@ -1,5 +1,6 @@
 #include "sampledispatcher.h"
 
+#include "peeraddress.h"
 #include "ratelimiter.h"
 #include "sampleservice.h"
 #include "sqlitedb.h"
@@ -380,21 +381,6 @@ const Method *findMethod(const QString &name)
     return nullptr;
 }
 
-// An IPv4 peer reached over an IPv6 socket counts as its IPv4 address; an IPv6 peer as its /64
-// network, since one site holds all of its addresses.
-QString addressKey(const QHostAddress &peer)
-{
-    bool isV4 = false;
-    const quint32 v4 = peer.toIPv4Address(&isV4);
-    if (isV4)
-        return QHostAddress(v4).toString();
-    if (peer.protocol() != QAbstractSocket::IPv6Protocol)
-        return peer.toString();
-    Q_IPV6ADDR network = peer.toIPv6Address();
-    std::fill(std::begin(network.c) + 8, std::end(network.c), quint8 { 0 });
-    return QHostAddress(network).toString() + u"/64"_s;
-}
-
 qint64 secondsOf(std::chrono::milliseconds wait)
 {
     return std::max<qint64>(1, std::chrono::ceil<std::chrono::seconds>(wait).count());
@@ -512,7 +498,7 @@ RpcAnswer SampleDispatcher::dispatch(const RpcCall &call)
     // One budget per address for guessing: every BuyukGetir spends from it, and so does every
     // failed caller check; an address that has spent it is refused both without a look at what
     // it sent, so a right guess cannot be told from a wrong one.
-    const QString address = addressKey(call.peer);
+    const QString address = peerKey(call.peer);
     if (method->access != Access::Public || method->name == u"BuyukGetir") {
         const bool left = method->name == u"BuyukGetir" ? m_guesses->take(address)
                                                         : m_guesses->available(address);
