@@ -1,5 +1,7 @@
 #include "portalhttp.h"
 
+#include "peeraddress.h"
+
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QTcpServer>
@@ -21,6 +23,9 @@ constexpr std::chrono::milliseconds acceptPause { 200 };
 constexpr qsizetype maxChunkLine = 1024;
 // Answers a client has not read yet, beyond which its next requests wait.
 constexpr qint64 maxUnsent = 256 * 1024;
+// Connections the kernel queues until they are accepted. Refused ones come back at once, and a
+// visitor's connection that found the queue full would wait a second for its next try.
+constexpr int listenBacklog = 1024;
 
 QByteArray reasonOf(int status)
 {
@@ -97,10 +102,12 @@ QList<QByteArray> tokensOf(const QByteArray &value)
 // and answers in order.
 class PortalHttpServer::Connection : public QObject {
 public:
-    Connection(PortalHttpServer &server, QTcpSocket *socket)
+    Connection(PortalHttpServer &server, QTcpSocket *socket, QString address, quint64 serial)
         : m_server(server)
         , m_limits(server.m_limits)
         , m_socket(socket)
+        , m_address(std::move(address))
+        , m_serial(serial)
     {
         m_socket->setParent(this);
         // Qt buffers no more than this ahead of what the parser has taken.
@@ -115,6 +122,22 @@ public:
                 readable();
         });
         waitForRequest();
+    }
+
+    const QString &address() const { return m_address; }
+    quint64 serial() const { return m_serial; }
+
+    // Closed at once to make room for another address's connection; a request under way is
+    // answered 503 first, as far as the socket takes it.
+    void evict()
+    {
+        if (m_state != State::Idle && m_state != State::Closing) {
+            m_socket->write(responseHead(503, {}, 0, true));
+            m_socket->flush();
+        }
+        m_state = State::Closing;
+        m_socket->abort();
+        finish();
     }
 
 private:
@@ -222,6 +245,7 @@ private:
         }
 
         m_request = {};
+        m_request.peer = m_socket->peerAddress();
         const QList<QByteArray> parts = lines.first().split(' ');
         if (parts.size() != 3 || !isToken(parts[0]) || parts[1].isEmpty() || hasControl(parts[1])) {
             fail(400);
@@ -425,6 +449,8 @@ private:
     PortalHttpServer &m_server;
     const PortalLimits &m_limits;
     QTcpSocket *m_socket;
+    const QString m_address;
+    const quint64 m_serial;
     QTimer m_timer;
     State m_state = State::Idle;
     QByteArray m_buffer;
@@ -459,13 +485,15 @@ void PortalHttpServer::route(const QString &path, Handler handler)
 
 quint16 PortalHttpServer::listen(const QHostAddress &address, quint16 port)
 {
+    m_server->setListenBacklogSize(listenBacklog);
     return m_server->listen(address, port) ? m_server->serverPort() : 0;
 }
 
 void PortalHttpServer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (int(m_connections.size()) >= m_limits.maxConnections) {
+        QString address = peerKey(socket->peerAddress());
+        if (!admit(address)) {
             // Refused at once: its descriptor is given back before the next accept.
             socket->write(responseHead(503, {}, 0, true));
             socket->flush();
@@ -473,10 +501,44 @@ void PortalHttpServer::accept()
             socket->deleteLater();
             continue;
         }
-        auto connection = std::make_unique<Connection>(*this, socket);
+        ++m_perAddress[address];
+        auto connection
+            = std::make_unique<Connection>(*this, socket, std::move(address), ++m_accepted);
         Connection *key = connection.get();
         m_connections.emplace(key, std::move(connection));
     }
+}
+
+bool PortalHttpServer::admit(const QString &address)
+{
+    const auto found = m_perAddress.find(address);
+    const int held = found == m_perAddress.end() ? 0 : found->second;
+    if (held >= m_limits.maxConnectionsPerAddress)
+        return false;
+    const int open = int(m_connections.size());
+    if (open < m_limits.maxConnections - m_limits.reservedConnections)
+        return true;
+    if (held >= m_limits.fewConnections)
+        return false;
+    return open < m_limits.maxConnections || makeRoom();
+}
+
+// The oldest connection of the address that holds the most goes, when that address holds many.
+bool PortalHttpServer::makeRoom()
+{
+    const auto most = std::max_element(m_perAddress.begin(), m_perAddress.end(),
+        [](const auto &a, const auto &b) { return a.second < b.second; });
+    if (most == m_perAddress.end() || most->second < m_limits.fewConnections)
+        return false;
+    Connection *oldest = nullptr;
+    for (const auto &[key, connection] : m_connections) {
+        if (connection->address() == most->first && (!oldest || key->serial() < oldest->serial()))
+            oldest = key;
+    }
+    if (!oldest)
+        return false;
+    oldest->evict();
+    return true;
 }
 
 void PortalHttpServer::closed(Connection *connection)
@@ -484,6 +546,8 @@ void PortalHttpServer::closed(Connection *connection)
     const auto found = m_connections.find(connection);
     if (found == m_connections.end())
         return;
+    if (const auto held = m_perAddress.find(connection->address()); --held->second <= 0)
+        m_perAddress.erase(held);
     // Called from the connection's own signal handlers: it goes once they have returned.
     found->second.release()->deleteLater();
     m_connections.erase(found);

@@ -6,6 +6,13 @@
 // - at most `maxConnections` connections at once; more are answered 503 and closed on accept, so
 //   idle connections can never use up the process's descriptors (and an accept that fails for
 //   want of descriptors pauses briefly instead of spinning);
+// - at most `maxConnectionsPerAddress` from one address (an IPv6 peer counts as its /64
+//   network), and the last `reservedConnections` slots only for an address that holds fewer
+//   than `fewConnections`: a host that holds its share is refused itself, never the others.
+//   When every slot is taken, a connection from such an address takes the place of the oldest
+//   connection of the address that holds the most, if that one holds `fewConnections` or more;
+//   so only addresses that each hold few, enough of them to fill every slot, can keep a
+//   newcomer out;
 // - a connection with no request begun is closed after `idleTimeout`; a request's head must be
 //   complete within `headerTimeout` of its first byte and the whole request within
 //   `requestTimeout` (408);
@@ -36,6 +43,11 @@ class QTcpServer;
 
 struct PortalLimits {
     int maxConnections = 256;
+    // A browser opens six connections to a host at the most; an office behind one address
+    // translator a few times that.
+    int maxConnectionsPerAddress = 32;
+    int reservedConnections = 64;
+    int fewConnections = 4;
     std::chrono::milliseconds idleTimeout { 15000 };
     std::chrono::milliseconds headerTimeout { 10000 };
     std::chrono::milliseconds requestTimeout { 30000 };
@@ -49,6 +61,7 @@ struct PortalRequest {
     QUrl url; // path and query
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased
     QByteArray body;
+    QHostAddress peer; // the address the connection came from
 
     bool isPost() const { return method == "POST"; }
 };
@@ -78,6 +91,9 @@ private:
     friend class Connection;
 
     void accept();
+    // Whether a new connection from `address` is taken, after making room for it if need be.
+    bool admit(const QString &address);
+    bool makeRoom();
     void closed(Connection *connection);
     PortalResponse answer(const PortalRequest &request) const;
 
@@ -85,4 +101,6 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     std::map<QString, Handler> m_routes;
     std::map<Connection *, std::unique_ptr<Connection>> m_connections;
+    std::map<QString, int> m_perAddress; // open connections by address (see peerKey)
+    quint64 m_accepted = 0; // numbers the connections in the order they came
 };

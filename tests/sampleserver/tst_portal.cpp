@@ -1,10 +1,14 @@
-// The portal's limits and request framing, over real sockets against the in-process server.
+// The portal's limits and request framing, over real sockets against the in-process server;
+// attacks from several loopback addresses (Linux routes all of 127/8 to the loopback) beside a
+// visitor from 127.0.0.1.
 
 #include "portal.h"
 #include "support/testserver.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -14,10 +18,13 @@ namespace {
 // A raw HTTP client: sends bytes as given and keeps everything the server sends back.
 class RawClient {
 public:
-    explicit RawClient(quint16 port)
+    // From `from` when given (any loopback address), else from 127.0.0.1.
+    explicit RawClient(quint16 port, const QHostAddress &from = {})
     {
         QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket,
             [this] { m_received += m_socket.readAll(); });
+        if (!from.isNull())
+            m_socket.bind(from);
         m_socket.connectToHost(QHostAddress::LocalHost, port);
     }
 
@@ -38,6 +45,79 @@ public:
 private:
     QTcpSocket m_socket;
     QByteArray m_received;
+};
+
+enum class Attack { IdleConnections, TrickledHeads, TrickledBodies };
+
+// `each` connections from each of `addresses` addresses, 127.0.0.2 on, opened address by address
+// (the server takes them in that order) and kept: one that closes is opened again at once, and a
+// trickling one sends a byte now and then.
+class Attackers {
+public:
+    Attackers(quint16 port, Attack attack, int addresses, int each)
+        : m_port(port)
+        , m_attack(attack)
+    {
+        for (int a = 0; a < addresses; ++a) {
+            for (int n = 0; n < each; ++n) {
+                m_clients.push_back({ QHostAddress(u"127.0.0.%1"_s.arg(a + 2)), nullptr });
+                open(m_clients.back());
+            }
+        }
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { keep(); });
+        m_timer.start(50);
+    }
+
+    // The status of every answer the attackers were given.
+    QList<int> statuses() const
+    {
+        QList<int> all = m_closedStatuses;
+        for (const Client &c : m_clients)
+            all += c.client->statuses();
+        return all;
+    }
+
+private:
+    struct Client {
+        QHostAddress from;
+        std::unique_ptr<RawClient> client;
+    };
+
+    void open(Client &c)
+    {
+        c.client = std::make_unique<RawClient>(m_port, c.from);
+        switch (m_attack) {
+        case Attack::IdleConnections:
+            break;
+        case Attack::TrickledHeads:
+            c.client->send("GET / HTTP/1.1\r\nHost: portal\r\n"_ba);
+            break;
+        case Attack::TrickledBodies:
+            c.client->send(
+                "POST /formmailgonder.aspx HTTP/1.1\r\nContent-Length: 60000\r\n\r\n"_ba);
+            break;
+        }
+    }
+
+    void keep()
+    {
+        for (Client &c : m_clients) {
+            if (c.client->closed()) {
+                m_closedStatuses += c.client->statuses();
+                open(c);
+            } else if (m_attack == Attack::TrickledHeads) {
+                c.client->send("X"_ba);
+            } else if (m_attack == Attack::TrickledBodies) {
+                c.client->send("a"_ba);
+            }
+        }
+    }
+
+    quint16 m_port;
+    Attack m_attack;
+    std::vector<Client> m_clients;
+    QList<int> m_closedStatuses;
+    QTimer m_timer;
 };
 
 QByteArray headers(int count, int size)
@@ -62,6 +142,8 @@ private Q_SLOTS:
     void connectionCloseCloses();
     void timeouts();
     void connectionCap();
+    void attacksFromManyAddresses_data();
+    void attacksFromManyAddresses();
 
 private:
     // Starts a portal with these limits on the test server's data.
@@ -100,7 +182,8 @@ void TestPortal::refused_data()
             + QByteArray(0x8000, 'a') + "\r\n8000\r\n" + QByteArray(0x8000, 'a')
             + "\r\n8000\r\n" << 413;
     QTest::newRow("chunk size near the largest number")
-        << post + "Transfer-Encoding: chunked\r\n\r\n1\r\na\r\n7fffffffffffffff\r\n" << 413;
+        << post + "Transfer-Encoding: chunked\r\n\r\n1\r\na\r\n7fffffffffffffff\r\n"
+        << 413;
     QTest::newRow("header too large") << "GET / HTTP/1.1\r\n" + headers(1, 20000) + "\r\n" << 431;
     QTest::newRow("too many headers") << "GET / HTTP/1.1\r\n" + headers(150, 4) + "\r\n" << 431;
     QTest::newRow("head never ends") << "GET / HTTP/1.1\r\n" + headers(2000, 10) << 431;
@@ -248,6 +331,60 @@ void TestPortal::connectionCap()
     RawClient next(port);
     next.send("GET / HTTP/1.1\r\nHost: portal\r\n\r\n");
     QTRY_COMPARE(next.statuses(), QList<int> { 200 });
+}
+
+void TestPortal::attacksFromManyAddresses_data()
+{
+    QTest::addColumn<Attack>("attack");
+    QTest::addColumn<int>("each"); // connections from each of the nine addresses
+    QTest::addColumn<PortalLimits>("limits");
+    QTest::addColumn<int>("held"); // what the attackers hold together
+    QTest::addColumn<int>("refusal"); // what the attackers are given
+    // Nine addresses of 40 would take 360 of the 256 places: six take 32 each of the 192 shared
+    // ones, the other three 4 each of the reserve.
+    const PortalLimits usual;
+    QTest::newRow("idle connections") << Attack::IdleConnections << 40 << usual << 204 << 503;
+    QTest::newRow("trickled heads") << Attack::TrickledHeads << 40 << usual << 204 << 503;
+    QTest::newRow("trickled bodies") << Attack::TrickledBodies << 40 << usual << 204 << 503;
+    // Three addresses take the 48 shared places and the next four the reserve's 16: the rest,
+    // and the visitor, take the places of the first three's oldest connections.
+    PortalLimits small;
+    small.maxConnections = 64;
+    small.maxConnectionsPerAddress = 16;
+    small.reservedConnections = 16;
+    QTest::newRow("every place taken") << Attack::IdleConnections << 16 << small << 64 << 503;
+}
+
+// Whatever nine addresses do together, a visitor from another address is answered within a
+// second, and only the attackers are refused.
+void TestPortal::attacksFromManyAddresses()
+{
+    QFETCH(Attack, attack);
+    QFETCH(int, each);
+    QFETCH(PortalLimits, limits);
+    QFETCH(int, held);
+    QFETCH(int, refusal);
+    const quint16 port = startPortal(limits);
+    QVERIFY(port != 0);
+    Attackers attackers(port, attack, 9, each);
+    QTRY_COMPARE(m_portal->connectionCount(), held);
+
+    const QByteArray request = "GET / HTTP/1.1\r\nHost: portal\r\nConnection: close\r\n\r\n"_ba;
+    const QString expected = u"Tovrane"_s;
+    for (int visit = 0; visit < 3; ++visit) {
+        QElapsedTimer took;
+        took.start();
+        RawClient visitor(port);
+        visitor.send(request);
+        QTRY_VERIFY_WITH_TIMEOUT(visitor.received().endsWith("</html>\n"), 1000);
+        QCOMPARE(visitor.statuses(), QList<int> { 200 });
+        QVERIFY2(QString::fromUtf8(visitor.received()).contains(expected),
+            visitor.received().constData());
+        QVERIFY(took.elapsed() < 1000);
+    }
+    QTRY_VERIFY(attackers.statuses().contains(refusal));
+    // Reopening what was closed gains the attackers nothing.
+    QTRY_VERIFY(m_portal->connectionCount() <= held);
 }
 
 QTEST_GUILESS_MAIN(TestPortal)
