@@ -1,5 +1,6 @@
 #include "portal.h"
 
+#include "peeraddress.h"
 #include "sampleservice.h"
 
 #include <QUrlQuery>
@@ -16,6 +17,15 @@ PortalResponse page(const QString &title, const QString &body)
           "color:#222}h1{color:#00468c}label{display:block;margin-top:.6em}"
           "</style></head><body><h1>%1</h1>%2</body></html>\n"_s.arg(title.toHtmlEscaped(), body);
     return { 200, "text/html; charset=utf-8"_ba, html.toUtf8() };
+}
+
+// The registration form's outcome.
+PortalResponse result(int status, const QString &text)
+{
+    PortalResponse response
+        = page(u"Tovrane B2B İstek Formu"_s, u"<p id=\"sonuc\">%1</p>"_s.arg(text));
+    response.status = status;
+    return response;
 }
 
 // Query values as the browser sent them: percent-decoded, then escaped for the page.
@@ -63,14 +73,20 @@ Portal::Portal(SampleService &service, const PortalLimits &limits)
             texts[7] = form.queryItemValue(u"telefon"_s, QUrl::FullyDecoded).left(50);
             texts[12] = form.queryItemValue(u"yetkili"_s, QUrl::FullyDecoded).left(100);
             texts[14] = form.queryItemValue(u"mail"_s, QUrl::FullyDecoded).left(100);
-            // Nothing is stored once the day's or the store's request limit is reached: the
-            // visitor must not be told otherwise.
-            if (m_service.MailGonserCari(texts) == 0)
-                return page(u"Tovrane B2B İstek Formu"_s,
-                    u"<p id=\"sonuc\">İsteğiniz şu anda alınamadı. Lütfen daha sonra yeniden "
-                    "deneyin.</p>"_s);
-            return page(u"Tovrane B2B İstek Formu"_s,
-                u"<p id=\"sonuc\">İsteğiniz alındı. En kısa sürede size dönüş yapılacaktır.</p>"_s);
+            // The same answer whether the machine named is registered or not: the form must not
+            // tell a guesser which machines are.
+            switch (m_service.registrationRequest(texts, peerKey(request.peer))) {
+            case SampleService::Registration::Stored:
+                break;
+            case SampleService::Registration::AddressDayFull:
+                return result(429,
+                    u"Bu adresten bugün gönderilebilecek kayıt isteklerinin tümü gönderildi. "
+                    "Lütfen yarın yeniden deneyin."_s);
+            case SampleService::Registration::StoreFull:
+                return result(
+                    503, u"İsteğiniz şu anda alınamadı. Lütfen daha sonra yeniden deneyin."_s);
+            }
+            return result(200, u"İsteğiniz alındı. En kısa sürede size dönüş yapılacaktır."_s);
         }
         return page(u"Tovrane B2B İstek Formu"_s,
             u"<p>Bu bilgisayar sistemde kayıtlı değil. Kullanıcı kaydı için formu doldurunuz.</p>"

@@ -294,11 +294,6 @@ qint32 SampleService::accountFor(const Caller &caller, qint32 requested)
     return requested;
 }
 
-bool SampleService::onWire()
-{
-    return t_wire != nullptr;
-}
-
 qint32 SampleService::ownAccount(qint32 requested)
 {
     return accountFor(connectionCaller(), requested);

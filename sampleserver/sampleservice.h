@@ -136,11 +136,15 @@ public:
     DataSet KargoVer();
     DataSet KargolarVer(qint32 gn);
 
-    // Requests: registration and mail (requestservice.cpp). When the requests of the machine
-    // for the day, or all requests together, are at their bound, a wire call is refused; the
-    // server's own callers (the portal's registration form) get 0 instead, nothing stored.
+    // Requests: registration and mail (requestservice.cpp). A call is refused when the requests
+    // of the machine for the day, or all requests together, are at their bound.
     qint32 MailGonserCari(const QStringList &texts);
     qint32 MailGonserCariNormal(const QStringList &texts, const QString &konu);
+    // For the portal: the registration form's request (the sixteen texts of MailGonserCari), sent
+    // by anyone from `sender` (see peerKey). Kept apart from the requests above, and bounded per
+    // sender and day and in all; nothing is stored unless it answers Stored.
+    enum class Registration { Stored, AddressDayFull, StoreFull };
+    Registration registrationRequest(const QStringList &texts, const QString &sender);
 
     // For the portal: a stock item's picture (empty when it has none).
     QByteArray stockPicture(qint32 stokno);
@@ -224,8 +228,6 @@ private:
     qint32 accountFor(const Caller &caller, qint32 requested);
     // The same for the connection's caller.
     qint32 ownAccount(qint32 requested);
-    // Whether a wire call runs on this thread.
-    static bool onWire();
     // For methods where account 0 means "any": a customer's own account in its place.
     qint32 ownAccountOrAny(qint32 requested);
     // Refuses a customer an item whose account (the first column of `accountSql`, given `id`)

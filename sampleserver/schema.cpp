@@ -97,6 +97,10 @@ CREATE VIRTUAL TABLE IF NOT EXISTS stok_arama USING fts5(
 CREATE TABLE IF NOT EXISTS istek (
   sirano INTEGER PRIMARY KEY AUTOINCREMENT, bilgisayarid TEXT NOT NULL, baslik TEXT NOT NULL,
   alanlar TEXT NOT NULL, konu TEXT NOT NULL, tarih REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS kayitistek (
+  sirano INTEGER PRIMARY KEY AUTOINCREMENT, adres TEXT NOT NULL, bilgisayarid TEXT NOT NULL,
+  alanlar TEXT NOT NULL, tarih REAL NOT NULL);
+CREATE INDEX IF NOT EXISTS kayitistek_adres ON kayitistek(adres, tarih);
 )sql");
     transaction.commit();
 }

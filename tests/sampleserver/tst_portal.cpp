@@ -47,7 +47,15 @@ private:
     QByteArray m_received;
 };
 
-enum class Attack { IdleConnections, TrickledHeads, TrickledBodies };
+enum class Attack { IdleConnections, TrickledHeads, TrickledBodies, FormPosts };
+
+// The registration form as its page posts it.
+QByteArray formPost(const QByteArray &machine)
+{
+    const QByteArray form = "id=" + machine + "&firma=%C3%87INAR+OTO&telefon=0212";
+    return "POST /formmailgonder.aspx HTTP/1.1\r\nHost: portal\r\nContent-Length: "
+        + QByteArray::number(form.size()) + "\r\n\r\n" + form;
+}
 
 // `each` connections from each of `addresses` addresses, 127.0.0.2 on, opened address by address
 // (the server takes them in that order) and kept: one that closes is opened again at once, and a
@@ -95,6 +103,12 @@ private:
         case Attack::TrickledBodies:
             c.client->send(
                 "POST /formmailgonder.aspx HTTP/1.1\r\nContent-Length: 60000\r\n\r\n"_ba);
+            break;
+        case Attack::FormPosts:
+            // More than an address's day allows, each naming a new machine.
+            for (int n = 0; n < 12; ++n)
+                c.client->send(
+                    formPost("YENI-" + c.from.toString().toLatin1() + '-' + QByteArray::number(n)));
             break;
         }
     }
@@ -353,6 +367,7 @@ void TestPortal::attacksFromManyAddresses_data()
     small.maxConnectionsPerAddress = 16;
     small.reservedConnections = 16;
     QTest::newRow("every place taken") << Attack::IdleConnections << 16 << small << 64 << 503;
+    QTest::newRow("form posts") << Attack::FormPosts << 1 << usual << 9 << 429;
 }
 
 // Whatever nine addresses do together, a visitor from another address is answered within a
@@ -369,8 +384,10 @@ void TestPortal::attacksFromManyAddresses()
     Attackers attackers(port, attack, 9, each);
     QTRY_COMPARE(m_portal->connectionCount(), held);
 
-    const QByteArray request = "GET / HTTP/1.1\r\nHost: portal\r\nConnection: close\r\n\r\n"_ba;
-    const QString expected = u"Tovrane"_s;
+    const QByteArray request = attack == Attack::FormPosts
+        ? formPost("ZIYARETCI")
+        : "GET / HTTP/1.1\r\nHost: portal\r\nConnection: close\r\n\r\n"_ba;
+    const QString expected = attack == Attack::FormPosts ? u"İsteğiniz alındı"_s : u"Tovrane"_s;
     for (int visit = 0; visit < 3; ++visit) {
         QElapsedTimer took;
         took.start();

@@ -291,6 +291,8 @@ private Q_SLOTS:
     void searchTexts_data();
     void searchTexts();
     void mailRequestsAreBounded();
+    void registrationsAreKeptApart_data();
+    void registrationsAreKeptApart();
     void refusalsSayWhatToChange_data();
     void refusalsSayWhatToChange();
     void seedUsersHaveNoMachine();
@@ -645,17 +647,83 @@ void TestSampleCallers::mailRequestsAreBounded()
     for (const QString &same : { u"M-BAYI"_s, u"M- BAYI"_s, u"M-BA YI "_s })
         QVERIFY2(mail(same, 10, 10).contains(u"bugün en çok 20 istek"), qPrintable(same));
     QVERIFY(f.fingerprint() != before);
-    // The store as a whole is bounded too (the portal's registration requests included).
-    f.sql().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-                 "INSERT INTO istek (bilgisayarid, baslik, alanlar, konu, tarih) "
-                 "SELECT 'X' || i, '', '', '', 0 FROM n");
-    QVERIFY(mail(u"M-BAYI"_s, 1, 1).startsWith(u"İstek kutusu dolu"));
-    // The portal's registration form gets 0, not an exception.
-    QStringList texts(16);
-    texts[0] = u"YENI"_s;
-    const QString full = f.fingerprint();
-    QCOMPARE(f.service().MailGonserCari(texts), 0);
-    QCOMPARE(f.fingerprint(), full);
+}
+
+void TestSampleCallers::registrationsAreKeptApart_data()
+{
+    using R = SampleService::Registration;
+    QTest::addColumn<int>("storedRequests"); // customers' requests of earlier days
+    QTest::addColumn<int>("storedRegistrations"); // registrations of earlier days
+    QTest::addColumn<int>("posts"); // registrations now, from 192.0.2.1, 192.0.2.2 … in turn
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<QString>("naming"); // their machine; empty: a new one each
+    QTest::addColumn<R>("lastPost");
+    QTest::addColumn<R>("anotherAddress");
+    QTest::addColumn<int>("customerStores"); // of 21 requests of the customer's today
+    QTest::newRow("a flood from one address")
+        << 0 << 0 << 11 << 1 << QString() << R::AddressDayFull << R::Stored << 20;
+    QTest::newRow("posts naming the customer's machine")
+        << 0 << 0 << 20 << 2 << u"M-BAYI"_s << R::Stored << R::Stored << 20;
+    QTest::newRow("registrations' store full")
+        << 0 << 2000 << 1 << 1 << QString() << R::StoreFull << R::StoreFull << 20;
+    QTest::newRow("requests' store full")
+        << 5000 << 0 << 1 << 1 << QString() << R::Stored << R::Stored << 0;
+}
+
+// Registrations come from anyone: bounded per address and day, kept apart from the logged-in
+// users' requests, never counted against the day of the machine they name.
+void TestSampleCallers::registrationsAreKeptApart()
+{
+    QFETCH(int, storedRequests);
+    QFETCH(int, storedRegistrations);
+    QFETCH(int, posts);
+    QFETCH(int, addresses);
+    QFETCH(QString, naming);
+    QFETCH(SampleService::Registration, lastPost);
+    QFETCH(SampleService::Registration, anotherAddress);
+    QFETCH(int, customerStores);
+    Fixture f;
+    const auto fill = [&](const char *table, const char *columns, int rows) {
+        const QByteArray sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < "
+            + QByteArray::number(rows) + ") INSERT INTO " + table + " SELECT NULL, " + columns
+            + " FROM n";
+        f.sql().exec(sql.constData());
+    };
+    if (storedRequests > 0)
+        fill("istek", "'X' || i, '', '', '', 0", storedRequests);
+    if (storedRegistrations > 0)
+        fill("kayitistek", "'198.51.100.9', 'X' || i, '', 0", storedRegistrations);
+    const auto registration = [&](const QString &machine, const QString &sender) {
+        QStringList texts(16);
+        texts[0] = machine;
+        texts[1] = u"Kayıt İsteği"_s;
+        texts[2] = u"ÇINAR OTO"_s;
+        return f.service().registrationRequest(texts, sender);
+    };
+
+    SampleService::Registration last {};
+    for (int i = 0; i < posts; ++i)
+        last = registration(naming.isEmpty() ? u"YENI-%1"_s.arg(i) : naming,
+            u"192.0.2.%1"_s.arg(1 + i % addresses));
+    QCOMPARE(last, lastPost);
+    QCOMPARE(registration(u"BASKA"_s, u"203.0.113.5"_s), anotherAddress);
+
+    const TSonucBilgisi customer = f.user(u"BAYI"_s);
+    QList<RpcValue> request
+        = { RpcValue::text(u"M-BAYI"_s), RpcValue::text(u"Şifre Değiştirme İsteği"_s) };
+    for (int i = 2; i < 16; ++i)
+        request.append(RpcValue::text(u"x"_s));
+    int stored = 0;
+    QString refusal;
+    for (int i = 0; i < 21; ++i) {
+        refusal = f.refusal(u"MailGonserCari"_s, request, customer);
+        stored += refusal.isEmpty() ? 1 : 0;
+    }
+    QCOMPARE(stored, customerStores);
+    QVERIFY2(refusal.startsWith(customerStores ? u"Bu bilgisayardan bugün en çok 20 istek"_s
+                                               : u"İstek kutusu dolu"_s),
+        qPrintable(refusal));
 }
 
 void TestSampleCallers::refusalsSayWhatToChange_data()
