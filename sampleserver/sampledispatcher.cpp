@@ -210,11 +210,8 @@ const QList<Method> &methods()
             } },
         { u"BakiyelerVer2"_s, Access::Read,
             [](S &s, const A &a) { return table(s.BakiyelerVer2(a.integer(0))); } },
-        { u"BuyukGetir"_s, Access::Public,
-            [](S &s, const A &a) {
-                const auto record = s.BuyukGetir(a.text(0));
-                return value(record ? recordValue(*record) : RpcValue::record(std::nullopt));
-            } },
+        // Answered by the dispatcher itself, within the budgets for guessing (lookUpMachine).
+        { u"BuyukGetir"_s, Access::Public, nullptr },
         { u"ResimVer5"_s, Access::Read,
             [](S &s, const A &a) { return stream(s.ResimVer5(a.integer(0))); } },
         { u"SAnalPosPdfVer"_s, Access::Read,
@@ -405,6 +402,8 @@ SampleDispatcher::SampleDispatcher(SampleService &service, const CallerPolicy &p
     , m_policy(policy)
     , m_guesses(
           std::make_unique<RateLimiter>(policy.guessBurst, policy.guessInterval, policy.clock))
+    , m_misses(std::make_unique<RateLimiter>(policy.missBurst, policy.missInterval, policy.clock))
+    , m_barred(std::make_unique<RateLimiter>(1, policy.barTime, policy.clock))
     , m_writes(std::make_unique<RateLimiter>(policy.writeBurst, policy.writeInterval, policy.clock))
 {
 }
@@ -452,6 +451,25 @@ QList<RpcValue> SampleDispatcher::lastArguments(const QString &method) const
 {
     std::lock_guard lock(m_mutex);
     return m_lastArguments.value(method);
+}
+
+RpcAnswer SampleDispatcher::lookUpMachine(const QString &idsi, const QString &address)
+{
+    const auto refuse = [&] {
+        const auto minutes = std::chrono::ceil<std::chrono::minutes>(m_barred->wait(address));
+        fail(u"Bu adresten çok sayıda başarısız deneme yapıldı. Lütfen %1 dakika sonra yeniden "
+             "deneyin."_s.arg(std::max<qint64>(1, minutes.count())));
+    };
+    if (!m_barred->available(address))
+        refuse();
+    // Decided before any budget is charged: a hit spends nothing of the server's, so others'
+    // misses never hold it back.
+    const std::optional<TSonucBilgisi> record = m_service.BuyukGetir(idsi);
+    if ((!record || !record->Varmi()) && !m_misses->take(QString())) {
+        m_barred->take(address);
+        refuse();
+    }
+    return value(record ? recordValue(*record) : RpcValue::record(std::nullopt));
 }
 
 RpcAnswer SampleDispatcher::dispatch(const RpcCall &call)
@@ -534,7 +552,7 @@ RpcAnswer SampleDispatcher::dispatch(const RpcCall &call)
                          "yeniden deneyin."_s);
             }
         }
-        answer = method->run(m_service, args);
+        answer = method->run ? method->run(m_service, args) : lookUpMachine(args.text(0), address);
     } catch (const AccessDenied &) {
         m_guesses->take(address);
         throw;

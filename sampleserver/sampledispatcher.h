@@ -12,6 +12,14 @@
 // caller check spend from one budget; an address that has spent it gets no answer from either
 // until it has earned a token back. Per caller, writes spend from another.
 //
+// Guessing machine identifiers from many addresses: a BuyukGetir that finds no machine (a miss)
+// also spends from one budget for the whole server, which a registered machine's look-up never
+// touches, so its user logs in at once however many guesses come. A miss that finds this budget
+// spent is refused, and its address is barred from BuyukGetir for an hour, hits and misses alike,
+// without a look: a refusal after a look-up tells a miss as surely as an answer does, so each
+// address learns at most one more guess per bar. Guesses beyond the budget thus cost an address
+// each, where the budget per address alone let each address guess every few seconds.
+//
 // Test controls (for tests only): a fault per method (server error, dropped connection, delay, a
 // stream announced with another size), and a log of each method's calls with their last
 // arguments.
@@ -36,6 +44,11 @@ struct CallerPolicy {
     // Per address: BuyukGetir and failed caller checks.
     int guessBurst = 10;
     std::chrono::milliseconds guessInterval { 6000 };
+    // For the whole server: BuyukGetir look-ups that find no machine; and how long an address
+    // whose miss found them spent gets no BuyukGetir.
+    int missBurst = 30;
+    std::chrono::milliseconds missInterval { 2000 };
+    std::chrono::milliseconds barTime { 3600 * 1000 };
     // Per caller: calls that change something.
     int writeBurst = 300;
     std::chrono::milliseconds writeInterval { 100 };
@@ -50,6 +63,7 @@ struct CallerPolicy {
         CallerPolicy policy;
         policy.helloRequired = false;
         policy.guessBurst = 1000000;
+        policy.missBurst = 1000000;
         policy.writeBurst = 1000000;
         return policy;
     }
@@ -81,9 +95,14 @@ public:
     QList<RpcValue> lastArguments(const QString &method) const;
 
 private:
+    // Answers BuyukGetir within the budgets for guessing.
+    RpcAnswer lookUpMachine(const QString &idsi, const QString &address);
+
     SampleService &m_service;
     CallerPolicy m_policy;
     std::unique_ptr<RateLimiter> m_guesses;
+    std::unique_ptr<RateLimiter> m_misses; // one key: the whole server
+    std::unique_ptr<RateLimiter> m_barred; // a token each: an address that has none is barred
     std::unique_ptr<RateLimiter> m_writes;
     mutable std::mutex m_mutex;
     QHash<QString, InjectedFault> m_faults;

@@ -293,6 +293,8 @@ private Q_SLOTS:
     void mailRequestsAreBounded();
     void registrationsAreKeptApart_data();
     void registrationsAreKeptApart();
+    void guessesFromManyAddresses_data();
+    void guessesFromManyAddresses();
     void refusalsSayWhatToChange_data();
     void refusalsSayWhatToChange();
     void seedUsersHaveNoMachine();
@@ -444,6 +446,67 @@ void TestSampleCallers::guessBudgetEarnsBack()
         QVERIFY(!f.refusal(u"SepetVer2"_s, { RpcValue::integer(2) }, customer).isEmpty());
     QVERIFY(f.refusal(u"SepetVer2"_s, { RpcValue::integer(1) }, customer)
                 .contains(u"çok sayıda başarısız deneme"));
+}
+
+void TestSampleCallers::guessesFromManyAddresses_data()
+{
+    QTest::addColumn<bool>("floodHits"); // the flood looks up registered machines
+    QTest::addColumn<QString>("then"); // the machine looked up after the flood
+    QTest::addColumn<bool>("fromFlood"); // from one of the flood's addresses, else a fresh one
+    QTest::addColumn<int>("waited"); // seconds after the flood
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("registered, from a fresh address") << false << u"M-BAYI"_s << false << 0 << true;
+    QTest::newRow("registered, from a guessing address")
+        << false << u"M-BAYI"_s << true << 0 << false;
+    QTest::newRow("unknown, from a fresh address") << false << u"YENI"_s << false << 0 << false;
+    QTest::newRow("registered, from a guessing address after the bar")
+        << false << u"M-BAYI"_s << true << 60 << true;
+    QTest::newRow("unknown, after hits from everywhere") << true << u"YENI"_s << false << 0 << true;
+}
+
+// Misses from many addresses stop at the server's budget; a registered machine's look-up spends
+// none of it and is answered at once, unless its address was caught guessing.
+void TestSampleCallers::guessesFromManyAddresses()
+{
+    QFETCH(bool, floodHits);
+    QFETCH(QString, then);
+    QFETCH(bool, fromFlood);
+    QFETCH(int, waited);
+    QFETCH(bool, answered);
+    auto now = std::chrono::steady_clock::now();
+    CallerPolicy policy = strictPolicy();
+    policy.missBurst = 8;
+    policy.missInterval = std::chrono::seconds(10);
+    policy.barTime = std::chrono::seconds(60);
+    policy.clock = [&now] { return now; };
+    Fixture f(policy);
+    const QStringList machines = { u"M-BAYI"_s, u"M-MUSTERI"_s, u"M-YONETICI"_s };
+
+    constexpr int kAddresses = 20;
+    int floodAnswered = 0;
+    for (int a = 1; a <= kAddresses; ++a) {
+        for (int i = 0; i < 3; ++i) {
+            const QString machine = floodHits ? machines[i] : u"TAHMIN-%1-%2"_s.arg(a).arg(i);
+            const QString refusal = f.refusal(u"BuyukGetir"_s, { RpcValue::text(machine) },
+                std::nullopt, QHostAddress(u"198.51.100.%1"_s.arg(a)));
+            QVERIFY2(refusal.isEmpty() || refusal.contains(u"dakika sonra"), qPrintable(refusal));
+            floodAnswered += refusal.isEmpty() ? 1 : 0;
+        }
+    }
+    QCOMPARE(floodAnswered, floodHits ? 3 * kAddresses : policy.missBurst);
+
+    now += std::chrono::seconds(waited);
+    const QHostAddress from(fromFlood ? u"198.51.100.%1"_s.arg(kAddresses) : u"203.0.113.5"_s);
+    try {
+        const RpcAnswer answer = f.call(u"BuyukGetir"_s, { RpcValue::text(then) }, {}, from);
+        QVERIFY(answered);
+        const auto record = recordjson::fromJsonText<TSonucBilgisi>(
+            answer.result.toRecord().value().toStdString());
+        QCOMPARE(record.Varmi(), then.startsWith(u"M-"));
+    } catch (const ServiceError &e) {
+        QVERIFY2(!answered, e.what());
+        QVERIFY2(QString::fromUtf8(e.what()).contains(u"dakika sonra"), e.what());
+    }
 }
 
 void TestSampleCallers::writesAreBudgetedPerCaller()
