@@ -4,6 +4,11 @@
 // trivial call every 100 ms (target: answered within 1 s, connecting included) while the
 // server's resident size is sampled; after the attack it is read again once the connections are
 // gone. Both are set against the server's idle size plus its memory budget (256 MiB).
+//
+// Then what anyone can reach before the login, attacked from many addresses at once (see
+// attacksBeforeTheLogin): the portal's connections, with a visitor's page as the normal call; the
+// registration form, with a logged-in customer's request; and guesses of machine identifiers, with
+// the registered machine's login.
 
 #include "../../tests/support/loopbacksocket.h"
 #include "../support/rawsocket.h"
@@ -144,8 +149,12 @@ void resetPeak(qint64 pid)
         clear.write("5");
 }
 
-// A fresh connection from 127.0.0.1 and one trivial call; milliseconds, or -1 when it fails.
-double normalCall(quint16 port)
+// A fresh connection from 127.0.0.1, presenting `hello` when there is one, and `call` on it:
+// milliseconds, or -1 when `call` failed (its error printed as that of `what`) or found its
+// answer wrong.
+double timedCall(quint16 port, const char *what,
+    const std::function<bool(TServerMethods1Client &)> &call,
+    const std::optional<QByteArray> &hello = std::nullopt)
 {
     QElapsedTimer t;
     t.start();
@@ -155,13 +164,25 @@ double normalCall(quint16 port)
         c.setPort(QString::number(port));
         c.setConnectTimeout(10s);
         c.setReadTimeout(10s);
+        c.setHello(hello);
         c.open();
-        TServerMethods1Client(c).KayanYaziGetir();
+        TServerMethods1Client proxy(c);
+        if (!call(proxy))
+            return -1;
     } catch (const std::exception &e) {
-        std::printf("    normal call failed: %s\n", e.what());
+        std::printf("    %s failed: %s\n", what, e.what());
         return -1;
     }
     return t.nsecsElapsed() / 1e6;
+}
+
+// A fresh connection from 127.0.0.1 and one trivial call.
+double normalCall(quint16 port)
+{
+    return timedCall(port, "normal call", [](TServerMethods1Client &proxy) {
+        proxy.KayanYaziGetir();
+        return true;
+    });
 }
 
 struct Outcome {
@@ -174,9 +195,12 @@ struct Outcome {
 };
 
 // Runs `attack` (which returns when it is over and its connections are closed) on a thread of
-// its own while the normal caller calls and the server's size is sampled.
-Outcome measure(const bench::ServerProcess &server, const std::function<void()> &attack)
+// its own while the normal caller calls every `every` and the server's size is sampled. The
+// normal call is `normal` (milliseconds, or -1 when it failed), by default a trivial call.
+Outcome measure(const bench::ServerProcess &server, const std::function<void()> &attack,
+    const std::function<double()> &normal = {}, std::chrono::milliseconds every = 100ms)
 {
+    const auto call = [&] { return normal ? normal() : normalCall(server.port()); };
     const qint64 pid = server.pid();
     resetPeak(server.pid());
     std::atomic<bool> done { false };
@@ -186,19 +210,19 @@ Outcome measure(const bench::ServerProcess &server, const std::function<void()> 
     });
     Outcome o;
     while (!done) {
-        const double ms = normalCall(server.port());
+        const double ms = call();
         ++o.calls;
         if (ms < 0)
             ++o.failed;
         o.worstMs = std::max(o.worstMs, ms);
         o.peakMiB = std::max(o.peakMiB, memoryOf(pid).rssMiB);
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(every);
     }
     attacker.join();
     o.peakMiB = std::max(o.peakMiB, memoryOf(pid).peakMiB);
     std::this_thread::sleep_for(kSettleTime);
     // A call after the attack, as the next user's; then the size the server keeps.
-    normalCall(server.port());
+    call();
     const Memory after = memoryOf(pid);
     o.afterMiB = after.rssMiB;
     o.anonAfterMiB = after.anonMiB;
@@ -212,6 +236,347 @@ void report(const char *name, const Outcome &o, const Memory &idle)
         o.worstMs, o.worstMs <= kNormalCallTargetMs && o.failed == 0 ? "ok" : "MISS",
         o.calls - o.failed, o.calls, o.peakMiB, o.peakMiB / reference, o.afterMiB, o.anonAfterMiB,
         o.anonAfterMiB / idle.anonMiB);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Before the login, from many addresses at once: the portal's connections, the registration form
+// and guesses of machine identifiers. The attackers come from 127.0.0.2 on (Linux routes all of
+// 127/8 to the loopback), the normal caller from 127.0.0.1.
+
+namespace {
+
+constexpr int kPortalAddresses = 9;
+
+// The n-th attacking address, from 0: 127.0.0.2, 127.0.0.3, … 127.0.1.0, …
+QByteArray attackerAddress(int n)
+{
+    const int host = n + 2;
+    return "127.0."_ba + QByteArray::number(host / 256) + '.' + QByteArray::number(host % 256);
+}
+
+// A blocking socket from `from` whose sends and receives give up after `timeout`; -1 when it
+// cannot connect.
+int socketFrom(const QByteArray &from, quint16 port, std::chrono::milliseconds timeout)
+{
+    const int fd = loopbackSocketFrom(from.constData(), port, 64 * 1024);
+    if (fd < 0)
+        return -1;
+    const timeval tv { static_cast<time_t>(timeout.count() / 1000),
+        static_cast<suseconds_t>(timeout.count() % 1000 * 1000) };
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return fd;
+}
+
+// One HTTP answer read from a kept connection: its status (0 when none came whole) and body.
+struct HttpAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+HttpAnswer readAnswer(int fd)
+{
+    QByteArray bytes;
+    qsizetype headEnd = -1;
+    char chunk[16 * 1024];
+    while ((headEnd = bytes.indexOf("\r\n\r\n")) < 0) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return {};
+        bytes.append(chunk, n);
+    }
+    const QByteArray head = bytes.left(headEnd).toLower();
+    const qsizetype at = head.indexOf("content-length:");
+    const qint64 length
+        = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+    QByteArray body = bytes.mid(headEnd + 4);
+    while (body.size() < length) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return {};
+        body.append(chunk, n);
+    }
+    return { bytes.mid(9, 3).toInt(), body };
+}
+
+// A visitor's GET / from 127.0.0.1 on a fresh connection: milliseconds, or -1 unless it is
+// answered 200.
+double visitorGet(quint16 portalPort)
+{
+    QElapsedTimer t;
+    t.start();
+    const int fd = socketFrom("127.0.0.1", portalPort, 10s);
+    if (fd < 0)
+        return -1;
+    const QByteArray get = "GET / HTTP/1.1\r\nHost: portal\r\nConnection: close\r\n\r\n";
+    const bool sent = bench::sendAll(fd, get.constData(), get.size());
+    const int status = sent ? readAnswer(fd).status : 0;
+    ::close(fd);
+    return status == 200 ? t.nsecsElapsed() / 1e6 : -1;
+}
+
+// How a connection that holds a portal slot behaves.
+enum class Holding { Idle, TrickledHead, TrickledBody };
+
+// `perAddress` connections from each of `addresses` addresses, kept open until the deadline:
+// each closed one (refused, or timed out) is opened again at once, and a trickling one sends a
+// byte every 200 ms.
+void holdPortal(quint16 portalPort, int addresses, int perAddress, Holding holding,
+    std::chrono::steady_clock::time_point end)
+{
+    const QByteArray start = holding == Holding::TrickledHead
+        ? "GET / HTTP/1.1\r\nHost: portal\r\n"_ba
+        : holding == Holding::TrickledBody
+        ? "POST /formmailgonder.aspx HTTP/1.1\r\nHost: portal\r\nContent-Length: 60000\r\n\r\n"_ba
+        : QByteArray();
+    const QByteArray trickle = holding == Holding::TrickledHead ? "X"_ba : "a"_ba;
+    std::vector<int> fds(std::size_t(addresses) * std::size_t(perAddress), -1);
+    while (std::chrono::steady_clock::now() < end) {
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            int &fd = fds[i];
+            if (fd >= 0) {
+                // An answer (503, 408) or the end of the connection: it is closed and taken anew.
+                char byte;
+                const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+                const bool open = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+                if (open
+                    && (holding == Holding::Idle
+                        || bench::sendAll(fd, trickle.constData(), trickle.size())))
+                    continue;
+                ::close(fd);
+                fd = -1;
+            }
+            fd = socketFrom(attackerAddress(int(i) % addresses), portalPort, 2s);
+            if (fd >= 0 && !start.isEmpty())
+                bench::sendAll(fd, start.constData(), start.size());
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    for (const int fd : fds) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+// The registration form as the portal's page posts it, naming `machine`.
+QByteArray formPost(const QByteArray &machine)
+{
+    const QByteArray form
+        = "id=" + machine + "&firma=SAHTE+FIRMA&telefon=0212&yetkili=Ali&mail=a%40b";
+    return "POST /formmailgonder.aspx HTTP/1.1\r\nHost: portal\r\nContent-Type: "
+           "application/x-www-form-urlencoded\r\nContent-Length: "
+        + QByteArray::number(form.size()) + "\r\n\r\n" + form;
+}
+
+// Whether the portal stored the request its answer is for.
+bool stored(const HttpAnswer &answer)
+{
+    return answer.body.contains(u"İsteğiniz alındı"_s.toUtf8());
+}
+
+// Form posts from each of `addresses` addresses, one kept connection each, as fast as the
+// portal answers until the deadline: every other one names a new machine, the rest the
+// registered machine BENCH. The number of requests the portal stored.
+int floodForm(quint16 portalPort, int addresses, std::chrono::steady_clock::time_point end)
+{
+    std::atomic<int> kept { 0 };
+    std::vector<std::thread> posters;
+    for (int a = 0; a < addresses; ++a) {
+        posters.emplace_back([&, a] {
+            int fd = -1;
+            for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
+                if (fd < 0)
+                    fd = socketFrom(attackerAddress(a), portalPort, 5s);
+                const QByteArray post = formPost(n % 2
+                        ? "BENCH"_ba
+                        : "YENI-" + QByteArray::number(a) + '-' + QByteArray::number(n));
+                const HttpAnswer answer
+                    = fd >= 0 && bench::sendAll(fd, post.constData(), post.size()) ? readAnswer(fd)
+                                                                                   : HttpAnswer {};
+                if (answer.status == 0) {
+                    if (fd >= 0)
+                        ::close(fd);
+                    fd = -1;
+                    continue;
+                }
+                kept += stored(answer) ? 1 : 0;
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    for (std::thread &t : posters)
+        t.join();
+    return kept;
+}
+
+// A registration from an address that has not posted before; whether it was stored.
+bool freshRegistration(quint16 portalPort, int address)
+{
+    const int fd = socketFrom(attackerAddress(address), portalPort, 10s);
+    if (fd < 0)
+        return false;
+    const QByteArray post = formPost("YENI-MAKINE");
+    const bool kept = bench::sendAll(fd, post.constData(), post.size()) && stored(readAnswer(fd));
+    ::close(fd);
+    return kept;
+}
+
+// A logged-in customer's user-data change request, as its window sends it: milliseconds, or -1
+// when it was refused.
+double customerRequest(quint16 port, const QByteArray &record)
+{
+    return timedCall(
+        port, "customer's request",
+        [](TServerMethods1Client &proxy) {
+            proxy.MailGonserCari(u"BENCH"_s, u"Şifre Değiştirme İsteği"_s, u"BENCH OTO"_s,
+                u"Adres"_s, {}, u"İlçe"_s, u"Şehir"_s, u"0212"_s, {}, {}, {}, u"Yetkili"_s,
+                u"BAYI"_s, u"1234"_s, u"a@b"_s, {});
+            return true;
+        },
+        record);
+}
+
+// The registered machine's login from 127.0.0.1; failed unless its record came.
+double registeredLogin(quint16 port)
+{
+    return timedCall(port, "login", [](TServerMethods1Client &proxy) {
+        const std::optional<TSonucBilgisi> record = proxy.BuyukGetir(u"BENCH"_s);
+        return record && record->Varmi();
+    });
+}
+
+// What guessing told the attacker: look-ups answered (each a machine that is not registered),
+// and refusals that could only follow a look-up that found nothing (the first refusal in minutes
+// an address gets).
+struct GuessCount {
+    std::atomic<int> answered { 0 };
+    std::atomic<int> missesRefused { 0 };
+};
+
+// BuyukGetir of made-up machine identifiers from `addresses` addresses on 32 threads until the
+// deadline: an address calls until it is refused, then the next one has its turn; each address
+// comes round again.
+void guessMachines(
+    quint16 port, int addresses, std::chrono::steady_clock::time_point end, GuessCount &count)
+{
+    constexpr int kThreads = 32;
+    std::vector<char> barred(std::size_t(addresses), 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < std::min(kThreads, addresses); ++t) {
+        threads.emplace_back([&, t] {
+            int guess = 0;
+            while (std::chrono::steady_clock::now() < end) {
+                bool anyAnswered = false;
+                for (int a = t; a < addresses && std::chrono::steady_clock::now() < end;
+                     a += kThreads) {
+                    const int fd = socketFrom(attackerAddress(a), port, 5s);
+                    if (fd < 0)
+                        continue;
+                    while (std::chrono::steady_clock::now() < end) {
+                        rpc::Request request;
+                        request.id = 1;
+                        request.command = u"TServerMethods1.BuyukGetir"_s;
+                        request.params = { RpcValue::text(u"TAHMIN-%1-%2"_s.arg(a).arg(++guess)) };
+                        const QByteArray framed = rpc::frame(rpc::encodeRequest(request));
+                        QByteArray payload;
+                        if (!bench::sendAll(fd, framed.constData(), framed.size())
+                            || !bench::recvPayload(fd, bench::recvFrameLength(fd), payload))
+                            break;
+                        const rpc::Reply reply = rpc::decodeReply(payload);
+                        if (!reply.error) {
+                            ++count.answered;
+                            anyAnswered = true;
+                            continue;
+                        }
+                        if (reply.error->contains(u"dakika") && !barred[std::size_t(a)]) {
+                            barred[std::size_t(a)] = 1;
+                            ++count.missesRefused;
+                        }
+                        break;
+                    }
+                    ::close(fd);
+                }
+                if (!anyAnswered)
+                    std::this_thread::sleep_for(50ms);
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+}
+
+void attacksBeforeTheLogin(
+    const bench::ServerProcess &server, const Memory &idle, const QByteArray &record)
+{
+    const quint16 port = server.port();
+    const quint16 portalPort = server.portalPort();
+    const auto deadline = [] { return std::chrono::steady_clock::now() + kAttackTime; };
+    const auto visitor = [&] { return visitorGet(portalPort); };
+
+    std::printf("portal, a visitor's GET / from 127.0.0.1 against connections held from %d "
+                "addresses, each reopened as it closes:\n",
+        kPortalAddresses);
+    const std::pair<const char *, Holding> holdings[] = {
+        { "(p1) 9 x 64 idle connections", Holding::Idle },
+        { "(p2) 9 x 64 trickled heads", Holding::TrickledHead },
+        { "(p3) 9 x 64 trickled bodies", Holding::TrickledBody },
+    };
+    for (const auto &[name, holding] : holdings) {
+        report(name,
+            measure(
+                server,
+                [&, holding = holding] {
+                    holdPortal(portalPort, kPortalAddresses, 64, holding, deadline());
+                },
+                visitor),
+            idle);
+    }
+    // Many addresses that each hold a few, beside a few that hold all they may.
+    report("(p4) 85 addresses: 9 x 64, 76 x 3",
+        measure(
+            server,
+            [&] {
+                const auto end = deadline();
+                std::thread few([&] { holdPortal(portalPort, 85, 3, Holding::Idle, end); });
+                holdPortal(portalPort, kPortalAddresses, 64, Holding::Idle, end);
+                few.join();
+            },
+            visitor),
+        idle);
+
+    // The registration form from 9 addresses, half the posts naming the registered machine;
+    // meanwhile the registered customer sends a request once a second.
+    int kept = 0;
+    report("(f) form posts from 9 addresses",
+        measure(
+            server, [&] { kept = floodForm(portalPort, kPortalAddresses, deadline()); },
+            [&] { return customerRequest(port, record); }, 1000ms),
+        idle);
+    std::printf("    stored %d of the attack's requests; another address's registration %s\n", kept,
+        freshRegistration(portalPort, kPortalAddresses) ? "stored" : "REFUSED");
+
+    // Guesses of machine identifiers; the registered machine logs in from 127.0.0.1 every two
+    // seconds (its own address's budget allows no more).
+    for (const int addresses : { 1, 256, 4000 }) {
+        GuessCount count;
+        char name[64];
+        std::snprintf(name, sizeof name, "(g) guesses from %d addresses", addresses);
+        report(name,
+            measure(
+                server, [&] { guessMachines(port, addresses, deadline(), count); },
+                [&] { return registeredLogin(port); }, 2000ms),
+            idle);
+        const double seconds = std::chrono::duration<double>(kAttackTime).count();
+        // Each address that is refused after a look-up learns that one miss, and is then barred
+        // from looking up for an hour.
+        std::printf("    guesses answered %d (%.2f/s); misses told by a refusal %d (%.2f/s, one "
+                    "an address)\n",
+            count.answered.load(), count.answered / seconds, count.missesRefused.load(),
+            count.missesRefused / seconds);
+    }
 }
 
 } // namespace
@@ -303,5 +668,7 @@ int main(int argc, char *argv[])
                 std::this_thread::sleep_until(end);
             }),
         idle);
+
+    attacksBeforeTheLogin(server, idle, record);
     return 0;
 }

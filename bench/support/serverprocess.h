@@ -20,8 +20,9 @@ public:
     {
         using namespace Qt::Literals::StringLiterals;
         m_port = freePort();
+        m_portalPort = freePort();
         QStringList args { u"--db"_s, db, u"--port"_s, QString::number(m_port), u"--portal-port"_s,
-            QString::number(freePort()), u"--register-machine"_s, u"BENCH:BAYI"_s };
+            QString::number(m_portalPort), u"--register-machine"_s, u"BENCH:BAYI"_s };
         if (launcher.isEmpty())
             m_process.start(exe, args + more);
         else
@@ -35,6 +36,7 @@ public:
         return false;
     }
     quint16 port() const { return m_port; }
+    quint16 portalPort() const { return m_portalPort; }
     // The server's process id, for reading its memory and CPU from /proc.
     qint64 pid() const { return m_process.processId(); }
 
@@ -74,6 +76,7 @@ private:
 
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_portalPort = 0;
 };
 
 } // namespace bench
