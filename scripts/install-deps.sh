@@ -10,7 +10,7 @@ packages=(
   qt6-image-formats-plugins qt6-translations-l10n
   nlohmann-json3-dev libxlsxwriter-dev libsqlite3-dev
   clang libclang-rt-14-dev
-  libxcb1-dev xvfb xauth fonts-dejavu-core python3 python3-openpyxl
+  libxcb1-dev libxcb-shape0-dev xvfb xauth fonts-dejavu-core python3 python3-openpyxl
   dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 

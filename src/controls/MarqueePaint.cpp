@@ -7,8 +7,10 @@
 #include <QMetaMethod>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -208,11 +210,6 @@ bool TRealTimeMarquee::showLatestFrame()
     return true;
 }
 
-QPaintEngine *TRealTimeMarquee::paintEngine() const
-{
-    return m_direct ? nullptr : QWidget::paintEngine();
-}
-
 bool TRealTimeMarquee::event(QEvent *event)
 {
     switch (event->type()) {
@@ -220,9 +217,7 @@ bool TRealTimeMarquee::event(QEvent *event)
         detachSurface();
         break;
     case QEvent::WinIdChange:
-        detachSurface();
-        if (isVisible())
-            attachSurface();
+        renewSurface(); // a window of its own (a marquee shown as a window) came or went
         break;
     default:
         break;
@@ -230,19 +225,59 @@ bool TRealTimeMarquee::event(QEvent *event)
     return QWidget::event(event);
 }
 
+bool TRealTimeMarquee::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+        placeSurface();
+        break;
+    case QEvent::WinIdChange:
+        renewSurface();
+        break;
+    case QEvent::PlatformSurface:
+        // Our window is a child of this one: it goes first, while the X server still has both.
+        if (static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
+            == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            renewSurface();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget *TRealTimeMarquee::nativeHost()
+{
+    QWidget *host = this;
+    while (host && !host->internalWinId())
+        host = host->isWindow() ? nullptr : host->parentWidget();
+    return host;
+}
+
+QRect TRealTimeMarquee::areaIn(const QWidget *host)
+{
+    return QRect(host == this ? QPoint(0, 0) : mapTo(host, QPoint(0, 0)), size());
+}
+
 void TRealTimeMarquee::attachSurface()
 {
-    if (!m_direct)
+    if (!m_direct || !isVisible())
         return;
     {
         Guard lock(m_cs);
         if (m_surface)
             return;
     }
-    std::unique_ptr<MarqueeX11Surface> surface = MarqueeX11Surface::create(*this);
+    // Without a native window yet there is nothing to draw in: its WinIdChange comes back here.
+    QWidget *host = nativeHost();
+    watchHost(host);
+    if (!host)
+        return;
+    std::unique_ptr<MarqueeX11Surface> surface
+        = MarqueeX11Surface::create(*host, areaIn(host), [this] { redrawSurface(); });
     if (!surface) {
         m_direct = false;
-        setAttribute(Qt::WA_PaintOnScreen, false);
+        watchHost(nullptr);
         update();
         return;
     }
@@ -260,19 +295,72 @@ void TRealTimeMarquee::detachSurface()
     m_surface.reset();
 }
 
+void TRealTimeMarquee::renewSurface()
+{
+    detachSurface();
+    // Later, not inside Qt's own making or breaking of windows: a native window asked for now
+    // would be made in a tree that is being taken down.
+    QMetaObject::invokeMethod(
+        this, [this] { attachSurface(); }, Qt::QueuedConnection);
+}
+
+void TRealTimeMarquee::placeSurface()
+{
+    if (!m_direct)
+        return;
+    Guard lock(m_cs);
+    if (!m_surface)
+        return;
+    if (QWidget *host = nativeHost())
+        m_surface->place(areaIn(host));
+}
+
+void TRealTimeMarquee::redrawSurface()
+{
+    Guard lock(m_cs);
+    if (!m_surface)
+        return;
+    if (const auto frame = CurrentFrame()) {
+        m_surface->draw(*frame);
+        frame->painted.store(true);
+    } else {
+        publishFrame();
+    }
+}
+
+bool TRealTimeMarquee::drawsItsOwnWindow() const
+{
+    Guard lock(m_cs);
+    return m_surface != nullptr;
+}
+
+void TRealTimeMarquee::watchHost(QWidget *host)
+{
+    for (const QPointer<QObject> &watched : m_watched) {
+        if (watched)
+            watched->removeEventFilter(this);
+    }
+    m_watched.clear();
+    if (!host)
+        return;
+    // Moves of the ancestors move the marquee within its host; a native window appearing among
+    // them is a new host.
+    for (QWidget *ancestor = this; ancestor != host;) {
+        ancestor = ancestor->parentWidget();
+        m_watched.emplace_back(ancestor);
+    }
+    if (QWindow *window = host->windowHandle())
+        m_watched.emplace_back(window);
+    for (const QPointer<QObject> &watched : m_watched)
+        watched->installEventFilter(this);
+}
+
 void TRealTimeMarquee::paintEvent(QPaintEvent *event)
 {
-    if (m_direct && !redirected(nullptr)) {
+    if (!redirected(nullptr)) {
         Guard lock(m_cs);
-        if (!m_surface)
-            return;
-        if (const auto frame = CurrentFrame()) {
-            m_surface->draw(*frame);
-            frame->painted.store(true);
-        } else {
-            publishFrame();
-        }
-        return;
+        if (m_surface)
+            return; // its own window lies over it
     }
     QPainter painter(this);
     // A whole repaint shows the latest frame; a part (the strip a scroll uncovered, or an exposed

@@ -29,13 +29,8 @@ TRealTimeMarquee::TRealTimeMarquee(QWidget *parent, StepDriver driver)
     }
     // Painting fills every pixel from the frame; nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (QGuiApplication::platformName() == u"xcb"_s) {
-        // Its own window, drawn by the steps themselves (see MarqueeX11Surface).
-        m_direct = true;
-        setAttribute(Qt::WA_DontCreateNativeAncestors);
-        setAttribute(Qt::WA_NativeWindow);
-        setAttribute(Qt::WA_PaintOnScreen);
-    }
+    // On X11 a window of its own, drawn by the steps themselves (see MarqueeX11Surface).
+    m_direct = QGuiApplication::platformName() == u"xcb"_s;
     setMouseTracking(true);
     resize(200, 20);
     Guard lock(m_cs);
@@ -59,6 +54,7 @@ TRealTimeMarquee::~TRealTimeMarquee()
     if (m_clock)
         m_clock->remove(this);
     m_pacer->remove(this);
+    watchHost(nullptr);
     Guard lock(m_cs);
     m_surface.reset(); // before the window goes
     m_items.reset();
@@ -343,9 +339,16 @@ void TRealTimeMarquee::DoLink(const QString &link)
 
 // ---- Qt events, mouse and links
 
+void TRealTimeMarquee::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    placeSurface();
+}
+
 void TRealTimeMarquee::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeSurface();
     Guard lock(m_cs);
     m_clientSize = size();
     if (fOrientation == TMarqueeOrientation::moVertical)
@@ -401,6 +404,7 @@ void TRealTimeMarquee::hideEvent(QHideEvent *event)
 {
     m_visible.store(false);
     QWidget::hideEvent(event);
+    detachSurface(); // its window would stay on screen
 }
 
 void TRealTimeMarquee::enterEvent(QEnterEvent *event)

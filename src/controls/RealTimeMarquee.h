@@ -9,8 +9,9 @@
 // control's re-entrant lock (Lock/Unlock), renders items needed for the first time (so
 // OnDrawItem, OnImage and the HTML renderer run on that thread, holding the lock: they must never
 // wait for the UI thread), and publishes an immutable frame: the item images with their positions
-// and links. On X11 the step itself puts the frame into the marquee's native window (see
-// MarqueeX11Surface.h), as a timer thread drawing on the screen would; elsewhere the UI thread
+// and links. On X11 the step itself puts the frame into an X11 window of the marquee's own laid
+// over it (see MarqueeX11Surface.h), as a timer thread drawing on the screen would; the widget
+// itself has no native window, so that none of its relatives gets one. Elsewhere the UI thread
 // shows the latest frame at most once per screen refresh, all marquees together: it scrolls the
 // pixels already on screen by the distance travelled and paints only the strip that uncovers.
 // Links are hit-tested on the frame without taking the lock. Items and properties may be changed
@@ -28,6 +29,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -134,6 +136,9 @@ public:
         std::function<void(std::chrono::nanoseconds lateness, std::chrono::nanoseconds cost)>
             observer);
 
+    // Whether the steps draw an X11 window of the marquee's own (tests, measurements).
+    bool drawsItsOwnWindow() const;
+
     // What the items render with; read under the lock.
     QFont itemFont() const;
     QColor itemTextColor() const;
@@ -150,8 +155,9 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
-    QPaintEngine *paintEngine() const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -189,8 +195,17 @@ private:
     void publishFrame(FrameCause cause = FrameCause::Change);
     void post(bool wrapped);
     void updateCursor(QPoint position);
+    // The X11 window of the marquee's own, on X11 (UI thread): made when the marquee is shown in
+    // a native window, moved with it, dropped when it is hidden and before that native window is
+    // destroyed, made again in the next one.
+    QWidget *nativeHost();
+    QRect areaIn(const QWidget *host);
     void attachSurface();
     void detachSurface();
+    void renewSurface();
+    void placeSurface();
+    void redrawSurface();
+    void watchHost(QWidget *host);
     void mirrorLook();
     void computeGaps();
     void setGapPercent(int &field, int percent);
@@ -249,11 +264,15 @@ private:
     // The process's stepping thread, shared by every marquee that steps on its own.
     std::shared_ptr<MarqueeClock> m_clock;
 
-    // Draws frames straight into the native window on X11; null when painting goes through Qt.
-    // Guarded by m_cs; made and dropped on the UI thread.
+    // Draws frames straight into the marquee's own X11 window; null when there is none (not
+    // shown, its host's window being made again, or painting goes through Qt). Guarded by m_cs;
+    // made and dropped on the UI thread.
     std::unique_ptr<MarqueeX11Surface> m_surface;
-    // UI thread: the widget has a native window that m_surface draws in, Qt paints none of it.
+    // UI thread: on X11, where the marquee draws a window of its own rather than through Qt.
     bool m_direct = false;
+    // UI thread: what tells of moves and of the host's native window going: the ancestors up to
+    // the host and the host's QWindow.
+    std::vector<QPointer<QObject>> m_watched;
     // Guarded by m_cs: when m_surface last drew, and the least time between two drawings.
     std::chrono::steady_clock::time_point m_lastDraw;
     std::chrono::microseconds m_refreshPeriod { 15667 };

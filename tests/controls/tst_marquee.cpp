@@ -4,12 +4,16 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFrame>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <thread>
 
@@ -173,6 +177,7 @@ private Q_SLOTS:
     void x11WindowMatchesAFullRepaint();
     void x11WideItem();
     void x11StoppedShowsItsLastStep();
+    void x11KeepsDrawingWhenItsWindowIsMadeAgain();
     void loopsEndAndWrapsAreCounted();
     void wrapsSurviveMergedRepaints();
     void stepSettings();
@@ -357,7 +362,7 @@ void TestMarquee::x11WindowMatchesAFullRepaint()
     fillWithBlocks(marquee, orientation, direction, step, items, BlockShape::Round);
     marquee.show();
     QVERIFY(QTest::qWaitForWindowExposed(&marquee));
-    QVERIFY(marquee.testAttribute(Qt::WA_PaintOnScreen)); // Qt paints none of it
+    QVERIFY(marquee.drawsItsOwnWindow()); // Qt paints none of it
     marquee.setActive(true);
 
     const auto compareScreen = [&marquee] {
@@ -436,6 +441,65 @@ void TestMarquee::x11StoppedShowsItsLastStep()
             qPrintable(u"round %1"_s.arg(round)));
         marquee.setActive(true);
     }
+}
+
+// In a window beside other widgets, as in the main window's bottom panel. When a widget that
+// renders through OpenGL joins the window (the web view's page does), Qt makes the window's native
+// window anew: the marquee goes on drawing in the new one, and no widget of the window has become
+// native on the marquee's account.
+void TestMarquee::x11KeepsDrawingWhenItsWindowIsMadeAgain()
+{
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        QSKIP("the marquee draws its own window only on X11");
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *page = new QWidget(&window);
+    auto *pageLayout = new QVBoxLayout(page);
+    layout->addWidget(page, 1);
+    auto *panel = new QFrame(&window);
+    auto *panelLayout = new QVBoxLayout(panel);
+    auto *marquee = new TRealTimeMarquee(panel, TRealTimeMarquee::StepDriver::Manual);
+    fillWithBlocks(
+        *marquee, TMarqueeOrientation::moHorizontal, Qt::LeftToRight, 1, 3, BlockShape::Square);
+    marquee->setFixedSize(100, 40);
+    panelLayout->addWidget(marquee);
+    panelLayout->addWidget(new QLabel(u"Durum"_s, panel));
+    layout->addWidget(panel);
+    window.resize(300, 240);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    marquee->setActive(true);
+
+    const auto screenShowsIt = [&] {
+        const QPoint at = marquee->mapTo(&window, QPoint(0, 0));
+        const QImage screen
+            = window.screen()
+                  ->grabWindow(window.winId(), at.x(), at.y(), marquee->width(), marquee->height())
+                  .toImage();
+        return screen.convertToFormat(QImage::Format_RGB32)
+            == marquee->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto stepAndLook = [&] {
+        for (int n = 0; n < 12; ++n) {
+            marquee->TimerTick();
+            QTRY_VERIFY2(screenShowsIt(), qPrintable(u"step %1"_s.arg(n)));
+        }
+    };
+    stepAndLook();
+
+    const WId before = window.internalWinId();
+    auto *gl = new QOpenGLWidget; // joins as the web view's page does: made, then put in place
+    pageLayout->addWidget(gl);
+    QTRY_VERIFY(window.internalWinId() != 0 && window.internalWinId() != before);
+    QTRY_VERIFY(marquee->drawsItsOwnWindow());
+    stepAndLook();
+    // Moved within the window, its X11 window follows.
+    panelLayout->insertWidget(0, new QLabel(u"Üstte"_s, panel));
+    QTRY_VERIFY(marquee->drawsItsOwnWindow() && screenShowsIt());
+    stepAndLook();
+
+    for (const QWidget *widget : window.findChildren<QWidget *>())
+        QVERIFY2(!widget->internalWinId(), widget->metaObject()->className());
 }
 
 void TestMarquee::loopsEndAndWrapsAreCounted()
