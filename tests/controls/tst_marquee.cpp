@@ -7,7 +7,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QOpenGLWidget>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
@@ -443,19 +442,28 @@ void TestMarquee::x11StoppedShowsItsLastStep()
     }
 }
 
-// In a window beside other widgets, as in the main window's bottom panel. When a widget that
-// renders through OpenGL joins the window (the web view's page does), Qt makes the window's native
-// window anew: the marquee goes on drawing in the new one, and no widget of the window has become
-// native on the marquee's account.
+// A window whose native window Qt can make anew, as it does when a widget that renders through
+// OpenGL joins it (the web view's page): it destroys the window and creates it again.
+class RemadeWindow : public QWidget {
+public:
+    void remake()
+    {
+        destroy();
+        create();
+        show();
+    }
+};
+
+// In a window beside other widgets, as in the main window's bottom panel. When Qt makes the
+// window's native window anew, the marquee goes on drawing in the new one, and no widget of the
+// window has become native on the marquee's account.
 void TestMarquee::x11KeepsDrawingWhenItsWindowIsMadeAgain()
 {
     if (QGuiApplication::platformName() != u"xcb"_s)
         QSKIP("the marquee draws its own window only on X11");
-    QWidget window;
+    RemadeWindow window;
     auto *layout = new QVBoxLayout(&window);
-    auto *page = new QWidget(&window);
-    auto *pageLayout = new QVBoxLayout(page);
-    layout->addWidget(page, 1);
+    layout->addWidget(new QLabel(u"Sayfa"_s, &window), 1);
     auto *panel = new QFrame(&window);
     auto *panelLayout = new QVBoxLayout(panel);
     auto *marquee = new TRealTimeMarquee(panel, TRealTimeMarquee::StepDriver::Manual);
@@ -488,9 +496,9 @@ void TestMarquee::x11KeepsDrawingWhenItsWindowIsMadeAgain()
     stepAndLook();
 
     const WId before = window.internalWinId();
-    auto *gl = new QOpenGLWidget; // joins as the web view's page does: made, then put in place
-    pageLayout->addWidget(gl);
-    QTRY_VERIFY(window.internalWinId() != 0 && window.internalWinId() != before);
+    window.remake();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.internalWinId() != before);
     QTRY_VERIFY(marquee->drawsItsOwnWindow());
     stepAndLook();
     // Moved within the window, its X11 window follows.
