@@ -22,6 +22,12 @@ on screen. Commands:
                                                       user chooses a menu item (a menu item's
                                                       action leaves its menu open)
     {"op": "type", "target": T, "text": S}            set an editable text
+    {"op": "keys", "target": T, "text": S, "shows": R}
+                                                      type S into T with key presses, as a
+                                                      user does: a click on T first unless it
+                                                      has the focus; then T shows R (without
+                                                      "shows", as many characters as S: a
+                                                      password)
     {"op": "rows", "target": T, "atLeast": N}         a table shows at least N rows
     {"op": "cell", "target": T, "column": C, "row": R, "action": A}
                                                       an action of one cell of a table: C a
@@ -56,6 +62,8 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 MAX_CHILDREN = 400
 MAX_DEPTH = 60
 POLL_SECONDS = 0.1
+# A second click sooner than this would be a double click, which selects a word.
+CLICK_AGAIN_SECONDS = 1.0
 TABLE_ROLES = {Atspi.Role.TABLE, Atspi.Role.TREE_TABLE}
 
 
@@ -142,6 +150,24 @@ def shown(app):
             if len(lines) > 300:
                 return lines
     return lines
+
+
+def focused(accessible):
+    try:
+        return accessible.get_state_set().contains(Atspi.StateType.FOCUSED)
+    except GLib.Error:
+        return False
+
+
+def click(accessible):
+    """A click of the mouse on its middle; False while it has no place on screen yet."""
+    if not has(accessible, "Component"):
+        raise Failed("nothing to click on")
+    box = Atspi.Component.get_extents(accessible, Atspi.CoordType.SCREEN)
+    if box.width <= 0 or box.height <= 0:
+        return False
+    Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
+    return True
 
 
 def has(accessible, interface):
@@ -245,13 +271,9 @@ class Driver:
         if op == "act":
             return self.act_on(accessible, command["action"])
         if op == "click":
-            if not has(accessible, "Component"):
-                raise Failed("nothing to click on")
-            box = Atspi.Component.get_extents(accessible, Atspi.CoordType.SCREEN)
-            if box.width <= 0 or box.height <= 0:
-                return False
-            Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
-            return True
+            return click(accessible)
+        if op == "keys":
+            return self.keys(accessible, command)
         if op == "type":
             if not has(accessible, "EditableText"):
                 raise Failed("not an editable text")
@@ -273,6 +295,26 @@ class Driver:
                        for a in walk(accessible))
         raise Failed(f"unknown command {op}")
 
+    @staticmethod
+    def keys(accessible, command):
+        """Types once, when the field has the focus; then waits for what it shows. The keys go
+        through the X server to whatever has the keyboard focus, as a user's do."""
+        if not has(accessible, "Text"):
+            raise Failed("no text to type into")
+        if not command.get("typed"):
+            if not focused(accessible):
+                clicked = command.get("clicked")
+                if (clicked is None or time.monotonic() - clicked >= CLICK_AGAIN_SECONDS) \
+                        and click(accessible):
+                    command["clicked"] = time.monotonic()
+                return False
+            Atspi.generate_keyboard_event(0, command["text"], Atspi.KeySynthType.STRING)
+            command["typed"] = True
+        command["seen"] = text_of(accessible)
+        if "shows" in command:
+            return command["seen"] == command["shows"]
+        return Atspi.Text.get_character_count(accessible) == len(command["text"])
+
     def run(self, command):
         deadline = time.monotonic() + command.get("timeout", 20)
         error = None
@@ -282,6 +324,8 @@ class Driver:
                 if answer is not None:
                     return answer
                 error = "not so within the time"
+                if "seen" in command:
+                    error += f"; it shows \"{command['seen']}\""
             except Failed as failure:
                 return {"ok": False, "error": str(failure), "shown": self.shown_safely()}
             except GLib.Error as failure:

@@ -117,8 +117,10 @@ bool closeWindow(qint64 pid, const QString &title)
 // program and the driver that works it.
 class ClientRun {
 public:
-    ClientRun(const QString &userName, quint16 rpcPort, quint16 portalPort)
+    ClientRun(
+        const QString &userName, const QString &typedName, quint16 rpcPort, quint16 portalPort)
         : user(userName)
+        , typed(typedName)
     {
         const QString bin = m_home.filePath(u"bin"_s);
         QDir().mkpath(bin);
@@ -229,6 +231,16 @@ public:
     {
         send({ { u"op"_s, u"type"_s }, { u"target"_s, target }, { u"text"_s, text } });
     }
+    // Typed key by key into the field, which then shows `shows` (empty: as many characters as
+    // typed, a password's).
+    void keys(const QJsonObject &target, const QString &text, const QString &shows = {})
+    {
+        QJsonObject command { { u"op"_s, u"keys"_s }, { u"target"_s, target },
+            { u"text"_s, text } };
+        if (!shows.isEmpty())
+            command.insert(u"shows"_s, shows);
+        send(command);
+    }
     void rows(const QJsonObject &table)
     {
         send({ { u"op"_s, u"rows"_s }, { u"target"_s, table }, { u"atLeast"_s, 1 } });
@@ -325,6 +337,8 @@ public:
     }
 
     const QString user;
+    // The name as the user types it: in lower case, as the demo's printed name is often typed.
+    const QString typed;
     // The name of the account the program acts for.
     QString account;
     // The number of an item the account bought, found on an invoice.
@@ -351,8 +365,10 @@ const std::vector<Step> &steps()
     static const std::vector<Step> table = {
         { "giriş", Everyone,
             [](ClientRun &c) {
-                c.type(on(u"text"_s, u"Kullanıcı Adı"_s), c.user);
-                c.type(on(u"password text"_s, u"Şifre"_s), u"1234"_s);
+                c.keys(on(u"text"_s, u"Kullanıcı Adı"_s), c.typed, c.user);
+                c.keys(on(u"password text"_s, u"Şifre"_s), u"1234"_s);
+                // Passed when the next step's window comes: the customer selection for staff,
+                // the main window for customers.
                 c.press(on(u"push button"_s, u"Giriş"_s));
             } },
         { "cari seçimi: bakiyeler ve üç rapor", Staff,
@@ -547,15 +563,17 @@ private Q_SLOTS:
 void TestClient::everyPageAndWindow_data()
 {
     QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<unsigned>("users");
-    QTest::newRow("müşteri (4)") << u"MUSTERI"_s << unsigned(Customer);
-    QTest::newRow("bayi (3)") << u"BAYI"_s << unsigned(Dealer);
-    QTest::newRow("temsilci (2)") << u"TEMSILCI"_s << unsigned(Staff);
+    QTest::newRow("müşteri (4)") << u"MUSTERI"_s << u"musteri"_s << unsigned(Customer);
+    QTest::newRow("bayi (3)") << u"BAYI"_s << u"bayi"_s << unsigned(Dealer);
+    QTest::newRow("temsilci (2)") << u"TEMSILCI"_s << u"temsilci"_s << unsigned(Staff);
 }
 
 void TestClient::everyPageAndWindow()
 {
     QFETCH(QString, user);
+    QFETCH(QString, typed);
     QFETCH(unsigned, users);
 
     // The server's real rules: the program logs in and presents its hello. The machine is this
@@ -567,7 +585,7 @@ void TestClient::everyPageAndWindow()
     const QString machine = BilgisayarIdAl();
     QVERIFY(server.service().registerMachine(machine, user));
 
-    ClientRun run(user, server.rpcPort(), server.portalPort());
+    ClientRun run(user, typed, server.rpcPort(), server.portalPort());
     run.account
         = users == Staff ? staffAccount : server.service().BuyukGetir(machine).value().CariAdi();
     try {
