@@ -146,8 +146,10 @@ public:
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         env.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
         env.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
-        // The engine lists a page's contents to assistive technology only when asked to.
-        env.insert(u"QTWEBENGINE_CHROMIUM_FLAGS"_s, u"--force-renderer-accessibility"_s);
+        // Nothing more for the web page's text than a screen reader's user has: the program
+        // itself has the engine follow Qt's accessibility.
+        env.remove(u"QTWEBENGINE_CHROMIUM_FLAGS"_s);
+        env.remove(u"QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"_s);
         client.setProcessEnvironment(env);
     }
 

@@ -5,6 +5,7 @@
 // Loaded after the application exists, the engine is set up here the way it sets itself up when
 // linked: OpenGL for Qt Quick, then its shared context on the UI thread.
 
+#include <QByteArray>
 #include <QQuickWindow>
 #include <QWebEngineView>
 
@@ -17,6 +18,12 @@ Q_DECL_IMPORT void initialize();
 extern "C" Q_DECL_EXPORT QWidget *tovraneCreateWebEngineView(QWidget *parent)
 {
     static const bool ready = [] {
+        // On Linux the engine lists a page's contents to a screen reader only where this is set
+        // (it reads it once, when its first page starts). Set, it follows Qt's accessibility:
+        // nothing while no screen reader is active, the page's text as soon as one is. A user's
+        // own setting stands.
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+            qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", QByteArrayLiteral("1"));
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
         QtWebEngineCore::initialize();
         return true;
