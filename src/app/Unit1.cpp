@@ -193,6 +193,7 @@ TForm1::TForm1(QWidget *parent)
     m_ui->RxGIFAnimator1->setPixmap(svgPicture(u"afis"_s, m_ui->RxGIFAnimator1->size()));
     m_ui->Button3->setIcon(svgIcon(u"menu"_s));
     m_ui->Button3->setMenu(m_Genelmenu.get());
+    menuOpensByKeys(*m_ui->Button3);
     m_ui->Image2->setPixmap(svgPicture(u"ara"_s, QSize(22, 22)));
     m_ui->SpeedButton2->setIcon(svgIcon(u"ara"_s));
     m_ui->SpeedButton1->setIcon(svgIcon(u"temizle"_s));

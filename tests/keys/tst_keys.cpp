@@ -43,6 +43,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -251,6 +252,8 @@ private Q_SLOTS:
 
     void mainWindowNames();
     void stockListMenuByKeys();
+    void mainMenuByKeys_data();
+    void mainMenuByKeys();
     void wholeOrderByKeyboard();
 
 private:
@@ -809,6 +812,49 @@ void TestKeys::stockListMenuByKeys()
     QVERIFY(QRect(grid->view()->viewport()->mapToGlobal(row.topLeft()), row.size())
                 .contains(popstok->pos()));
     popstok->close();
+}
+
+void TestKeys::mainMenuByKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+}
+
+// The menu button's main part does nothing of its own: every key that presses it opens the menu,
+// so that the mail form, the requests, the reports and "Çıkış" are there without a mouse.
+void TestKeys::mainMenuByKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    MainWindow window(*m_server);
+    TForm1 &form = window.form;
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    tabTo(u"Button3"_s);
+    QCOMPARE(focusName(), u"Button3"_s);
+
+    // The menu runs a loop of its own: a timer looks at it and closes it.
+    QMenu *menu = form.Genelmenu();
+    QStringList shown;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, menu, [&] {
+        if (!menu->isVisible())
+            return;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator() && action->isVisible())
+                shown << action->text();
+        }
+        menu->close();
+        watch.stop();
+    });
+    watch.start(10);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!shown.isEmpty());
+    QVERIFY2(shown.contains(u"Mail Gönder"_s), qPrintable(shown.join(u", ")));
+    QVERIFY2(shown.contains(u"Çıkış"_s), qPrintable(shown.join(u", ")));
+    QTRY_VERIFY(!menu->isVisible());
 }
 
 // A whole order with the keyboard alone: log in, search, open an item, add it, go to the basket,

@@ -21,6 +21,24 @@ protected:
     }
 };
 
+class MenuKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || watched != parent())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Down
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
+            return false;
+        static_cast<QToolButton *>(watched)->showMenu();
+        return true;
+    }
+};
+
 } // namespace
 
 bool pressFocusedButton(QWidget &window, QKeyEvent &event)
@@ -42,4 +60,12 @@ bool pressFocusedButton(QWidget &window, QKeyEvent &event)
 void enterPressesFocusedButton(QWidget &window)
 {
     window.installEventFilter(new EnterFilter(&window));
+}
+
+void menuOpensByKeys(QToolButton &button)
+{
+    // showMenu runs the menu's own loop; queued, so that the click that asked for it has ended.
+    QObject::connect(
+        &button, &QToolButton::clicked, &button, &QToolButton::showMenu, Qt::QueuedConnection);
+    button.installEventFilter(new MenuKeyFilter(&button));
 }

@@ -15,3 +15,10 @@ bool pressFocusedButton(QWidget &window, QKeyEvent &event);
 // The same for a window without a key handler of its own (the main window): an event filter that
 // lives as long as the window.
 void enterPressesFocusedButton(QWidget &window);
+
+class QToolButton;
+
+// A menu button whose main part has no action of its own opens its menu from the keyboard:
+// Space and Enter (through a click) and Alt+Down, as a split button does on the desktop users come
+// from. Without this its menu is reachable with the mouse alone.
+void menuOpensByKeys(QToolButton &button);
