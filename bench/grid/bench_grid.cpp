@@ -53,14 +53,14 @@ void declare(GridView &grid)
 {
     grid.setColumns({
         GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status),
-        { u"BARKOD"_s, u"Barkod"_s, 2 },
-        GridColumn(u"ADI"_s, u"Açıklama"_s, 4).total(SummaryKind::Count),
-        { u"MARKA"_s, u"Marka"_s, 2 },
-        { u"MODEL"_s, u"Model"_s, 2 },
-        { u"LISTEFIYAT1"_s, u"Liste Fiyatı"_s, 2 },
-        { u"NETFIYAT"_s, u"Net Fiyat"_s, 2 },
-        { u"KDVDAHIL"_s, u"KDV Dahil"_s, 2 },
-        { u"INDIRIMYAZI"_s, u"İndirim"_s, 2 },
+        { u"BARKOD"_s, u"Barkod"_s },
+        GridColumn(u"ADI"_s, u"Açıklama"_s).total(SummaryKind::Count),
+        { u"MARKA"_s, u"Marka"_s },
+        { u"MODEL"_s, u"Model"_s },
+        { u"LISTEFIYAT1"_s, u"Liste Fiyatı"_s },
+        { u"NETFIYAT"_s, u"Net Fiyat"_s },
+        { u"KDVDAHIL"_s, u"KDV Dahil"_s },
+        { u"INDIRIMYAZI"_s, u"İndirim"_s },
         GridColumn(u"STOK_STOKNO"_s).hide().notOffered(),
     });
     grid.setRowHeight(60);
@@ -99,7 +99,6 @@ struct Stage {
         grid.resize(1600, 900);
         grid.setDataSetModel(&source);
         grid.show();
-        grid.fitColumnsByWeight();
         settle();
     }
     // The rows' paint: the event loop's, once the queued work has run (see settle).

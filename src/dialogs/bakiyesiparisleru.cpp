@@ -28,29 +28,29 @@ namespace {
 
 QList<GridColumn> bakiyeKolonlari()
 {
-    auto gizli = [](const char16_t *field, const char16_t *caption = u"", int weight = 1) {
-        return GridColumn(QString::fromUtf16(field), QString::fromUtf16(caption), weight).hide();
+    auto gizli = [](const char16_t *field, const char16_t *caption = u"") {
+        return GridColumn(QString::fromUtf16(field), QString::fromUtf16(caption)).hide();
     };
     return {
-        GridColumn(u"VERILISTARIHI"_s, u"Sipariş Tarihi"_s, 1).total(SummaryKind::Count),
-        GridColumn(u"BARKOD"_s, u"Barkod"_s, 2),
-        GridColumn(u"FINISHKOD"_s, u"FinishKod"_s, 2),
-        GridColumn(u"OEMNO"_s, u"OEMNo"_s, 2),
-        GridColumn(u"STOKADI"_s, u"Stok Açıklama"_s, 3),
-        GridColumn(u"MIKTAR"_s, u"Miktar"_s, 1).total(SummaryKind::Sum),
-        GridColumn(u"BIRIMFIYAT"_s, u"Birim Fiyat"_s, 1),
+        GridColumn(u"VERILISTARIHI"_s, u"Sipariş Tarihi"_s).total(SummaryKind::Count),
+        GridColumn(u"BARKOD"_s, u"Barkod"_s),
+        GridColumn(u"FINISHKOD"_s, u"FinishKod"_s),
+        GridColumn(u"OEMNO"_s, u"OEMNo"_s),
+        GridColumn(u"STOKADI"_s, u"Stok Açıklama"_s),
+        GridColumn(u"MIKTAR"_s, u"Miktar"_s).total(SummaryKind::Sum),
+        GridColumn(u"BIRIMFIYAT"_s, u"Birim Fiyat"_s),
         gizli(u"ILKFIYAT", u"İlk Fiyat").notOffered(),
-        GridColumn(u"TUTAR"_s, u"Tutar"_s, 1),
-        GridColumn(u"INDIRIMYAZI"_s, u"İn.Oranı%"_s, 2).align(Qt::AlignCenter),
-        GridColumn(u"NETBIRIMFIYAT"_s, u"Net Fiyat"_s, 1),
-        GridColumn(u"KDV"_s, {}, 1),
-        GridColumn(u"VERGITUTARI"_s, u"Vergi Tutarı"_s, 1),
-        GridColumn(u"NETTUTAR"_s, u"Net Tutar"_s, 1),
-        GridColumn(u"VEREN"_s, u"Veren"_s, 1),
-        GridColumn(u"TESLIMEDILEN"_s, u"Teslim Edilen"_s, 1),
-        GridColumn(u"KALAN"_s, u"Kalan Bakiye"_s, 1).total(SummaryKind::Sum),
+        GridColumn(u"TUTAR"_s, u"Tutar"_s),
+        GridColumn(u"INDIRIMYAZI"_s, u"İn.Oranı%"_s).align(Qt::AlignCenter),
+        GridColumn(u"NETBIRIMFIYAT"_s, u"Net Fiyat"_s),
+        GridColumn(u"KDV"_s),
+        GridColumn(u"VERGITUTARI"_s, u"Vergi Tutarı"_s),
+        GridColumn(u"NETTUTAR"_s, u"Net Tutar"_s),
+        GridColumn(u"VEREN"_s, u"Veren"_s),
+        GridColumn(u"TESLIMEDILEN"_s, u"Teslim Edilen"_s),
+        GridColumn(u"KALAN"_s, u"Kalan Bakiye"_s).total(SummaryKind::Sum),
         gizli(u"ELDEKI", u"Eldeki").notOffered(),
-        GridColumn(u"DURUM"_s, u"Durum"_s, 1).as(ColumnKind::Status),
+        GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status),
         gizli(u"ALINANSIPARIS").notOffered(),
         gizli(u"VERILENSIPARIS").notOffered(),
         // Offered in the column customisation.
@@ -74,12 +74,12 @@ QList<GridColumn> bakiyeKolonlari()
         gizli(u"OZELKOD", u"Özel Kod"),
         gizli(u"PKOD"),
         // Withheld.
-        gizli(u"SIRANO", u"", 0).notOffered(),
-        gizli(u"SIPARISNO", u"Sipariş No", 0).notOffered(),
-        gizli(u"AKTAR", u"", 0).notOffered(),
-        gizli(u"STOKNO", u"", 0).notOffered(),
-        gizli(u"TESLIM", u"", 0).notOffered(),
-        gizli(u"KARGO", u"", 0).notOffered(),
+        gizli(u"SIRANO").notOffered(),
+        gizli(u"SIPARISNO", u"Sipariş No").notOffered(),
+        gizli(u"AKTAR").notOffered(),
+        gizli(u"STOKNO").notOffered(),
+        gizli(u"TESLIM").notOffered(),
+        gizli(u"KARGO").notOffered(),
         gizli(u"INDIRIMTUTAR", u"İndirim Tutar").notOffered(),
         gizli(u"KURTL").notOffered(),
         gizli(u"VERENIDNO").notOffered(),
@@ -91,8 +91,8 @@ QList<GridColumn> bakiyeKolonlari()
         gizli(u"CARIADI", u"Cari Adı").notOffered(),
         gizli(u"STOK_STOKNO").notOffered(),
         gizli(u"URETICIKODU").notOffered(),
-        gizli(u"IDNO", u"", 0).notOffered(),
-        gizli(u"STOKHAR_NO", u"", 0).notOffered(),
+        gizli(u"IDNO").notOffered(),
+        gizli(u"STOKHAR_NO").notOffered(),
     };
 }
 

@@ -11,16 +11,15 @@ QList<GridColumn> sutunListesi(std::span<const SutunTanimi> gorunen,
     std::span<const SutunTanimi> sunulan, std::span<const SutunTanimi> gizli)
 {
     QList<GridColumn> sutunlar;
-    const auto ekle
-        = [&sutunlar](std::span<const SutunTanimi> tanimlar, bool gorunur, bool sunulur) {
-              for (const SutunTanimi &tanim : tanimlar) {
-                  GridColumn sutun(QString::fromUtf16(tanim.alan), QString::fromUtf16(tanim.baslik),
-                      tanim.agirlik);
-                  sutun.visible = gorunur;
-                  sutun.customizable = sunulur;
-                  sutunlar.append(sutun);
-              }
-          };
+    const auto ekle = [&sutunlar](
+                          std::span<const SutunTanimi> tanimlar, bool gorunur, bool sunulur) {
+        for (const SutunTanimi &tanim : tanimlar) {
+            GridColumn sutun(QString::fromUtf16(tanim.alan), QString::fromUtf16(tanim.baslik));
+            sutun.visible = gorunur;
+            sutun.customizable = sunulur;
+            sutunlar.append(sutun);
+        }
+    };
     ekle(gorunen, true, true);
     ekle(sunulan, false, true);
     ekle(gizli, false, false);

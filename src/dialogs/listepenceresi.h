@@ -15,12 +15,11 @@ class QDialog;
 class QPushButton;
 class QWidget;
 
-// One column of a window's table: the field, its caption (empty: the header shows the field name)
-// and its width weight.
+// One column of a window's table: the field and its caption (empty: the header shows the field
+// name).
 struct SutunTanimi {
     const char16_t *alan;
     const char16_t *baslik = u"";
-    int agirlik = 1;
 };
 
 // A grid's columns in order: those shown, those hidden but offered to the user, and those hidden

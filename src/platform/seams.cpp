@@ -19,11 +19,10 @@ namespace {
 Seams makeDefaults()
 {
     Seams s;
-    // Widget defaults (message box, file dialog, screen width) come from the widget layer; until
+    // Widget defaults (message box, file dialog, shell open) come from the widget layer; until
     // then a message box answers its default button and a file dialog is cancelled.
     s.messageBox = [](const MessageRequest &request) { return request.defaultButton; };
     s.saveFileName = [](const FileDialogRequest &) { return QString(); };
-    s.screenWidth = [] { return 1920; };
     s.endProcess = [](int exitCode) { ::_exit(exitCode); };
     s.launchProcess = [](const QString &program, const QStringList &arguments) {
         return QProcess::startDetached(program, arguments);

@@ -2,13 +2,13 @@
 
 // The places where the program meets the user's desktop and the operating system, each one
 // replaceable so that tests can answer a message box, choose a file name, see a process end or a
-// launch, or fake the screen, the clock and the machine's identity sources.
+// launch, or fake the clock and the machine's identity sources.
 //
 // The defaults are real: the non-widget ones are installed here, the widget ones (message box,
-// file dialog, screen width, shell open) by the widget layer at start-up (installWidgetSeams).
+// file dialog, shell open) by the widget layer at start-up (installWidgetSeams).
 // Tests replace entries through ScopedSeams, which puts the previous set back when it goes out of
 // scope. Replaced on the UI thread only, and not while background work runs. The widget entries
-// (message box, file dialog, screen width, shell open) are called on the UI thread only: a worker
+// (message box, file dialog, shell open) are called on the UI thread only: a worker
 // goes through showMessageBox; the others (retry pause, clock, identity root) may be read anywhere.
 
 #include <QDateTime>
@@ -78,8 +78,6 @@ struct Seams {
     std::function<bool(const QUrl &url)> openUrl;
     // The full path of the Chrome browser, empty when none is installed.
     std::function<QString()> browserPath;
-    // Width of the primary screen in pixels.
-    std::function<int()> screenWidth;
     // The pause between connection attempts. The default keeps the UI thread's windows painting.
     std::function<void(std::chrono::milliseconds)> retryPause;
     // The UI thread waits for the server in a local event loop: called with true when such a wait

@@ -58,10 +58,9 @@ void declareStockGrid(GridView &grid)
 {
     grid.setColumns({
         GridColumn(u"SEC"_s, u"Seç"_s).as(ColumnKind::CheckBox).notOffered(),
-        GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status), { u"BARKOD"_s, u"Barkod"_s, 2 },
-        GridColumn(u"ADI"_s, u"Açıklama"_s, 3).total(SummaryKind::Count),
-        { u"MARKA"_s, u"Marka"_s, 2 },
-        GridColumn(u"FIYAT"_s, u"Fiyat"_s, 2).total(SummaryKind::Average),
+        GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status), { u"BARKOD"_s, u"Barkod"_s },
+        GridColumn(u"ADI"_s, u"Açıklama"_s).total(SummaryKind::Count), { u"MARKA"_s, u"Marka"_s },
+        GridColumn(u"FIYAT"_s, u"Fiyat"_s).total(SummaryKind::Average),
         GridColumn(u"MIKTAR"_s, u"Miktar"_s).total(SummaryKind::Sum),
         GridColumn(u"STOK_STOKNO"_s).hide().notOffered(), GridColumn(u"TARIH"_s, u"Tarih"_s).hide(),
         GridColumn(u"OEM1"_s, u"Oem1"_s).hide(), // the data set lacks it
@@ -150,9 +149,6 @@ class TestGrid : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void widthsByWeight_data();
-    void widthsByWeight();
-    void fitOnGrid();
     void amountsAreNeverCut_data();
     void amountsAreNeverCut();
     void fittingToContent_data();
@@ -185,60 +181,6 @@ private Q_SLOTS:
     void saveThroughSeams();
 };
 
-void TestGrid::widthsByWeight_data()
-{
-    QTest::addColumn<QList<int>>("weights");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<QList<int>>("expected"); // empty: no fitting (best fit instead)
-
-    QTest::newRow("1330 px, weights 20: unit 65")
-        << QList<int> { 2, 3, 5, 10 } << 1330 << QList<int> { 130, 195, 325, 650 };
-    QTest::newRow("1000 px, weights 21: unit 46")
-        << QList<int> { 1, 20 } << 1000 << QList<int> { 46, 920 };
-    QTest::newRow("1030 px, weights 25: unit 40")
-        << QList<int> { 5, 5, 5, 10 } << 1030 << QList<int> { 200, 200, 200, 400 };
-    QTest::newRow("weight 0 gets width 0") << QList<int> { 0, 2 } << 230 << QList<int> { 0, 200 };
-    QTest::newRow("all weights 0: no division") << QList<int> { 0, 0 } << 800 << QList<int> {};
-    QTest::newRow("no visible column") << QList<int> {} << 800 << QList<int> {};
-    QTest::newRow("narrow grid: never negative")
-        << QList<int> { 1, 1 } << 12 << QList<int> { 0, 0 };
-    QTest::newRow("negative weight counts as 0")
-        << QList<int> { -3, 1 } << 130 << QList<int> { 0, 100 };
-}
-
-void TestGrid::widthsByWeight()
-{
-    QFETCH(QList<int>, weights);
-    QFETCH(int, width);
-    QFETCH(QList<int>, expected);
-    const std::optional<QList<int>> widths = columnWidthsByWeight(weights, width);
-    QCOMPARE(widths.has_value(), !expected.isEmpty());
-    if (widths)
-        QCOMPARE(*widths, expected);
-}
-
-void TestGrid::fitOnGrid()
-{
-    Fixture f;
-    GridView &grid = f.grid;
-    // Visible weights: SEC 1, DURUM 1, BARKOD 2, ADI 3, MARKA 2, FIYAT 2, MIKTAR 1 = 12.
-    grid.setColumnVisible(u"TARIH", true);
-    grid.model()->columnRef(grid.columnOf(u"TARIH")).weight = 0;
-    grid.fitColumnsByWeight(1330); // unit (1330 - 30) / 12 = 108
-    QCOMPARE(grid.columnWidth(u"ADI"), 3 * 108);
-    QCOMPARE(grid.columnWidth(u"SEC"), 108);
-    QCOMPARE(grid.columnWidth(u"TARIH"), 0); // visible, yet out of view
-    QVERIFY(grid.isColumnVisible(u"TARIH"));
-
-    // The user hides every weighted column: the grid best-fits instead of dividing by zero.
-    for (const GridColumn &column : grid.columns()) {
-        if (column.field != u"TARIH")
-            grid.setColumnVisible(column.field, false);
-    }
-    grid.fitColumnsByWeight(1330);
-    QVERIFY(grid.columnWidth(u"TARIH") > 0);
-}
-
 void TestGrid::amountsAreNeverCut_data()
 {
     QTest::addColumn<QString>("path");
@@ -249,8 +191,7 @@ void TestGrid::amountsAreNeverCut_data()
         { "a large amount", 15045789.12 },
         { "a large negative amount", -38588123.45 },
     };
-    for (const char *path : { "weights", "weights before the rows", "stretched",
-             "stretched before the rows", "best fit", "widths set before the rows" }) {
+    for (const char *path : { "widths set after the rows", "widths set before the rows" }) {
         for (const auto &[name, largest] : amounts) {
             QTest::addRow("%s, %s, narrow", path, name)
                 << QString::fromLatin1(path) << 400 << largest;
@@ -260,9 +201,8 @@ void TestGrid::amountsAreNeverCut_data()
     }
 }
 
-// However the columns were sized, and whether before or after the rows came, an amount column
-// narrower than its widest amount or its footer total is widened to it; with the weights the
-// other columns keep their share.
+// In a grid that does not fit its columns to their content, an amount column sized narrower than
+// its widest amount or its footer total, before or after the rows came, is widened to it.
 void TestGrid::amountsAreNeverCut()
 {
     QFETCH(QString, path);
@@ -277,18 +217,8 @@ void TestGrid::amountsAreNeverCut()
         f.source.setDataSet(DataSet(rows.fields()));
     else
         f.source.setDataSet(rows);
-    if (path.startsWith(u"weights"_s)) {
-        f.grid.fitColumnsByWeight(gridWidth);
-    } else if (path.startsWith(u"stretched"_s)) {
-        f.grid.setColumnAutoWidth(true);
-        f.show();
-        f.grid.bestFit();
-    } else if (path == u"best fit"_s) {
-        f.grid.bestFit();
-    } else {
-        for (const GridColumn &column : f.grid.columns())
-            f.grid.setColumnWidth(column.field, 30);
-    }
+    for (const GridColumn &column : f.grid.columns())
+        f.grid.setColumnWidth(column.field, 30);
     if (before)
         f.source.setDataSet(rows);
 
@@ -306,19 +236,8 @@ void TestGrid::amountsAreNeverCut()
     QTRY_VERIFY2(whole(u"FIYAT") && whole(u"MIKTAR"),
         qPrintable(u"%1 and %2 wide"_s.arg(f.grid.columnWidth(u"FIYAT"))
                        .arg(f.grid.columnWidth(u"MIKTAR"))));
-    if (path.startsWith(u"stretched"_s) && gridWidth >= 1000) {
-        // Room enough for the amounts: the other columns give way and the row is still filled.
-        int total = 0;
-        for (const GridColumn &column : f.grid.columns())
-            total += column.visible ? f.grid.columnWidth(column.field) : 0;
-        QTRY_COMPARE(total, f.grid.view()->viewport()->width());
-    }
-    if (path.startsWith(u"weights"_s)) {
-        const int unit = (gridWidth - 30) / 12;
-        QCOMPARE(f.grid.columnWidth(u"ADI"), 3 * unit);
-        QVERIFY(f.grid.columnWidth(u"FIYAT") >= 2 * unit);
-        QVERIFY(f.grid.columnWidth(u"MIKTAR") >= unit);
-    }
+    // The other columns keep the widths they were given.
+    QCOMPARE(f.grid.columnWidth(u"ADI"), 30);
 }
 
 // Ascending puts the arrow up, in the captions' colour, beside the filter button.
@@ -401,7 +320,8 @@ void TestGrid::sortArrowShowsOnADarkHeader()
 {
     Fixture f;
     f.grid.setHeaderColours(QColor(61, 65, 74), Qt::white);
-    f.grid.fitColumnsByWeight(1000);
+    for (const GridColumn &column : f.grid.columns())
+        f.grid.setColumnWidth(column.field, 100);
     f.show();
     QHeaderView *header = f.grid.view()->horizontalHeader();
     const int column = f.grid.columnOf(u"MARKA");

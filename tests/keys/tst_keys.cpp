@@ -83,8 +83,8 @@ struct GridWindow {
             GridColumn(u"SEC"_s, u"Seç"_s).as(ColumnKind::CheckBox).notOffered(),
             GridColumn(u"SIRANO"_s).hide().notOffered(),
             GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status),
-            { u"BARKOD"_s, u"Barkod"_s, 2 },
-            GridColumn(u"STOKADI"_s, u"Stok Açıklama"_s, 3).total(SummaryKind::Count),
+            { u"BARKOD"_s, u"Barkod"_s },
+            GridColumn(u"STOKADI"_s, u"Stok Açıklama"_s).total(SummaryKind::Count),
             GridColumn(u"MIKTAR"_s, u"Miktar"_s).total(SummaryKind::Sum),
         });
         grid->setFooterVisible(true);

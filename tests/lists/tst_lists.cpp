@@ -107,8 +107,8 @@ private Q_SLOTS:
     void listsByCustomerType();
     void addFromEachList_data();
     void addFromEachList();
-    void fittingByScreenWidth_data();
-    void fittingByScreenWidth();
+    void fittingByWindowWidth_data();
+    void fittingByWindowWidth();
     void campaignResizeWhileLoadingChangesNoWidth();
     void loadFailures();
     void emptyListCaption();
@@ -155,7 +155,6 @@ void TestLists::initTestCase()
 void TestLists::init()
 {
     m_boxes = std::make_unique<MessageBoxAnswers>();
-    seams::current().screenWidth = [] { return 1920; };
     m_session = std::make_unique<Session>();
     useConnection(u"127.0.0.1"_s, m_server->port());
     m_host = std::make_unique<PageHost>(PageHost::SearchBar::Without);
@@ -338,22 +337,18 @@ void TestLists::addFromEachList()
     QVERIFY(m_boxes->texts().isEmpty());
 }
 
-void TestLists::fittingByScreenWidth_data()
+void TestLists::fittingByWindowWidth_data()
 {
-    QTest::addColumn<int>("screen");
     QTest::addColumn<int>("window");
-    QTest::newRow("wider than 1152") << 1153 << 1342;
-    QTest::newRow("1152") << 1152 << 1342;
-    QTest::newRow("smallest window") << 1920 << 1000;
+    QTest::newRow("wide window") << 1342;
+    QTest::newRow("smallest window") << 1000;
 }
 
-// Whatever the screen, each column shows what it holds: amounts and barcodes whole and on screen,
-// the description taking the rest of the row or giving way first.
-void TestLists::fittingByScreenWidth()
+// Each column shows what it holds: amounts and barcodes whole and on screen, the description
+// taking the rest of the row or giving way first.
+void TestLists::fittingByWindowWidth()
 {
-    QFETCH(int, screen);
     QFETCH(int, window);
-    seams::current().screenWidth = [screen] { return screen; };
     login(u"BAYI"_s);
     showPage(m_yeniler, u"YenilerVer2"_s);
     GridView *cxGrid6 = grid("cxGrid6");

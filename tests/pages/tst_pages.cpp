@@ -92,8 +92,8 @@ private Q_SLOTS:
     void loadingPageShowsItsOwnEmptyGrid();
     void filteredListCountsItsRowsOnTheTab();
     void stockRowMenuOpensOnRightClick();
-    void basketFitsByTheNarrowerOfScreenAndWindow_data();
-    void basketFitsByTheNarrowerOfScreenAndWindow();
+    void basketFitsTheWindow_data();
+    void basketFitsTheWindow();
     void basketAmountsFitWithoutAResize();
 
     void accountChangeDropsRunningBasketLoad();
@@ -706,23 +706,19 @@ void TestPages::loadingPageShowsItsOwnEmptyGrid()
     QTRY_VERIFY(grid->isAttached());
 }
 
-void TestPages::basketFitsByTheNarrowerOfScreenAndWindow_data()
+void TestPages::basketFitsTheWindow_data()
 {
-    QTest::addColumn<int>("screen");
     QTest::addColumn<int>("window");
-    QTest::newRow("wide screen, wide window") << 1920 << 1300;
-    QTest::newRow("wide screen, small window") << 1920 << 1100;
-    QTest::newRow("small screen") << 1152 << 1300;
-    QTest::newRow("smallest window") << 1920 << 1024;
+    QTest::newRow("wide window") << 1300;
+    QTest::newRow("small window") << 1100;
+    QTest::newRow("smallest window") << 1024;
 }
 
-// Whatever the screen, the basket's columns follow their contents and the window's width: the
-// description takes the rest of the row, no amount is cut and none lies past the right edge.
-void TestPages::basketFitsByTheNarrowerOfScreenAndWindow()
+// The basket's columns follow their contents and the window's width: the description takes the
+// rest of the row, no amount is cut and none lies past the right edge.
+void TestPages::basketFitsTheWindow()
 {
-    QFETCH(int, screen);
     QFETCH(int, window);
-    seams::current().screenWidth = [screen] { return screen; };
     login(u"BAYI"_s);
     threeLineBasket();
     showBasket();
@@ -750,7 +746,6 @@ void TestPages::basketFitsByTheNarrowerOfScreenAndWindow()
 // later with wider amounts are fitted too, with no resize to set it off.
 void TestPages::basketAmountsFitWithoutAResize()
 {
-    seams::current().screenWidth = [] { return 1920; };
     login(u"BAYI"_s);
     SampleService &service = m_server->service();
     const TSonucBilgisi &bilgi = m_session->sbilgi();

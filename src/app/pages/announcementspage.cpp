@@ -40,9 +40,9 @@ AnnouncementsPage::AnnouncementsPage(Session &session, QWidget *parent)
     cxGridduyuru->setAccessibleName(u"Duyurular"_s);
     view->setAccessibleName(u"Duyurular"_s);
     cxGridduyuru->setColumns({
-        GridColumn(resimAlani, u"Duyuru"_s, 1).as(ColumnKind::Picture),
-        GridColumn(baslikAlani, u"Başlık"_s, 1).hide().notOffered(),
-        GridColumn(aramaAlani, u"Arama"_s, 1).hide().notOffered(),
+        GridColumn(resimAlani, u"Duyuru"_s).as(ColumnKind::Picture),
+        GridColumn(baslikAlani, u"Başlık"_s).hide().notOffered(),
+        GridColumn(aramaAlani, u"Arama"_s).hide().notOffered(),
     });
     cxGridduyuru->setWholeRowSelection(true);
     cxGridduyuru->setFilterButtons(false);

@@ -7,6 +7,7 @@
 #include "app/pages/gridgorunumu.h"
 #include "app/pages/pageloader.h"
 #include "dialogs/degeradlari.h"
+#include "dialogs/listepenceresi.h"
 #include "platform/datasetmodel.h"
 #include "platform/numberformat.h"
 #include "platform/rpcerrors.h"
@@ -33,34 +34,34 @@ const QString secBasligi = u"Seç"_s;
 
 QList<GridColumn> sepetKolonlari()
 {
-    auto gizli = [](const char16_t *field, const char16_t *caption = u"", int weight = 1) {
-        return GridColumn(QString::fromUtf16(field), QString::fromUtf16(caption), weight).hide();
+    auto gizli = [](const char16_t *field, const char16_t *caption = u"") {
+        return GridColumn(QString::fromUtf16(field), QString::fromUtf16(caption)).hide();
     };
     return {
-        GridColumn(u"SEC"_s, secBasligi, 1).as(ColumnKind::CheckBox).notOffered(),
-        GridColumn(u"VERILISTARIHI"_s, u"Sipariş Tarihi"_s, 1).total(SummaryKind::Count),
-        gizli(u"SIRANO", u"", 0).notOffered(),
-        gizli(u"SIPARISNO", u"Sipariş No", 0),
-        gizli(u"CARINO", u"", 0).notOffered(),
+        GridColumn(u"SEC"_s, secBasligi).as(ColumnKind::CheckBox).notOffered(),
+        GridColumn(u"VERILISTARIHI"_s, u"Sipariş Tarihi"_s).total(SummaryKind::Count),
+        gizli(u"SIRANO").notOffered(),
+        gizli(u"SIPARISNO", u"Sipariş No"),
+        gizli(u"CARINO").notOffered(),
         gizli(u"TARIH", u"Tarih"),
-        gizli(u"AKTAR", u"", 0).notOffered(),
-        gizli(u"STOKNO", u"", 0).notOffered(),
-        GridColumn(u"BARKOD"_s, u"Barkod"_s, 2),
-        GridColumn(u"FINISHKOD"_s, u"FinishKod"_s, 2),
-        GridColumn(u"OEMNO"_s, u"OEMNo"_s, 2),
-        GridColumn(u"STOKADI"_s, u"Stok Açıklama"_s, 3),
-        GridColumn(u"MIKTAR"_s, u"Miktar"_s, 1).total(SummaryKind::Sum),
-        GridColumn(u"BIRIMFIYAT"_s, u"Birim Fiyat"_s, 1),
-        GridColumn(u"TUTAR"_s, u"Tutar"_s, 1),
-        GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s, 2).align(Qt::AlignCenter),
+        gizli(u"AKTAR").notOffered(),
+        gizli(u"STOKNO").notOffered(),
+        GridColumn(u"BARKOD"_s, u"Barkod"_s),
+        GridColumn(u"FINISHKOD"_s, u"FinishKod"_s),
+        GridColumn(u"OEMNO"_s, u"OEMNo"_s),
+        GridColumn(u"STOKADI"_s, u"Stok Açıklama"_s),
+        GridColumn(u"MIKTAR"_s, u"Miktar"_s).total(SummaryKind::Sum),
+        GridColumn(u"BIRIMFIYAT"_s, u"Birim Fiyat"_s),
+        GridColumn(u"TUTAR"_s, u"Tutar"_s),
+        GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s).align(Qt::AlignCenter),
         gizli(u"INDIRIMORANI1", u"İndirim Oranı %").notOffered(),
         gizli(u"INDIRIMORANI2").notOffered(),
         gizli(u"INDIRIMORANI3").notOffered(),
         gizli(u"INDIRIMTUTAR", u"İndirim Tutar").notOffered(),
-        GridColumn(u"NETBIRIMFIYAT"_s, u"Net Fiyat"_s, 1),
-        GridColumn(u"KDV"_s, {}, 1),
-        GridColumn(u"VERGITUTARI"_s, u"Vergi Tutarı"_s, 1),
-        GridColumn(u"NETTUTAR"_s, u"Net Tutar"_s, 1).total(SummaryKind::Sum),
+        GridColumn(u"NETBIRIMFIYAT"_s, u"Net Fiyat"_s),
+        GridColumn(u"KDV"_s),
+        GridColumn(u"VERGITUTARI"_s, u"Vergi Tutarı"_s),
+        GridColumn(u"NETTUTAR"_s, u"Net Tutar"_s).total(SummaryKind::Sum),
         gizli(u"KUR", u"Kur"),
         gizli(u"KURTL").notOffered(),
         gizli(u"VERENIDNO").notOffered(),
@@ -70,7 +71,7 @@ QList<GridColumn> sepetKolonlari()
         gizli(u"ACIKLAMA", u"Açıklama"),
         gizli(u"IDNO").notOffered(),
         gizli(u"VERENSIRANO").notOffered(),
-        GridColumn(u"VEREN"_s, u"Veren"_s, 1),
+        GridColumn(u"VEREN"_s, u"Veren"_s),
         gizli(u"CARIKOD", u"Cari Kod").notOffered(),
         gizli(u"CARIADI", u"Cari Adı").notOffered(),
         gizli(u"OEM1"),
@@ -86,9 +87,9 @@ QList<GridColumn> sepetKolonlari()
         gizli(u"ANAGRUP", u"Ana Grup"),
         gizli(u"OZELKOD", u"Özel Kod"),
         gizli(u"PKOD"),
-        GridColumn(u"DURUM"_s, u"Durum"_s, 1).as(ColumnKind::Status),
+        GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status),
         gizli(u"KALAN", u"Kalan").notOffered(),
-        gizli(u"INDIRIMORANI4", u"", 0),
+        gizli(u"INDIRIMORANI4"),
     };
 }
 
@@ -300,7 +301,7 @@ void BasketPage::SepetToplamHesapla()
 
 void BasketPage::SepetKolonlariniAyarla()
 {
-    kolonlariEkranaGoreSigdir(*grid());
+    icerigeGoreSigdir(*grid());
 }
 
 bool BasketPage::SepetSecimKaydet(int sirano, int secim)

@@ -3,6 +3,7 @@
 #include "app/order/pageloadsource.h"
 #include "app/order/siparisyolu.h"
 #include "app/pages/gridgorunumu.h"
+#include "dialogs/listepenceresi.h"
 #include "platform/dataset.h"
 #include "server/proxim.h"
 #include "ui_campaignitemspage.h"
@@ -47,20 +48,20 @@ QList<GridColumn> CampaignItemsPage::kampanyaKolonlari()
 {
     QList<GridColumn> kolonlar = kimlikKolonlari();
     kolonlar.append(
-        GridColumn(u"RESIM"_s, u"Resim"_s, 1)
+        GridColumn(u"RESIM"_s, u"Resim"_s)
             .imageCombo({ { 1, stokResmiVar(), u"Var"_s }, { 0, {}, u"Yok"_s } }, false));
     kolonlar += ayrintiKolonlari();
     kolonlar += QList<GridColumn> {
-        GridColumn(u"ESKIFIYAT"_s, u"Liste Fiyatı"_s, 2),
-        GridColumn(u"FIYAT"_s, u"Kampanyalı Fiyatı"_s, 2),
-        GridColumn(u"Y"_s, u"Yeni"_s, 1).formatted(yeniYazisi).drawnBy(yeniBayragiCiz),
-        GridColumn(u"K"_s, u"Kampanyalı"_s, 1)
+        GridColumn(u"ESKIFIYAT"_s, u"Liste Fiyatı"_s),
+        GridColumn(u"FIYAT"_s, u"Kampanyalı Fiyatı"_s),
+        GridColumn(u"Y"_s, u"Yeni"_s).formatted(yeniYazisi).drawnBy(yeniBayragiCiz),
+        GridColumn(u"K"_s, u"Kampanyalı"_s)
             .imageCombo({ { 0, hayirResmi(), {} }, { 1, evetResmi(), u"Evet"_s } }, false),
-        GridColumn(u"INDIRIM"_s, u"İndirim Oran"_s, 1).hide().notOffered(),
-        GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s, 2).align(Qt::AlignCenter),
-        GridColumn(u"NETFIYAT"_s, u"Net Fiyatı"_s, 2),
-        GridColumn(u"KDVDAHIL"_s, u"KDV Dahil Fiyat"_s, 2),
-        GridColumn(u"DURUM"_s, u"Durum"_s, 1).as(ColumnKind::Status).align(Qt::AlignCenter),
+        GridColumn(u"INDIRIM"_s, u"İndirim Oran"_s).hide().notOffered(),
+        GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s).align(Qt::AlignCenter),
+        GridColumn(u"NETFIYAT"_s, u"Net Fiyatı"_s),
+        GridColumn(u"KDVDAHIL"_s, u"KDV Dahil Fiyat"_s),
+        GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status).align(Qt::AlignCenter),
     };
     // Every text cell breaks its lines where its column is narrow, but for the list price and
     // the discount text, which stay on one line.
@@ -116,7 +117,7 @@ void CampaignItemsPage::cxkampanyaliResize()
 
 void CampaignItemsPage::KampanyaKolonlariniAyarla()
 {
-    kolonlariEkranaGoreSigdir(*grid());
+    icerigeGoreSigdir(*grid());
 }
 
 void CampaignItemsPage::cxGridDBTableViewkampanyaliDblClick(int satir)

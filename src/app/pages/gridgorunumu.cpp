@@ -1,8 +1,5 @@
 #include "app/pages/gridgorunumu.h"
 
-#include "dialogs/listepenceresi.h"
-
-#include "platform/seams.h"
 #include "platform/widgets/gridview.h"
 #include "platform/widgets/pictures.h"
 #include "server/guarded.h"
@@ -22,13 +19,6 @@ QPixmap evetResmi()
 QPixmap hayirResmi()
 {
     return svgPicture(u"hayir"_s, QSize(18, 18));
-}
-
-void kolonlariEkranaGoreSigdir(GridView &grid)
-{
-    // Weights fitted to the width cut amounts and barcodes in a small window and leave half a
-    // wide one empty: the columns follow what they show, whatever the screen.
-    icerigeGoreSigdir(grid);
 }
 
 void satirSecilince(GridView &grid, QObject *context, std::function<void(int dataRow)> handler)

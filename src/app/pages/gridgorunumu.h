@@ -17,10 +17,6 @@ QPixmap stokResmiVar();
 QPixmap evetResmi();
 QPixmap hayirResmi();
 
-// The lists that fit their columns to the screen: to their contents, the description taking
-// what is left over or giving way first (icerigeGoreSigdir).
-void kolonlariEkranaGoreSigdir(GridView &grid);
-
 // A row chosen by a double click or by Enter on the focused row: `handler` gets the row of the
 // data set (the clicked one through the view's sort and filter), runs guarded and lives as long
 // as `context`.

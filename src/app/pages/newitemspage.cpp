@@ -3,6 +3,7 @@
 #include "app/order/pageloadsource.h"
 #include "app/order/siparisyolu.h"
 #include "app/pages/gridgorunumu.h"
+#include "dialogs/listepenceresi.h"
 #include "server/proxim.h"
 #include "ui_newitemspage.h"
 
@@ -12,15 +13,15 @@ QList<GridColumn> NewItemsPage::yeniKolonlari()
 {
     return kimlikKolonlari() + ayrintiKolonlari()
         + QList<GridColumn> {
-              GridColumn(u"FIYAT"_s, u"Liste Fiyatı2"_s, 2).hide(),
-              GridColumn(u"K"_s, u"Kampanyalı"_s, 1)
+              GridColumn(u"FIYAT"_s, u"Liste Fiyatı2"_s).hide(),
+              GridColumn(u"K"_s, u"Kampanyalı"_s)
                   .imageCombo({ { 0, {}, u"Hayır"_s }, { 1, evetResmi(), u"Evet"_s } }, false),
-              GridColumn(u"LISTEFIYAT1"_s, u"Liste Fiyatı"_s, 2),
-              GridColumn(u"KAMPFIYAT"_s, u"Kampanyalı Fiyatı"_s, 2),
-              GridColumn(u"INDIRIMYAZI"_s, u"Indirim Oran"_s, 2).align(Qt::AlignCenter),
-              GridColumn(u"INDIRIM"_s, u"İndirim Oran"_s, 1).hide().notOffered(),
-              GridColumn(u"NETFIYAT"_s, u"Net Fiyatı"_s, 2),
-              GridColumn(u"KDVDAHIL"_s, u"KDV Dahil Fiyat"_s, 2),
+              GridColumn(u"LISTEFIYAT1"_s, u"Liste Fiyatı"_s),
+              GridColumn(u"KAMPFIYAT"_s, u"Kampanyalı Fiyatı"_s),
+              GridColumn(u"INDIRIMYAZI"_s, u"Indirim Oran"_s).align(Qt::AlignCenter),
+              GridColumn(u"INDIRIM"_s, u"İndirim Oran"_s).hide().notOffered(),
+              GridColumn(u"NETFIYAT"_s, u"Net Fiyatı"_s),
+              GridColumn(u"KDVDAHIL"_s, u"KDV Dahil Fiyat"_s),
           };
 }
 
@@ -65,7 +66,7 @@ void NewItemsPage::cxGrid6Resize()
 
 void NewItemsPage::YenilerKolonlariniAyarla()
 {
-    kolonlariEkranaGoreSigdir(*grid());
+    icerigeGoreSigdir(*grid());
 }
 
 void NewItemsPage::cxGridDBTableView5DblClick(int satir)

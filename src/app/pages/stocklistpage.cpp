@@ -105,45 +105,45 @@ QList<GridColumn> stokKolonlari(QPixmap varResmi, QPixmap evetResmi)
 {
     const QList<ImageComboItem> evetHayir = { { 0, {}, u"Hayır"_s }, { 1, evetResmi, u"Evet"_s } };
     return {
-        GridColumn(u"DURUM"_s, u"Durum"_s, 1).as(ColumnKind::Status),
-        GridColumn(u"DEPO2"_s, u"DEPO"_s, 1)
+        GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status),
+        GridColumn(u"DEPO2"_s, u"DEPO"_s)
             .imageCombo({ { u"VAR"_s, varResmi, u"Var"_s } }, false)
             .hide(),
-        GridColumn(u"OEM1"_s, u"Oem1"_s, 2).hide().total(SummaryKind::Count),
-        GridColumn(u"OEM2"_s, u"Oem2"_s, 2).hide(),
-        GridColumn(u"OEM3"_s, u"Oem3"_s, 2).hide(),
-        GridColumn(u"BARKOD"_s, u"Barkod"_s, 2).wrapped(),
-        GridColumn(u"ADI"_s, u"Açıklama"_s, 3),
-        GridColumn(u"OEM4"_s, u"Oem4"_s, 2).hide(),
-        GridColumn(u"STOK_STOKNO"_s, {}, 1).hide().notOffered(),
-        GridColumn(u"FINISHKOD"_s, u"Finish Kod"_s, 2).hide(),
-        GridColumn(u"URETICIKODU"_s, u"Üretici Kod"_s, 2).hide(),
-        GridColumn(u"RESIM"_s, u"Resim"_s, 1)
+        GridColumn(u"OEM1"_s, u"Oem1"_s).hide().total(SummaryKind::Count),
+        GridColumn(u"OEM2"_s, u"Oem2"_s).hide(),
+        GridColumn(u"OEM3"_s, u"Oem3"_s).hide(),
+        GridColumn(u"BARKOD"_s, u"Barkod"_s).wrapped(),
+        GridColumn(u"ADI"_s, u"Açıklama"_s),
+        GridColumn(u"OEM4"_s, u"Oem4"_s).hide(),
+        GridColumn(u"STOK_STOKNO"_s).hide().notOffered(),
+        GridColumn(u"FINISHKOD"_s, u"Finish Kod"_s).hide(),
+        GridColumn(u"URETICIKODU"_s, u"Üretici Kod"_s).hide(),
+        GridColumn(u"RESIM"_s, u"Resim"_s)
             .imageCombo({ { 1, varResmi, u"Var"_s }, { 0, {}, u"Yok"_s } }, false),
-        GridColumn(u"BARKOD_BARKODNO"_s, {}, 1).hide().notOffered(),
-        GridColumn(u"DIGERADI"_s, u"Diğer Adı"_s, 3).hide(),
-        GridColumn(u"DPKOD"_s, {}, 2).hide().notOffered(),
-        GridColumn(u"OEMNO"_s, u"Oem No"_s, 2).hide(),
-        GridColumn(u"BIRIM"_s, u"Birim"_s, 1).hide(),
-        GridColumn(u"MARKA"_s, u"Marka"_s, 2),
-        GridColumn(u"MODEL"_s, u"Model"_s, 2),
-        GridColumn(u"ANAGRUP"_s, u"Ana Grup"_s, 2).hide(),
-        GridColumn(u"OZELKOD"_s, u"Özel Kod"_s, 2),
-        GridColumn(u"KALAN"_s, {}, 1).hide().notOffered(),
-        GridColumn(u"PKOD"_s, {}, 1).hide().notOffered(),
-        GridColumn(u"KDV"_s, {}, 1).hide(),
-        GridColumn(u"ALINANSIPARIS"_s, {}, 1).hide().notOffered(),
-        GridColumn(u"VERILENSIPARIS"_s, {}, 1).hide().notOffered(),
-        GridColumn(u"LISTEFIYAT1"_s, u"Liste Fiyatı"_s, 2).hide(),
-        GridColumn(u"KAMPFIYAT"_s, u"Kampanyalı Fiyat"_s, 2).hide(),
-        GridColumn(u"FIYAT"_s, u"Liste Fiyatı"_s, 2).hide(),
-        GridColumn(u"Y"_s, u"Yeni"_s, 1).imageCombo(evetHayir, false),
-        GridColumn(u"K"_s, u"Kampanyalı"_s, 1)
+        GridColumn(u"BARKOD_BARKODNO"_s).hide().notOffered(),
+        GridColumn(u"DIGERADI"_s, u"Diğer Adı"_s).hide(),
+        GridColumn(u"DPKOD"_s).hide().notOffered(),
+        GridColumn(u"OEMNO"_s, u"Oem No"_s).hide(),
+        GridColumn(u"BIRIM"_s, u"Birim"_s).hide(),
+        GridColumn(u"MARKA"_s, u"Marka"_s),
+        GridColumn(u"MODEL"_s, u"Model"_s),
+        GridColumn(u"ANAGRUP"_s, u"Ana Grup"_s).hide(),
+        GridColumn(u"OZELKOD"_s, u"Özel Kod"_s),
+        GridColumn(u"KALAN"_s).hide().notOffered(),
+        GridColumn(u"PKOD"_s).hide().notOffered(),
+        GridColumn(u"KDV"_s).hide(),
+        GridColumn(u"ALINANSIPARIS"_s).hide().notOffered(),
+        GridColumn(u"VERILENSIPARIS"_s).hide().notOffered(),
+        GridColumn(u"LISTEFIYAT1"_s, u"Liste Fiyatı"_s).hide(),
+        GridColumn(u"KAMPFIYAT"_s, u"Kampanyalı Fiyat"_s).hide(),
+        GridColumn(u"FIYAT"_s, u"Liste Fiyatı"_s).hide(),
+        GridColumn(u"Y"_s, u"Yeni"_s).imageCombo(evetHayir, false),
+        GridColumn(u"K"_s, u"Kampanyalı"_s)
             .imageCombo({ { 0, {}, {} }, { 1, evetResmi, u"Evet"_s } }, false),
-        GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s, 2).align(Qt::AlignCenter),
-        GridColumn(u"NETFIYAT"_s, u"Net Fiyatı"_s, 2).hide(),
-        GridColumn(u"KDVDAHIL"_s, u"KDV Dahil Fiyat"_s, 3),
-        GridColumn(fiyatBilgisiAlani, u"Fiyat Bilgisi"_s, 2)
+        GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s).align(Qt::AlignCenter),
+        GridColumn(u"NETFIYAT"_s, u"Net Fiyatı"_s).hide(),
+        GridColumn(u"KDVDAHIL"_s, u"KDV Dahil Fiyat"_s),
+        GridColumn(fiyatBilgisiAlani, u"Fiyat Bilgisi"_s)
             .drawnBy(fiyatBilgisiCiz)
             .readAs([](const DataSet &data, int row) {
                 return fiyatBilgisiMetni(data, row).trimmed().replace(u"\r\n"_s, u", "_s);

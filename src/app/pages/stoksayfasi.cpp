@@ -33,35 +33,35 @@ StokSayfasi::~StokSayfasi() = default;
 QList<GridColumn> StokSayfasi::kimlikKolonlari()
 {
     return {
-        GridColumn(u"OEM1"_s, u"Oem1"_s, 2).hide().total(SummaryKind::Count),
-        GridColumn(u"OEM2"_s, u"Oem2"_s, 2).hide(),
-        GridColumn(u"OEM3"_s, u"Oem3"_s, 2).hide(),
-        GridColumn(u"BARKOD"_s, u"Barkod"_s, 2),
-        GridColumn(u"ADI"_s, u"Açıklama"_s, 3),
-        GridColumn(u"OEM4"_s, u"Oem4"_s, 2).hide(),
-        GridColumn(u"STOK_STOKNO"_s, {}, 1).hide().notOffered(),
+        GridColumn(u"OEM1"_s, u"Oem1"_s).hide().total(SummaryKind::Count),
+        GridColumn(u"OEM2"_s, u"Oem2"_s).hide(),
+        GridColumn(u"OEM3"_s, u"Oem3"_s).hide(),
+        GridColumn(u"BARKOD"_s, u"Barkod"_s),
+        GridColumn(u"ADI"_s, u"Açıklama"_s),
+        GridColumn(u"OEM4"_s, u"Oem4"_s).hide(),
+        GridColumn(u"STOK_STOKNO"_s).hide().notOffered(),
     };
 }
 
 QList<GridColumn> StokSayfasi::ayrintiKolonlari()
 {
     return {
-        GridColumn(u"FINISHKOD"_s, u"Finish Kod"_s, 2),
-        GridColumn(u"URETICIKODU"_s, u"Üretici Kod"_s, 2).hide(),
-        GridColumn(u"BARKOD_BARKODNO"_s, {}, 1).hide().notOffered(),
-        GridColumn(u"DIGERADI"_s, u"Diğer Adı"_s, 3).hide(),
-        GridColumn(u"DPKOD"_s, {}, 2).hide().notOffered(),
-        GridColumn(u"OEMNO"_s, u"Oem No"_s, 2).hide(),
-        GridColumn(u"BIRIM"_s, u"Birim"_s, 1),
-        GridColumn(u"MARKA"_s, u"Marka"_s, 2),
-        GridColumn(u"MODEL"_s, u"Model"_s, 2),
-        GridColumn(u"ANAGRUP"_s, u"Ana Grup"_s, 2).hide(),
-        GridColumn(u"OZELKOD"_s, u"Özel Kod"_s, 2).hide(),
-        GridColumn(u"KALAN"_s, {}, 1).hide().notOffered(),
-        GridColumn(u"PKOD"_s, {}, 1).hide().notOffered(),
-        GridColumn(u"KDV"_s, {}, 1).hide(),
-        GridColumn(u"ALINANSIPARIS"_s, {}, 1).hide().notOffered(),
-        GridColumn(u"VERILENSIPARIS"_s, {}, 1).hide().notOffered(),
+        GridColumn(u"FINISHKOD"_s, u"Finish Kod"_s),
+        GridColumn(u"URETICIKODU"_s, u"Üretici Kod"_s).hide(),
+        GridColumn(u"BARKOD_BARKODNO"_s).hide().notOffered(),
+        GridColumn(u"DIGERADI"_s, u"Diğer Adı"_s).hide(),
+        GridColumn(u"DPKOD"_s).hide().notOffered(),
+        GridColumn(u"OEMNO"_s, u"Oem No"_s).hide(),
+        GridColumn(u"BIRIM"_s, u"Birim"_s),
+        GridColumn(u"MARKA"_s, u"Marka"_s),
+        GridColumn(u"MODEL"_s, u"Model"_s),
+        GridColumn(u"ANAGRUP"_s, u"Ana Grup"_s).hide(),
+        GridColumn(u"OZELKOD"_s, u"Özel Kod"_s).hide(),
+        GridColumn(u"KALAN"_s).hide().notOffered(),
+        GridColumn(u"PKOD"_s).hide().notOffered(),
+        GridColumn(u"KDV"_s).hide(),
+        GridColumn(u"ALINANSIPARIS"_s).hide().notOffered(),
+        GridColumn(u"VERILENSIPARIS"_s).hide().notOffered(),
     };
 }
 

@@ -62,18 +62,3 @@ void showStatusLegend(const StatusLegend &legend)
     for (const auto &[label, status] : pictures)
         label->setPixmap(statusPicture(status, 16));
 }
-
-std::optional<QList<int>> columnWidthsByWeight(const QList<int> &weights, int gridWidth)
-{
-    qint64 sum = 0;
-    for (int weight : weights)
-        sum += std::max(0, weight);
-    if (sum == 0)
-        return std::nullopt;
-    const int unit = std::max(0, int(std::trunc(double(gridWidth - 30) / double(sum))));
-    QList<int> widths;
-    widths.reserve(weights.size());
-    for (int weight : weights)
-        widths.append(std::max(0, weight) * unit);
-    return widths;
-}

@@ -38,21 +38,19 @@ using CellPainter = std::function<void(
     QPainter &painter, const QStyleOptionViewItem &option, const DataSet &data, int dataRow)>;
 
 // The description of one grid column. A window declares its grid as a list of these:
-//     { u"BARKOD"_s, u"Barkod"_s, 2 },
+//     { u"BARKOD"_s, u"Barkod"_s },
 //     GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status),
 //     GridColumn(u"STOK_STOKNO"_s).hide().notOffered(),
 // The chained setters work on temporaries; on a named column, set the members directly.
 struct GridColumn {
-    GridColumn(QString fieldName = {}, QString headerCaption = {}, int widthWeight = 1)
+    GridColumn(QString fieldName = {}, QString headerCaption = {})
         : field(std::move(fieldName))
         , caption(std::move(headerCaption))
-        , weight(widthWeight)
     {
     }
 
     QString field; // the data set's field; empty for an unbound (custom-drawn) column
     QString caption; // empty: the header shows the field name
-    int weight = 1; // width weight for fitColumnsByWeight (0 or more)
     bool visible = true;
     bool customizable = true; // offered in the quick column customisation
     ColumnKind kind = ColumnKind::Text;
@@ -113,10 +111,3 @@ struct StatusLegend {
 };
 // Puts each status's picture, at the legend's 16 pixels, into its label.
 void showStatusLegend(const StatusLegend &legend);
-
-// Column fitting by weights: every visible column gets its weight times the unit, where the unit
-// is the whole part of (gridWidth - 30) / (sum of visible weights). A column of weight 0 gets 0.
-// Returns nothing when the visible weights sum to 0 (the caller then best-fits instead, so the
-// grid never divides by zero nor turns blank); a grid narrower than 30 pixels gives the unit 0.
-// `weights` holds one entry per visible column; negative weights count as 0.
-std::optional<QList<int>> columnWidthsByWeight(const QList<int> &weights, int gridWidth);

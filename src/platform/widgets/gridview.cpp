@@ -621,8 +621,8 @@ GridView::GridView(QWidget *parent)
     connect(m_model.get(), &GridModel::summariesChanged, m_footer, repaintFooter);
     // Whatever sized the columns, and however long ago, new amounts may be wider than their
     // column: once the rows stop arriving, the amount columns are widened to them.
-    connect(m_model.get(), &GridModel::summariesChanged, this, &GridView::queueAmountWidening);
-    connect(m_model.get(), &QAbstractItemModel::modelReset, this, &GridView::queueAmountWidening);
+    connect(m_model.get(), &GridModel::summariesChanged, this, &GridView::queueFitting);
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, &GridView::queueFitting);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, &GridView::layOutNewRows);
     connect(m_model.get(), &QAbstractItemModel::dataChanged, this, [this] {
         m_delegate->pictures.clear();
@@ -683,7 +683,6 @@ GridView::~GridView()
 void GridView::setColumns(QList<GridColumn> columns)
 {
     m_header->setSortIndicator(-1, Qt::AscendingOrder);
-    m_naturalWidths.clear();
     m_model->setColumns(std::move(columns));
 }
 
@@ -878,7 +877,7 @@ void GridView::setColumnContentWidth(QStringView field, int width)
     if (column >= 0 && m_model->column(column).contentWidth != std::max(0, width)) {
         m_model->columnRef(column).contentWidth = std::max(0, width);
         if (m_fitToContent)
-            queueAmountWidening();
+            queueFitting();
     }
 }
 
@@ -888,135 +887,15 @@ int GridView::columnWidth(QStringView field) const
     return column < 0 ? 0 : m_header->sectionSize(column);
 }
 
-void GridView::bestFit()
+void GridView::queueFitting()
 {
-    beginUpdate();
-    m_view->resizeColumnsToContents();
-    if (m_columnAutoWidth) {
-        m_naturalWidths.clear();
-        stretchColumns();
-    }
-    widenAmountColumns();
-    endUpdate();
-}
-
-void GridView::setColumnAutoWidth(bool on)
-{
-    m_columnAutoWidth = on;
-    // The rows' width is known only once the view has laid out its viewport.
-    if (on)
-        m_view->viewport()->installEventFilter(this);
-    else
-        m_view->viewport()->removeEventFilter(this);
-    if (on)
-        stretchColumns();
-}
-
-void GridView::stretchColumns()
-{
-    if (m_naturalWidths.size() != m_model->columnCount()) {
-        m_naturalWidths.clear();
-        for (int column = 0; column < m_model->columnCount(); ++column)
-            m_naturalWidths.append(m_header->sectionSize(column));
-    }
-    // A column hidden at the best fit has no width of its own yet.
-    for (int column = 0; column < m_model->columnCount(); ++column) {
-        if (m_naturalWidths.at(column) <= 0 && !m_header->isSectionHidden(column))
-            m_naturalWidths[column] = m_header->defaultSectionSize();
-    }
-    QList<int> visible;
-    qint64 total = 0;
-    for (int column = 0; column < m_model->columnCount(); ++column) {
-        if (!m_header->isSectionHidden(column)) {
-            visible.append(column);
-            total += m_naturalWidths.at(column);
-        }
-    }
-    const int available = m_view->viewport()->width();
-    if (visible.isEmpty() || total <= 0 || available <= 0)
+    if (m_fittingQueued)
         return;
-    // An amount column whose share is narrower than its amounts keeps the amounts' width, and the
-    // others share what is left, so the row is still filled; only when the amounts alone are
-    // wider than the rows does the grid scroll sideways.
-    QList<int> needed(m_model->columnCount(), 0);
-    for (int column : std::as_const(visible))
-        needed[column] = amountWidth(column);
-    QList<bool> held(m_model->columnCount(), false);
-    int share = available;
-    qint64 shared = total;
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (int column : std::as_const(visible)) {
-            if (held.at(column) || needed.at(column) <= 0 || shared <= 0)
-                continue;
-            if (qint64(m_naturalWidths.at(column)) * share / shared < needed.at(column)) {
-                held[column] = true;
-                share -= needed.at(column);
-                shared -= m_naturalWidths.at(column);
-                changed = true;
-            }
-        }
-    }
-    share = std::max(0, share);
-    int lastShared = -1;
-    for (int column : std::as_const(visible)) {
-        if (!held.at(column))
-            lastShared = column;
-    }
-    // Rounding leaves the last shared column the rest, so the row is filled to the pixel.
-    int used = 0;
-    for (int column : std::as_const(visible)) {
-        if (held.at(column)) {
-            m_header->resizeSection(column, needed.at(column));
-            continue;
-        }
-        const int width = column == lastShared
-            ? std::max(0, share - used)
-            : int(qint64(m_naturalWidths.at(column)) * share / shared);
-        m_header->resizeSection(column, width);
-        used += m_header->sectionSize(column); // the header may hold a column at its minimum
-    }
-    widenAmountColumns();
-}
-
-void GridView::fitColumnsByWeight()
-{
-    fitColumnsByWeight(width());
-}
-
-void GridView::fitColumnsByWeight(int gridWidth)
-{
-    QList<int> visible;
-    QList<int> weights;
-    for (int column = 0; column < m_model->columnCount(); ++column) {
-        if (m_model->column(column).visible) {
-            visible.append(column);
-            weights.append(m_model->column(column).weight);
-        }
-    }
-    const std::optional<QList<int>> widths = columnWidthsByWeight(weights, gridWidth);
-    if (!widths) {
-        bestFit();
-        return;
-    }
-    beginUpdate();
-    for (int i = 0; i < visible.size(); ++i)
-        m_header->resizeSection(visible.at(i), widths->at(i));
-    widenAmountColumns();
-    endUpdate();
-}
-
-void GridView::queueAmountWidening()
-{
-    if (m_wideningQueued)
-        return;
-    m_wideningQueued = true;
+    m_fittingQueued = true;
     QTimer::singleShot(0, this, [this] {
-        m_wideningQueued = false;
+        m_fittingQueued = false;
         if (m_fitToContent)
             fitColumnsToContent();
-        else if (m_columnAutoWidth)
-            stretchColumns();
         else
             widenAmountColumns();
     });
@@ -1035,7 +914,7 @@ void GridView::setFitToContent(bool on)
     if (on) {
         m_view->viewport()->installEventFilter(this);
         fitColumnsToContent();
-    } else if (!m_columnAutoWidth) {
+    } else {
         m_view->viewport()->removeEventFilter(this);
     }
 }
@@ -1503,7 +1382,7 @@ void GridView::applyColumnState()
     for (int column = 0; column < m_model->columnCount(); ++column)
         m_header->setSectionHidden(column, !m_model->column(column).visible);
     if (m_fitToContent)
-        queueAmountWidening();
+        queueFitting();
     showFooterWhenUseful();
     applyGroupSpans();
     m_footer->update();
@@ -1611,9 +1490,7 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         // Fitted once the sizes settle (a scroll bar coming or going resizes again).
         if (m_fitToContent)
-            queueAmountWidening();
-        else if (m_columnAutoWidth)
-            stretchColumns();
+            queueFitting();
     }
     return QWidget::eventFilter(watched, event);
 }

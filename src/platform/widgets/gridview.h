@@ -79,16 +79,11 @@ public:
     int columnWidth(QStringView field) const;
     // See GridColumn::contentWidth.
     void setColumnContentWidth(QStringView field, int width);
-    void bestFit();
-    // The weight rule (see columnWidthsByWeight) with the grid's own width, or the given one;
-    // a grid whose visible weights sum to 0 is best-fitted instead.
-    void fitColumnsByWeight();
-    void fitColumnsByWeight(int gridWidth);
     // A column of amounts narrower than its widest amount (or its footer total) is widened to it,
-    // so that no amount is ever cut; the grid then scrolls sideways. Every way of sizing the
-    // columns ends with it (the weights, the best fit, the stretching), and the grid does it again
-    // by itself whenever its rows change, so that columns sized before the rows arrived, or by
-    // hand, still show the amounts whole. The other columns keep the widths they were given.
+    // so that no amount is ever cut; the grid then scrolls sideways. A grid that does not fit its
+    // columns to their content does it by itself whenever its rows change, so that columns sized
+    // before the rows arrived, or by hand, still show the amounts whole. The other columns keep
+    // the widths they were given.
     void widenAmountColumns();
     // Columns fitted to what they show (see fitColumnsToContent), again after every load,
     // grouping, expansion of a group, change of the visible columns and resize, once the event
@@ -113,10 +108,6 @@ public:
     int captionWidth(int column) const;
     // A row as tall as `lines` lines of the cells' font, and never lower than a status picture.
     int contentRowHeight(int lines = 1) const;
-    // Columns stretched to the grid's width: after every best fit and resize the visible columns
-    // are scaled, keeping their proportions, so that together they fill the rows' width (save the
-    // amount columns, which never go below their amounts).
-    void setColumnAutoWidth(bool on);
 
     // Filter, sort, grouping.
     void setFilter(QStringView field, const std::optional<QString> &text);
@@ -178,7 +169,6 @@ private:
     void showFooterWhenUseful();
     void applyGroupSpans();
     void headerContextMenu(const QPoint &pos);
-    void stretchColumns();
     // Content and caption, before any giving way; `wholeWidth`: wholeTextWidth of a column kept
     // whole; `viewHint`: the view's size hint of a column that is no plain text.
     int naturalWidth(int column, int wholeWidth, int viewHint) const;
@@ -188,7 +178,9 @@ private:
     int textWidth(int column) const; // what a text column's cells need, from a sample of rows
     int captionWidth(int column, bool narrowest) const; // narrowest: a field name on two lines
     int elasticColumn() const; // -1: none visible
-    void queueAmountWidening();
+    // Fits the columns (fitColumnsToContent, else widenAmountColumns) once the event loop turns,
+    // however often it is asked for meanwhile.
+    void queueFitting();
     void layOutNewRows();
     int amountWidth(int column) const; // what the column's amounts need, 0 for other columns
     // What a column needs to show its widest text and its footer whole; 0 without a text.
@@ -207,17 +199,13 @@ private:
     int m_updateDepth = 0;
     bool m_columnCustomisation = true;
     bool m_groupingAllowed = false;
-    bool m_columnAutoWidth = false;
-    bool m_wideningQueued = false;
+    bool m_fittingQueued = false;
     bool m_fitToContent = false;
     // The longest text of each column kept whole, for the rows of one data generation.
     mutable QHash<QString, QString> m_longestTexts; // by field (an unbound column by place)
     mutable int m_longestTextsGeneration = -1;
     bool m_footerWanted = false;
     QString m_elasticField;
-    // The widths the stretching keeps the proportions of: the last best fit's, else the first seen;
-    // scaling from these rather than from the last stretch keeps rounding from piling up.
-    QList<int> m_naturalWidths;
     QList<int> m_groupedBy; // what the group-by box shows
     // The focused line across a filter, sort or collapse (not across new rows).
     int m_savedGeneration = -1;

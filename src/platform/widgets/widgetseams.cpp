@@ -246,10 +246,6 @@ void installWidgetSeams()
     seams::Seams &s = seams::current();
     s.messageBox = &showMessageDialog;
     s.saveFileName = &saveFileName;
-    s.screenWidth = [] {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        return screen != nullptr ? screen->geometry().width() : 0;
-    };
     s.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     s.serverWait = &serverWaitChanged;
 }

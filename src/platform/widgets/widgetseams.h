@@ -1,6 +1,6 @@
 #pragma once
 
-// The desktop's side of the seams: the real message box, save dialog, screen width and shell open.
+// The desktop's side of the seams: the real message box, save dialog and shell open.
 // The application installs them once at start-up, after the QApplication exists; tests that drive
 // real dialogs install them too.
 
