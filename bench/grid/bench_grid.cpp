@@ -1,9 +1,9 @@
-// Grid benchmark: installs stock data sets of 2,000, 20,000 and 200,000 rows into a stock-list
-// grid and paints the first screen, then sorts and filters. Every figure is the median of fresh
-// rounds and runs to the paint after all the work the change queued has run (the grid widens its
-// amount columns on the next turn of the event loop). Install, widening and paint of 20,000 rows
-// are judged against the 16 ms frame and, for flatness, against the same at 2,000 rows in this
-// run (within 1.5x up to 200,000 rows).
+// Grid benchmark: installs stock data sets of 2,000, 20,000 and 200,000 rows into an empty
+// stock-list grid that fits its columns to what they hold, as the lists do, and paints the first
+// screen, then sorts and filters. Every figure is the median of fresh rounds and runs to the paint
+// after all the work the change queued has run (the grid fits its columns on the next turn of the
+// event loop). Install, fitting and paint of 20,000 rows are judged against the 16 ms frame and,
+// for flatness, against the same at 2,000 rows in this run (within 1.5x up to 200,000 rows).
 
 #include "../support/rounds.h"
 #include "../support/settle.h"
@@ -99,6 +99,8 @@ struct Stage {
         grid.resize(1600, 900);
         grid.setDataSetModel(&source);
         grid.show();
+        grid.setElasticColumn(u"ADI");
+        grid.setFitToContent(true);
         settle();
     }
     // The rows' paint: the event loop's, once the queued work has run (see settle).
@@ -129,7 +131,7 @@ int main(int argc, char **argv)
         stages.push_back(std::move(stage));
     }
 
-    // Install: a new data set into the attached grid, its amount columns widened, and the first
+    // Install: a new data set into the attached grid, its columns fitted, and the first
     // screen painted. Each round installs a copy of its own, as a new search does; the sizes take
     // turns, so that the flatness is judged on rounds that saw the same load. A round takes some
     // 5 ms a size and this machine's noise as much again: the rounds are many, so that the

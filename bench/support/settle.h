@@ -1,7 +1,7 @@
 #pragma once
 
 // The end of what a user waits for after a change to a widget: everything the change queued has
-// run (a grid widens its amount columns on the next turn of the event loop) and the widget has
+// run (a grid fits its columns on the next turn of the event loop) and the widget has
 // been painted once after it, by the event loop as on screen.
 
 #include <QCoreApplication>

@@ -271,6 +271,11 @@ bool DataSet::anyNegative(int column) const
     return column >= 0 && column < columnCount() && d->columns.at(column).anyNegative();
 }
 
+int DataSet::longestCell(int column) const
+{
+    return column < 0 || column >= columnCount() ? -1 : int(d->columns.at(column).longestCell());
+}
+
 void DataSet::appendRow(const QVariantList &values)
 {
     const int columns = columnCount();

@@ -72,6 +72,12 @@ public:
     // cell). Zero and false for other columns and for no column.
     double largestMagnitude(int column) const;
     bool anyNegative(int column) const;
+    // The row whose cell has the longest text form of its column: of a text column the text with
+    // the most characters, of a whole-number column the number with the most digits (and its
+    // sign), of a date column the first date (every date reads as long as any other). Found from
+    // the stored cells without making a text of each, so a grid sizes a column to its widest
+    // cell with one text made. -1 for a column of another type or without such a cell.
+    int longestCell(int column) const;
 
     // Appends one row; `values` must have one entry per column, each null or convertible to its
     // column's type without loss (see setValue). Throws std::invalid_argument otherwise, leaving

@@ -359,6 +359,27 @@ public:
 
     bool isNull(qsizetype row) const { return !m_null.empty() && m_null[size_t(row)] != 0; }
 
+    // See DataSet::longestCell.
+    qsizetype longestCell() const
+    {
+        switch (m_type) {
+        case FieldType::Integer:
+            return longestNumber(m_int);
+        case FieldType::Int64:
+            return longestNumber(m_int64);
+        case FieldType::Text:
+            return longestText();
+        case FieldType::DateTime:
+            for (qsizetype row = 0; row < m_size; ++row) {
+                if (!isNull(row) && m_dateTime[size_t(row)].isValid())
+                    return row;
+            }
+            return -1;
+        default:
+            return -1;
+        }
+    }
+
     QVariant value(qsizetype row) const
     {
         const auto r = size_t(row);
@@ -451,6 +472,74 @@ private:
             for (size_t r = row; r < m_textEnd.size(); ++r)
                 m_textEnd[r] = quint32(qint64(m_textEnd[r]) + shift);
         }
+    }
+
+    // The decimal digits of a whole number and its sign.
+    static int numberLength(qint64 v)
+    {
+        quint64 magnitude = v < 0 ? 0 - quint64(v) : quint64(v);
+        int length = v < 0 ? 2 : 1;
+        while (magnitude >= 10) {
+            magnitude /= 10;
+            ++length;
+        }
+        return length;
+    }
+
+    template <class Number> qsizetype longestNumber(const std::vector<Number> &cells) const
+    {
+        qsizetype longest = -1;
+        int longestLength = 0;
+        for (qsizetype row = 0; row < m_size; ++row) {
+            if (isNull(row))
+                continue;
+            const int length = numberLength(cells[size_t(row)]);
+            if (length > longestLength) {
+                longest = row;
+                longestLength = length;
+            }
+        }
+        return longest;
+    }
+
+    // A text's length in UTF-16 units, as the string that shows it counts them.
+    static qsizetype utf16Length(QByteArrayView utf8)
+    {
+        qsizetype length = 0;
+        for (const char c : utf8) {
+            const auto byte = static_cast<quint8>(c);
+            length += (byte & 0xC0) != 0x80 ? 1 : 0; // a character starts here
+            length += byte >= 0xF0 ? 1 : 0; // beyond the first plane: a surrogate pair
+        }
+        return length;
+    }
+
+    // A text never has more UTF-16 units than UTF-8 bytes: the sizes rule most rows out unread.
+    qsizetype longestText() const
+    {
+        qsizetype longest = -1;
+        size_t mostBytes = 0;
+        for (size_t row = 0; row < size_t(m_size); ++row) {
+            const size_t bytes = m_textEnd[row] - textStart(row);
+            if (bytes > mostBytes && !isNull(qsizetype(row))) {
+                longest = qsizetype(row);
+                mostBytes = bytes;
+            }
+        }
+        if (longest < 0)
+            return -1;
+        qsizetype longestLength = utf16Length(text(size_t(longest)));
+        for (size_t row = 0; row < size_t(m_size) && size_t(longestLength) < mostBytes; ++row) {
+            const size_t bytes = m_textEnd[row] - textStart(row);
+            if (bytes <= size_t(longestLength))
+                continue;
+            const qsizetype length = utf16Length(text(row));
+            if (length > longestLength) {
+                longest = qsizetype(row);
+                longestLength = length;
+            }
+        }
+        return longest;
     }
 
     Q_ALWAYS_INLINE void extend(double v)

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -39,6 +41,8 @@ private Q_SLOTS:
     void appendRowsTakesOnlyStoredTypes();
     void copiesShareRows();
     void editsKeepNullsAndWidestAmounts();
+    void longestCell_data();
+    void longestCell();
     void amountFormat_data();
     void amountFormat();
     void modelDisplay();
@@ -215,6 +219,60 @@ void TestDataSet::editsKeepNullsAndWidestAmounts()
     QCOMPARE(copy.value(0, 0).toString(), u"B"_s);
     QCOMPARE(ds.value(0, 0).toString(), u"ÇOK DAHA UZUN BİR AD"_s);
     QVERIFY(!(copy == ds));
+}
+
+void TestDataSet::longestCell_data()
+{
+    QTest::addColumn<FieldType>("type");
+    QTest::addColumn<QVariantList>("cells");
+    QTest::addColumn<int>("longest"); // the row, -1 for none
+
+    const QVariant null;
+    QTest::newRow("plain texts") << FieldType::Text
+                                 << QVariantList { u"8690000000135"_s, u"869000000013"_s } << 0;
+    // More bytes, fewer letters: Turkish letters take two bytes each.
+    QTest::newRow("fewer letters in more bytes")
+        << FieldType::Text << QVariantList { u"ÇİĞŞÖÜ"_s, u"ABCDEFG"_s, u"ĞĞ"_s } << 1;
+    QTest::newRow("more letters in more bytes")
+        << FieldType::Text << QVariantList { u"ABC"_s, u"ÇİĞŞ"_s } << 1;
+    // Beyond the first plane a character is two units of the string that shows it.
+    QTest::newRow("a pair of units")
+        << FieldType::Text << QVariantList { u"ABC"_s, u"\U0001F600\U0001F600"_s } << 1;
+    QTest::newRow("texts, nulls first")
+        << FieldType::Text << QVariantList { null, u""_s, u"A"_s } << 2;
+    QTest::newRow("no text") << FieldType::Text << QVariantList { null, null } << -1;
+    QTest::newRow("sign and digits") << FieldType::Integer << QVariantList { 7, -450, 99 } << 1;
+    QTest::newRow("more digits") << FieldType::Integer << QVariantList { -4, 1000, null } << 1;
+    QTest::newRow("large whole numbers")
+        << FieldType::Int64
+        << QVariantList { qlonglong(1) << 40, std::numeric_limits<qlonglong>::min(), qlonglong(7) }
+        << 1;
+    QTest::newRow("dates: the first one")
+        << FieldType::DateTime
+        << QVariantList { null, QDateTime(QDate(2026, 12, 1), QTime(9, 0)),
+               QDateTime(QDate(2026, 12, 2), QTime(0, 0)) }
+        << 1;
+    QTest::newRow("amounts: told by their magnitude instead")
+        << FieldType::Float << QVariantList { 1.5, 1234.5 } << -1;
+}
+
+// The row whose cell reads longest, told from the stored cells.
+void TestDataSet::longestCell()
+{
+    QFETCH(FieldType, type);
+    QFETCH(QVariantList, cells);
+    QFETCH(int, longest);
+    DataSet ds({ { u"A"_s, type } });
+    for (const QVariant &cell : std::as_const(cells))
+        ds.appendRow({ cell });
+    QCOMPARE(ds.longestCell(0), longest);
+    QCOMPARE(ds.longestCell(1), -1);
+    // What a grid shows of the row is as long as any other row's text.
+    if (longest >= 0 && type != FieldType::DateTime) {
+        for (int row = 0; row < ds.rowCount(); ++row)
+            QVERIFY(DataSetModel::displayText(type, ds.value(row, 0)).size()
+                <= DataSetModel::displayText(type, ds.value(longest, 0)).size());
+    }
 }
 
 void TestDataSet::amountFormat_data()

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -157,4 +158,13 @@ void GridTableView::selectionChanged(
     };
     notify(deselected.indexes(), QAccessible::SelectionRemove);
     notify(selected.indexes(), QAccessible::SelectionAdd);
+}
+
+void GridTableView::settleScrollBars()
+{
+    // The scroll area shows or hides its bars on a queued call after their ranges change; its
+    // layout request does the same at once.
+    updateGeometries();
+    QEvent layout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &layout);
 }

@@ -26,6 +26,8 @@ public:
     void requestRowMenu();
     // Sorts by a logical column, ascending; on the column already sorted ascending, descending.
     void sortByColumn(int column);
+    // The scroll bars and the rows' area as the columns' widths now need them, at once.
+    void settleScrollBars();
 
 protected:
     bool event(QEvent *event) override;

@@ -22,9 +22,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -35,6 +37,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -111,6 +114,35 @@ int captionNeed(const QFontMetrics &metrics, const QString &text, bool twoLines)
         one, std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second)));
 }
 
+// The view asks its headers for their size after every change of the columns' widths or of the
+// rows, and a header measures its sections' texts for it (a row indicator the numbers of 200
+// rows). A header the grid gives a fixed size has that size without measuring.
+std::optional<QSize> fixedSizeHint(const QHeaderView &header)
+{
+    if (header.orientation() == Qt::Horizontal && header.minimumHeight() == header.maximumHeight())
+        return QSize(header.defaultSectionSize(), header.maximumHeight());
+    if (header.orientation() == Qt::Vertical && header.minimumWidth() == header.maximumWidth())
+        return QSize(header.maximumWidth(), header.defaultSectionSize());
+    return std::nullopt;
+}
+
+// The row indicator: the rows' header, a strip of fixed width.
+class RowIndicator : public QHeaderView {
+public:
+    RowIndicator()
+        : QHeaderView(Qt::Vertical)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const std::optional<QSize> fixed = fixedSizeHint(*this);
+        return fixed ? *fixed : QHeaderView::sizeHint();
+    }
+};
+
 } // namespace
 
 // The column header with a filter button at the right of each filterable section. A press on the
@@ -180,6 +212,12 @@ public:
 
     // The section's border in the grids' header style (its padding is the caption margin).
     static constexpr int kSectionPadding = 2;
+
+    QSize sizeHint() const override
+    {
+        const std::optional<QSize> fixed = fixedSizeHint(*this);
+        return fixed ? *fixed : QHeaderView::sizeHint();
+    }
 
 protected:
     // A caption cut short shows whole in a tooltip.
@@ -597,6 +635,7 @@ GridView::GridView(QWidget *parent)
     m_view->setWordWrap(false);
     m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setVerticalHeader(new RowIndicator);
     QHeaderView *rows = m_view->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed); // no per-row measuring
     rows->setMinimumSectionSize(1);
@@ -620,10 +659,12 @@ GridView::GridView(QWidget *parent)
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
     connect(m_model.get(), &GridModel::summariesChanged, m_footer, repaintFooter);
     // Whatever sized the columns, and however long ago, new amounts may be wider than their
-    // column: once the rows stop arriving, the amount columns are widened to them.
+    // column: once the rows stop arriving, the columns are fitted to them. New rows are laid out
+    // first, so that the scroll bar they bring is there when the columns are fitted: fitted
+    // before it, they would be fitted and painted twice.
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, &GridView::layOutNewRows);
     connect(m_model.get(), &GridModel::summariesChanged, this, &GridView::queueFitting);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, &GridView::queueFitting);
-    connect(m_model.get(), &QAbstractItemModel::modelReset, this, &GridView::layOutNewRows);
     connect(m_model.get(), &QAbstractItemModel::dataChanged, this, [this] {
         m_delegate->pictures.clear();
         m_longestTexts.clear(); // an edited cell may now be the longest
@@ -992,19 +1033,25 @@ int GridView::wholeTextWidth(int column) const
     }
     // By field, not by place: another set of columns may put another field at this index.
     const QString key = col.field.isEmpty() ? u"#"_s + QString::number(column) : col.field;
-    QString widest = m_longestTexts.value(key);
-    const int rows = m_longestTexts.contains(key) ? 0 : m_model->data().rowCount();
-    const bool date = [&] {
-        const int field = m_model->data().columnIndex(col.field);
-        return field >= 0 && m_model->data().fields().at(field).type == FieldType::DateTime;
-    }();
-    for (int row = 0; row < rows; ++row) {
-        QString text = m_model->filterText(row, column);
-        if (text.size() > widest.size())
-            widest = std::move(text);
-        // A date column shows every row in one form.
-        if (date && !widest.isEmpty())
-            break;
+    const auto known = m_longestTexts.constFind(key);
+    if (known != m_longestTexts.cend())
+        return widthShowing(column, *known);
+    QString widest;
+    const DataSet &data = m_model->data();
+    const int field = data.columnIndex(col.field);
+    if (field >= 0 && !col.format) {
+        // The stored cells tell which one shows the longest text: the first search of a session
+        // is not kept waiting while every row of its codes and numbers is made a text.
+        const int longest = data.longestCell(field);
+        if (longest >= 0)
+            widest = m_model->filterText(longest, column);
+    } else if (field >= 0) {
+        // Texts of the window's own making: each row's is made.
+        for (int row = 0; row < data.rowCount(); ++row) {
+            QString text = m_model->filterText(row, column);
+            if (text.size() > widest.size())
+                widest = std::move(text);
+        }
     }
     for (QChar &c : widest) {
         if (c.isDigit())
@@ -1190,9 +1237,18 @@ void GridView::fitColumnsToContent()
         excess = giveWay(excess, lowest, [&](int column) { return keepsWhole(column); });
         giveWay(excess, lowest, [](int) { return true; });
     }
+    // The view repaints once for all the widths, with the scroll bars they call for, rather than
+    // once more for each resized column on a timer after the first paint.
     beginUpdate();
-    for (int column : std::as_const(visible))
-        m_header->resizeSection(column, widths.at(column));
+    {
+        const QSignalBlocker quiet(m_header);
+        for (int column : std::as_const(visible))
+            m_header->resizeSection(column, widths.at(column));
+    }
+    m_view->settleScrollBars();
+    m_view->viewport()->update();
+    m_footer->update();
+    describeFooter();
     endUpdate();
 }
 
@@ -1487,9 +1543,11 @@ void GridView::resizeEvent(QResizeEvent *event)
 
 bool GridView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
-        // Fitted once the sizes settle (a scroll bar coming or going resizes again).
-        if (m_fitToContent)
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_fitToContent) {
+        // Fitted once the sizes settle (a scroll bar coming or going resizes again); the rows'
+        // height alone changes nothing of the columns.
+        const auto *resize = static_cast<const QResizeEvent *>(event);
+        if (resize->size().width() != resize->oldSize().width())
             queueFitting();
     }
     return QWidget::eventFilter(watched, event);
