@@ -49,10 +49,10 @@ QList<GridColumn> bakiyeKolonlari()
         GridColumn(u"VEREN"_s, u"Veren"_s),
         GridColumn(u"TESLIMEDILEN"_s, u"Teslim Edilen"_s),
         GridColumn(u"KALAN"_s, u"Kalan Bakiye"_s).total(SummaryKind::Sum),
-        gizli(u"ELDEKI", u"Eldeki").notOffered(),
+        gizli(u"ELDEKI", u"Eldeki").notOffered().as(ColumnRole::Extra),
         GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status),
-        gizli(u"ALINANSIPARIS").notOffered(),
-        gizli(u"VERILENSIPARIS").notOffered(),
+        gizli(u"ALINANSIPARIS").notOffered().as(ColumnRole::Extra),
+        gizli(u"VERILENSIPARIS").notOffered().as(ColumnRole::Extra),
         // Offered in the column customisation.
         gizli(u"TARIH", u"Tarih"),
         gizli(u"INDIRIMORANI1", u"İn.Oranı%"),

@@ -12,16 +12,44 @@
 #include "dialogs/seccariu.h"
 #include "platform/widgets/elidedlabel.h"
 #include "platform/widgets/gridview.h"
+#include "platform/widgets/plaintooltip.h"
 #include "support/gridcheck.h"
 #include "support/widgetlookup.h"
 
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What each page's list shows that a user reads whole.
+ReadWholeList readWholeOn(const QString &page)
+{
+    const std::pair<const char16_t *, ReadWholeList (*)()> lists[] = {
+        { u"sstoklistesi", &readWhole::stockList },
+        { u"ssepet", &readWhole::basket },
+        { u"sonceki", &readWhole::previousOrders },
+        { u"sccariekstre", &readWhole::statement },
+        { u"syeniler", &readWhole::newItems },
+        { u"skampanyali", &readWhole::campaignItems },
+        { u"sTabbakiyeler", &readWhole::balanceOrders },
+    };
+    for (const auto &[name, list] : lists) {
+        if (page == QStringView(name))
+            return list();
+    }
+    return {};
+}
+
+} // namespace
 
 class TestLayout : public QObject {
     Q_OBJECT
@@ -32,12 +60,17 @@ private Q_SLOTS:
 
     void pagesAtWindowSizes_data();
     void pagesAtWindowSizes();
+    void descriptionGivesWayLast_data();
+    void descriptionGivesWayLast();
     void headerGivesWayInANarrowWindow();
 
 private:
     // The main window of `user`, logged in and through its start-up job; one per user, kept
     // across the table's rows.
     TForm1 &windowOf(const QString &user);
+    // Shows `page` of the window, loaded afresh (the stock list with a search), and returns its
+    // list once the rows are in.
+    GridView *showList(TForm1 &form, const QString &page);
 
     std::unique_ptr<AppTestEnv> m_env;
     QString m_user;
@@ -120,16 +153,13 @@ void TestLayout::pagesAtWindowSizes_data()
                 QTest::addRow("%s %dx%d %s", qPrintable(user), size.width(), size.height(), page)
                     << user << size << QString::fromLatin1(page) << rows << onScreen;
             };
-            // The staff's extra columns (what is left, ordered and received) do not fit beside
-            // the prices in the smallest window: there the list scrolls sideways, uncut.
-            const bool staffExtras = small && user == u"YONETICI"_s;
             row("sstoklistesi", small ? 4 : 8, true);
-            row("ssepet", small ? 3 : 6, !staffExtras);
+            row("ssepet", small ? 3 : 6, true);
             row("sonceki", small ? 3 : 6, false);
             row("sccariekstre", small ? 3 : 6, true);
-            row("syeniler", small ? 4 : 8, !staffExtras);
+            row("syeniler", small ? 4 : 8, true);
             if (user != u"MUSTERI"_s)
-                row("skampanyali", small ? 4 : 8, !staffExtras);
+                row("skampanyali", small ? 4 : 8, true);
             row("sTabbakiyeler", small ? 1 : 3, false);
         }
     }
@@ -146,31 +176,11 @@ void TestLayout::pagesAtWindowSizes()
     TForm1 &form = windowOf(user);
     form.resize(size);
     QTRY_COMPARE(form.size(), size);
-    PageControl *pages = form.sPageControl1();
-    auto *sheet = form.findChild<QWidget *>(page);
-    QVERIFY(sheet);
-    auto *search = child<QLineEdit>(form, "araedit");
-    if (page == u"sstoklistesi"_s) {
-        pages->setCurrentWidget(sheet);
-        search->setText(u"FREN"_s);
-        QTest::keyClick(search, Qt::Key_Return);
-    } else {
-        // Shown afresh, the page loads afresh.
-        pages->setCurrentWidget(form.findChild<QWidget *>(u"sstoklistesi"_s));
-        pages->setCurrentWidget(sheet);
-    }
-    QTRY_VERIFY(search->isEnabled());
-    GridView *grid = nullptr;
-    for (GridView *candidate : sheet->findChildren<GridView *>()) {
-        if (candidate->isVisible())
-            grid = candidate;
-    }
+    GridView *grid = showList(form, page);
     QVERIFY(grid);
-    QTRY_VERIFY2(grid->isEnabled() && grid->rowCount() > 0,
-        qPrintable(
-            u"%1 %2 %3"_s.arg(grid->objectName()).arg(grid->isEnabled()).arg(grid->rowCount())));
+    QWidget *sheet = form.findChild<QWidget *>(page);
 
-    QTRY_NOTHING_CUT(*grid, onScreen);
+    QTRY_NOTHING_CUT(*grid, readWholeOn(page), onScreen);
     QTRY_VERIFY2(rowsInView(*grid) >= std::min(rows, grid->rowCount()),
         qPrintable(u"%1 of %2 lines in view"_s.arg(rowsInView(*grid)).arg(grid->rowCount())));
     // The grid lies whole inside the window, above the legend.
@@ -190,6 +200,99 @@ void TestLayout::pagesAtWindowSizes()
         QVERIFY(send->isVisible());
         QVERIFY(form.rect().contains(QRect(send->mapTo(&form, QPoint(0, 0)), send->size())));
     }
+}
+
+GridView *TestLayout::showList(TForm1 &form, const QString &page)
+{
+    PageControl *pages = form.sPageControl1();
+    auto *sheet = form.findChild<QWidget *>(page);
+    auto *search = child<QLineEdit>(form, "araedit");
+    if (page == u"sstoklistesi"_s) {
+        pages->setCurrentWidget(sheet);
+        search->setText(u"FREN"_s);
+        QTest::keyClick(search, Qt::Key_Return);
+    } else {
+        // Shown afresh, the page loads afresh.
+        pages->setCurrentWidget(form.findChild<QWidget *>(u"sstoklistesi"_s));
+        pages->setCurrentWidget(sheet);
+    }
+    if (!QTest::qWaitFor([search] { return search->isEnabled(); }))
+        return nullptr;
+    GridView *grid = nullptr;
+    for (GridView *candidate : sheet->findChildren<GridView *>()) {
+        if (candidate->isVisible())
+            grid = candidate;
+    }
+    if (!grid || !QTest::qWaitFor([grid] { return grid->isEnabled() && grid->rowCount() > 0; }))
+        return nullptr;
+    return grid;
+}
+
+void TestLayout::descriptionGivesWayLast_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("page");
+    // The flags of each list: a yes or no, a status, a picture there or not.
+    QTest::addColumn<QStringList>("flags");
+    const QStringList stock { u"DURUM"_s, u"DEPO2"_s, u"RESIM"_s, u"Y"_s, u"K"_s };
+    for (const QString &user : { u"BAYI"_s, u"MUSTERI"_s, u"YONETICI"_s }) {
+        QTest::addRow("%s sstoklistesi", qPrintable(user)) << user << u"sstoklistesi"_s << stock;
+        QTest::addRow("%s syeniler", qPrintable(user))
+            << user << u"syeniler"_s << QStringList { u"K"_s };
+        if (user != u"MUSTERI"_s)
+            QTest::addRow("%s skampanyali", qPrintable(user))
+                << user << u"skampanyali"_s
+                << QStringList { u"RESIM"_s, u"Y"_s, u"K"_s, u"DURUM"_s };
+    }
+}
+
+// In the smallest window the item's description, which users choose by, is cut only once the
+// flags' captions and the staff's extra captions have given way: those are cut short (whole in
+// their tooltips) wherever a description shows cut.
+void TestLayout::descriptionGivesWayLast()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, page);
+    QFETCH(QStringList, flags);
+    TForm1 &form = windowOf(user);
+    form.resize(1024, 700);
+    QTRY_COMPARE(form.size(), QSize(1024, 700));
+    GridView *grid = showList(form, page);
+    QVERIFY(grid);
+    QTRY_NOTHING_CUT(*grid, readWholeOn(page), true);
+    QTableView *view = grid->view();
+    // Whether hovering `at` shows `text` whole in a tooltip.
+    const auto tooltipShows = [](QWidget *widget, QPoint at, const QString &text) {
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }))
+            return false;
+        QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &help);
+        return QToolTip::text() == plainToolTip(text);
+    };
+    const int description = grid->columnOf(u"ADI");
+    bool cut = false;
+    for (int row = 0; row < rowsInView(*grid) && !cut; ++row) {
+        const QModelIndex cell = grid->model()->index(row, description);
+        cut = tooltipShows(view->viewport(), view->visualRect(cell).center(),
+            cell.data(Qt::DisplayRole).toString());
+    }
+    if (!cut)
+        return;
+    QStringList gaveWay = flags;
+    for (const ReadWhole &extra : readWhole::staffExtras())
+        gaveWay.append(extra.field);
+    QHeaderView *header = view->horizontalHeader();
+    for (const QString &field : std::as_const(gaveWay)) {
+        const int column = grid->columnOf(field);
+        if (column < 0 || header->isSectionHidden(column))
+            continue;
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+            header->height() / 2);
+        QVERIFY2(tooltipShows(header->viewport(), at, grid->columns().at(column).headerText()),
+            qPrintable(field + u" keeps its caption whole while the description is cut"_s));
+    }
+    QToolTip::hideText();
 }
 
 // In a window as narrow as it gets the header's texts give way before anything overlaps: cut

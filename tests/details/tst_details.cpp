@@ -87,6 +87,18 @@ struct ReceiptFixture {
     Tayrinti_tahsilat window;
 };
 
+// What a user reads whole in the invoice, collection and stock movement windows.
+const ReadWholeList invoiceWhole = { { u"BARKOD"_s }, { u"STOKHAR_HAREKETTARIHI"_s },
+    { u"STOKHAR_MIKTAR"_s }, { u"STOKHAR_TLBIRIMFIYATI"_s }, { u"STOKHAR_TLTUTAR"_s },
+    { u"STOKHAR_INDIRIM1"_s }, { u"STOKHAR_INDIRIM2"_s }, { u"KDV"_s },
+    { u"STOKHAR_TOPLAMINDIRIM"_s }, { u"STOKHAR_TOPLAMMASRAF"_s },
+    { u"STOKHAR_NETTLBIRIMFIYATI"_s }, { u"STOKHAR_NETTLTUTAR"_s }, { u"STOKHAR_TLVERGI"_s } };
+const ReadWholeList collectionWhole = { { u"Tarih"_s }, { u"Vade"_s }, { u"Tutar"_s } };
+const ReadWholeList movementsWhole = { { u"TARIH"_s }, { u"EVRAKSIRA"_s }, { u"MIKTAR"_s },
+    { u"TLBIRIMFIYAT"_s }, { u"TLVERGI"_s }, { u"TLTUTAR"_s }, { u"TOPLAMINDIRIM"_s },
+    { u"NETBIRIMFIYAT"_s }, { u"NETTLTUTAR"_s }, { u"KDVDAHILBIRIMFIYAT"_s },
+    { u"KDVDAHILTUTAR"_s }, { u"BARKOD"_s } };
+
 } // namespace
 
 void TestDetails::initTestCase()
@@ -241,12 +253,16 @@ void TestDetails::orderColumnsFitTheirContent()
     auto *grid = child<GridView>(window, "cxGrid2");
     QVERIFY(grid->rowCount() > 0);
     // Nothing read whole is cut, and the description takes what the other columns leave.
-    QTRY_NOTHING_CUT(*grid, true);
+    QTRY_NOTHING_CUT(*grid, readWhole::orderDetail(), true);
     const QHeaderView *header = grid->view()->horizontalHeader();
     QTRY_COMPARE(header->length(), grid->view()->viewport()->width());
+    // Wide enough for every column, a wider window widens the description alone.
+    window.resize(1566, 600);
+    QTRY_COMPARE(header->length(), grid->view()->viewport()->width());
+    QTRY_NOTHING_CUT(*grid, readWhole::orderDetail(), true);
     const int description = grid->columnWidth(u"STOKADI");
     const int quantity = grid->columnWidth(u"MIKTAR");
-    window.resize(1566, 600);
+    window.resize(1866, 600);
     QTRY_COMPARE(grid->columnWidth(u"STOKADI"), description + 300);
     QCOMPARE(grid->columnWidth(u"MIKTAR"), quantity);
 }
@@ -297,7 +313,7 @@ void TestDetails::invoiceFromServer()
 
     auto *grid = child<GridView>(window, "cxGrid2");
     QCOMPARE(grid->rowCount(), lines.rowCount());
-    QTRY_NOTHING_CUT(*grid, true);
+    QTRY_NOTHING_CUT(*grid, invoiceWhole, true);
     QCOMPARE(label(window, "_evrakno"), lines.value(0, u"EVRAKNO").toString());
     QCOMPARE(label(window, "_evrakcinsi"), u"Satış Faturası"_s);
     QCOMPARE(label(window, "_tarih"),
@@ -361,7 +377,7 @@ void TestDetails::collectionFromServer()
     QVERIFY(!grid->columns().at(grid->columnOf(u"Döviz Tutar")).customizable);
     // The columns follow the rows: dates and the amount whole, the description across the rest.
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_NOTHING_CUT(*grid, true);
+    QTRY_NOTHING_CUT(*grid, collectionWhole, true);
     QTRY_COMPARE(grid->view()->horizontalHeader()->length(), grid->view()->viewport()->width());
 }
 
@@ -549,7 +565,7 @@ void TestDetails::stockMovements()
         QVERIFY(!grid->isColumnVisible(u"BARKOD"));
         // Amounts whole, and their field-name captions too, on two lines where need be (two
         // "KDVDAH…" would read the same).
-        QTRY_NOTHING_CUT(*grid, false);
+        QTRY_NOTHING_CUT(*grid, movementsWhole, false);
         // Designed wider than most screens: shown within the screen, "Kapat" inside it.
         const QRect screen = window->screen()->availableGeometry();
         QVERIFY(window->width() <= screen.width() && window->height() <= screen.height());

@@ -53,13 +53,18 @@ DataSet stockRows()
     return ds;
 }
 
+// What a user reads whole in that grid.
+const ReadWholeList stockGridWhole
+    = { { u"BARKOD"_s }, { u"FIYAT"_s }, { u"MIKTAR"_s }, { u"TARIH"_s } };
+
 // A grid as a list window declares it: a few lines of columns and options.
 void declareStockGrid(GridView &grid)
 {
     grid.setColumns({
         GridColumn(u"SEC"_s, u"Seç"_s).as(ColumnKind::CheckBox).notOffered(),
         GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status), { u"BARKOD"_s, u"Barkod"_s },
-        GridColumn(u"ADI"_s, u"Açıklama"_s).total(SummaryKind::Count), { u"MARKA"_s, u"Marka"_s },
+        GridColumn(u"ADI"_s, u"Açıklama"_s).total(SummaryKind::Count),
+        GridColumn(u"MARKA"_s, u"Marka"_s).as(ColumnRole::Name),
         GridColumn(u"FIYAT"_s, u"Fiyat"_s).total(SummaryKind::Average),
         GridColumn(u"MIKTAR"_s, u"Miktar"_s).total(SummaryKind::Sum),
         GridColumn(u"STOK_STOKNO"_s).hide().notOffered(), GridColumn(u"TARIH"_s, u"Tarih"_s).hide(),
@@ -265,7 +270,7 @@ void TestGrid::fittingToContent()
     f.show();
     const QHeaderView *header = f.grid.view()->horizontalHeader();
     const int viewport = f.grid.view()->viewport()->width();
-    QTRY_NOTHING_CUT(f.grid, !scrolls);
+    QTRY_NOTHING_CUT(f.grid, stockGridWhole, !scrolls);
     QTRY_COMPARE(header->length() > viewport, scrolls);
     if (!scrolls)
         QCOMPARE(header->length(), viewport);
@@ -278,12 +283,12 @@ void TestGrid::fittingToContent()
     rows.appendRow({ 7, u"B7"_s, u"KAPUT"_s, u"FORD"_s, 1, 123456789.0, 1.0, day(7), 0 });
     f.source.setDataSet(rows);
     QTRY_VERIFY(f.grid.columnWidth(u"FIYAT") > price);
-    QTRY_NOTHING_CUT(f.grid, !scrolls);
+    QTRY_NOTHING_CUT(f.grid, stockGridWhole, !scrolls);
     // So is an edited cell: a longer barcode widens its column.
     const int barcode = f.grid.columnWidth(u"BARKOD");
     f.source.setValue(0, rows.columnIndex(u"BARKOD"), u"86900000123456789012345"_s);
     QTRY_VERIFY(f.grid.columnWidth(u"BARKOD") > barcode);
-    QTRY_NOTHING_CUT(f.grid, !scrolls);
+    QTRY_NOTHING_CUT(f.grid, stockGridWhole, !scrolls);
 }
 
 void TestGrid::cutTextShowsWholeInItsTooltip()

@@ -355,7 +355,7 @@ void TestLists::fittingByWindowWidth()
     m_host->resize(1100, 800);
     m_host->resize(window, 800);
     QTRY_COMPARE(cxGrid6->width(), window);
-    QTRY_NOTHING_CUT(*cxGrid6, true);
+    QTRY_NOTHING_CUT(*cxGrid6, readWhole::newItems(), true);
     if (window < 1100)
         return; // the text columns gave way too
     const QHeaderView *header = cxGrid6->view()->horizontalHeader();
@@ -373,7 +373,7 @@ void TestLists::campaignResizeWhileLoadingChangesNoWidth()
     showPage(m_kampanya, u"KampanyaliVer2"_s);
     GridView *cxkampanyali = grid("cxkampanyali");
     QTRY_COMPARE(cxkampanyali->width(), 1342);
-    QTRY_NOTHING_CUT(*cxkampanyali, true);
+    QTRY_NOTHING_CUT(*cxkampanyali, readWhole::campaignItems(), true);
     QCoreApplication::processEvents(); // the fitting that follows the resize
     const int before = cxkampanyali->columnWidth(u"ADI");
     const int others = cxkampanyali->view()->horizontalHeader()->length() - before;
@@ -390,7 +390,7 @@ void TestLists::campaignResizeWhileLoadingChangesNoWidth()
     QCOMPARE(cxkampanyali->columnWidth(u"ADI"), before);
     // The rows that come are measured, and the description gives way to the narrower row.
     QTRY_VERIFY(cxkampanyali->isEnabled());
-    QTRY_NOTHING_CUT(*cxkampanyali, true);
+    QTRY_NOTHING_CUT(*cxkampanyali, readWhole::campaignItems(), true);
     // The description gives way first (down to a few words, then the others give).
     const auto *header = cxkampanyali->view()->horizontalHeader();
     QTRY_VERIFY(cxkampanyali->columnWidth(u"ADI") < before

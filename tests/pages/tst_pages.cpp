@@ -307,7 +307,7 @@ void TestPages::priceLayoutByWindowWidth()
     }
     QVERIFY(grid->rowHeight() >= std::max(28, priceLines * lines.lineSpacing()));
     QVERIFY(grid->rowHeight() <= std::max(28, priceLines * lines.lineSpacing() + 8));
-    QTRY_NOTHING_CUT(*grid, true);
+    QTRY_NOTHING_CUT(*grid, readWhole::stockList(), true);
     if (!wide) {
         // 150 pixels, or wider where a price line would not fit.
         const int cellWidth = grid->columnWidth(u"FiyatBilgisi");
@@ -725,7 +725,7 @@ void TestPages::basketFitsTheWindow()
     m_host->resize(window, 800);
     QTRY_COMPARE(m_host->width(), window);
     GridView *grid = m_sepet->grid();
-    QTRY_NOTHING_CUT(*grid, true);
+    QTRY_NOTHING_CUT(*grid, readWhole::basket(), true);
     if (window >= 1300)
         QCOMPARE(grid->view()->horizontalHeader()->length(), grid->view()->viewport()->width());
     const QFontMetrics metrics(grid->view()->font());

@@ -473,6 +473,10 @@ void TestWindows::advertClosedDuringLoad()
 
 namespace {
 
+// What a user reads whole in the report of items sold.
+const ReadWholeList itemsSoldWhole
+    = { { u"BARKOD"_s }, { u"MIKTAR"_s }, { u"NETTUTAR"_s }, { u"TLVERGI"_s }, { u"TUTAR"_s } };
+
 struct ReportFixture {
     explicit ReportFixture(TestServer &server)
         : connection(server.connection())
@@ -770,7 +774,7 @@ void TestWindows::reportsItemsSoldGroupedByUser()
     QCOMPARE(grid->footerText(u"MIKTAR"), formatAmount(miktar));
     // Barcodes, amounts and the footer's sums are shown whole; the item's name gives way first
     // in a narrow window.
-    QTRY_NOTHING_CUT(*grid, false);
+    QTRY_NOTHING_CUT(*grid, itemsSoldWhole, false);
     for (const QStringView field : { u"MIKTAR", u"NETTUTAR", u"TLVERGI", u"TUTAR" })
         QVERIFY(grid->columnWidth(field) - 8
             >= grid->fontMetrics().horizontalAdvance(grid->footerText(field)));
@@ -798,7 +802,7 @@ void TestWindows::reportsItemsSoldGroupedByUser()
     grid->expandAll();
     QVERIFY(grid->rowCount() > 2 * departments.size());
     // Fitted to the rows, not to the group rows it had when collapsed.
-    QTRY_NOTHING_CUT(*grid, false);
+    QTRY_NOTHING_CUT(*grid, itemsSoldWhole, false);
     f.show();
     QCOMPARE(grid->rowCount(), 2 * int(departments.size()));
     // The box's button removes the grouping.

@@ -71,7 +71,7 @@ QList<GridColumn> sepetKolonlari()
         gizli(u"ACIKLAMA", u"Açıklama"),
         gizli(u"IDNO").notOffered(),
         gizli(u"VERENSIRANO").notOffered(),
-        GridColumn(u"VEREN"_s, u"Veren"_s),
+        GridColumn(u"VEREN"_s, u"Veren"_s).as(ColumnRole::Name),
         gizli(u"CARIKOD", u"Cari Kod").notOffered(),
         gizli(u"CARIADI", u"Cari Adı").notOffered(),
         gizli(u"OEM1"),
@@ -88,7 +88,7 @@ QList<GridColumn> sepetKolonlari()
         gizli(u"OZELKOD", u"Özel Kod"),
         gizli(u"PKOD"),
         GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status),
-        gizli(u"KALAN", u"Kalan").notOffered(),
+        gizli(u"KALAN", u"Kalan").notOffered().as(ColumnRole::Extra),
         gizli(u"INDIRIMORANI4"),
     };
 }

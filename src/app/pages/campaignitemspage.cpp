@@ -54,7 +54,10 @@ QList<GridColumn> CampaignItemsPage::kampanyaKolonlari()
     kolonlar += QList<GridColumn> {
         GridColumn(u"ESKIFIYAT"_s, u"Liste Fiyatı"_s),
         GridColumn(u"FIYAT"_s, u"Kampanyalı Fiyatı"_s),
-        GridColumn(u"Y"_s, u"Yeni"_s).formatted(yeniYazisi).drawnBy(yeniBayragiCiz),
+        GridColumn(u"Y"_s, u"Yeni"_s)
+            .formatted(yeniYazisi)
+            .drawnBy(yeniBayragiCiz)
+            .as(ColumnRole::Flag),
         GridColumn(u"K"_s, u"Kampanyalı"_s)
             .imageCombo({ { 0, hayirResmi(), {} }, { 1, evetResmi(), u"Evet"_s } }, false),
         GridColumn(u"INDIRIM"_s, u"İndirim Oran"_s).hide().notOffered(),
@@ -82,6 +85,8 @@ CampaignItemsPage::CampaignItemsPage(Session &session, BasketPage &sepet, QWidge
 {
     m_ui->setupUi(this);
     m_ui->skampanyaliLayout->addWidget(grid());
+    // The new-item flag is drawn here, a picture whatever its text: as wide as the picture.
+    grid()->setColumnContentWidth(u"Y", int(evetResmi().deviceIndependentSize().width()) + 10);
     setShowHandler(&CampaignItemsPage::skampanyaliShow);
     connect(grid(), &GridView::resized, this, &CampaignItemsPage::cxkampanyaliResize);
     satirSecilince(

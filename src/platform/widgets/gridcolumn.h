@@ -24,6 +24,18 @@ enum class ColumnKind {
 
 enum class SummaryKind { None, Count, Sum, Average };
 
+// What a column is to a grid too narrow for all its columns, which gives way in this order (see
+// GridView::fitColumnsToContent): the captions of flags, then of extras, then the other texts;
+// the description and the names last.
+enum class ColumnRole {
+    Auto, // a flag when its cells are pictures
+    Flag, // a yes/no, a status, a count of a digit: its caption gives way down to the cells,
+          // whole in its tooltip
+    Extra, // one some users get besides the list's own (the staff's): its caption gives way next
+    Code, // a code users choose a row by (an account's): read whole, as an amount is
+    Name, // a name users tell the rows by: it gives way last, with the description
+};
+
 // One entry of an image-combo column's value list. Values compare by their text form, so the
 // integer 1 of one server and the text "1" of another find the same entry.
 struct ImageComboItem {
@@ -54,6 +66,7 @@ struct GridColumn {
     bool visible = true;
     bool customizable = true; // offered in the quick column customisation
     ColumnKind kind = ColumnKind::Text;
+    ColumnRole role = ColumnRole::Auto;
     std::optional<Qt::Alignment> alignment; // default: numbers right, pictures centred, else left
     std::function<QString(const QVariant &)>
         format; // display text of a stored value, if not default
@@ -73,6 +86,7 @@ struct GridColumn {
     GridColumn &&hide() && { return visible = false, std::move(*this); }
     GridColumn &&notOffered() && { return customizable = false, std::move(*this); }
     GridColumn &&as(ColumnKind k) && { return kind = k, std::move(*this); }
+    GridColumn &&as(ColumnRole r) && { return role = r, std::move(*this); }
     GridColumn &&align(Qt::Alignment a) && { return alignment = a, std::move(*this); }
     GridColumn &&wrapped() && { return wrap = true, std::move(*this); }
     GridColumn &&readAs(std::function<QString(const DataSet &, int)> f) &&

@@ -161,6 +161,9 @@ public:
     bool filterButtons = true;
 
     static constexpr int kButtonSize = 14;
+    // A section this narrow (a flag given way) shows no filter button: its caption's "…" and the
+    // tooltip tell what it is.
+    static constexpr int kButtonlessWidth = 30;
     static constexpr int kArrowWidth = 9;
     static constexpr int kCaptionMargin = 4;
 
@@ -174,7 +177,7 @@ public:
     {
         const GridModel *model = m_grid->model();
         return filterButtons && logical >= 0 && logical < model->columnCount()
-            && hasFilterButton(model->column(logical)) && sectionSize(logical) > 30;
+            && hasFilterButton(model->column(logical)) && sectionSize(logical) > kButtonlessWidth;
     }
 
     // The colour of the captions, the sort arrow and the filter buttons; invalid: the palette's.
@@ -185,14 +188,15 @@ public:
         return textColour.isValid() ? textColour : palette().color(QPalette::ButtonText);
     }
 
-    // Room for the caption: the section less the sort arrow, the filter button and the margins.
+    // Room for the caption: the section less the sort arrow, the filter button (where the
+    // section shows one) and the margins.
     int captionRoom(int logical, int sectionWidth) const
     {
         const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logical;
         const int arrowSpace = sorted ? kArrowWidth + 4 : 0;
         const GridModel *model = m_grid->model();
         const bool button = filterButtons && logical >= 0 && logical < model->columnCount()
-            && hasFilterButton(model->column(logical));
+            && hasFilterButton(model->column(logical)) && sectionWidth > kButtonlessWidth;
         const int buttonSpace = button ? kButtonSize + 4 : 0;
         return sectionWidth - arrowSpace - buttonSpace - 2 * kCaptionMargin - kSectionPadding;
     }
@@ -972,7 +976,7 @@ bool GridView::keepsWhole(int column) const
     if (column < 0 || column >= m_model->columnCount())
         return false;
     const GridColumn &col = m_model->column(column);
-    if (col.contentWidth > 0)
+    if (col.contentWidth > 0 || col.role == ColumnRole::Code)
         return true;
     if (col.kind != ColumnKind::Text || col.painter)
         return false;
@@ -1006,8 +1010,10 @@ int GridView::captionWidth(int column, bool narrowest) const
     // A raw field name is broken over two lines only when the grid has no room for it on one.
     const bool twoLines = m_header->holdsTwoLines() && (narrowest || !isFieldName(text));
     const int need = captionNeed(m_header->fontMetrics(), text, twoLines);
-    // captionRoom is the section less what the caption cannot use.
-    return need + (need - m_header->captionRoom(column, need)) + 1;
+    // captionRoom is the section less what the caption cannot use (in a section wide enough for
+    // its buttons).
+    const int wide = std::max(need, Header::kButtonlessWidth + 1);
+    return need + (wide - m_header->captionRoom(column, wide)) + 1;
 }
 
 int GridView::contentRowHeight(int lines) const
@@ -1021,36 +1027,46 @@ int GridView::wholeTextWidth(int column) const
     const GridColumn &col = m_model->column(column);
     if (col.contentWidth > 0)
         return col.contentWidth;
-    const int amounts = amountWidth(column);
-    if (amounts > 0)
-        return amounts;
-    // The longest text; every digit counted as wide as a 0, so that no other row of as many
-    // characters is wider. Read once for each new set of rows: a grid is fitted again and again
-    // (resizes, scroll bars, columns shown) over the same rows.
+    return widthShowing(column, widestText(column));
+}
+
+QString GridView::widestText(int column) const
+{
+    // Every digit counted as wide as a 0, so that no other row of as many characters is wider.
+    // Read once for each new set of rows: a grid is fitted again and again (resizes, scroll bars,
+    // columns shown) over the same rows.
     if (m_longestTextsGeneration != m_model->dataGeneration()) {
         m_longestTexts.clear();
         m_longestTextsGeneration = m_model->dataGeneration();
     }
+    const GridColumn &col = m_model->column(column);
     // By field, not by place: another set of columns may put another field at this index.
     const QString key = col.field.isEmpty() ? u"#"_s + QString::number(column) : col.field;
     const auto known = m_longestTexts.constFind(key);
     if (known != m_longestTexts.cend())
-        return widthShowing(column, *known);
-    QString widest;
+        return *known;
+    QString widest = m_model->widestAmountText(column); // known without reading a cell
     const DataSet &data = m_model->data();
     const int field = data.columnIndex(col.field);
-    if (field >= 0 && !col.format) {
-        // The stored cells tell which one shows the longest text: the first search of a session
-        // is not kept waiting while every row of its codes and numbers is made a text.
-        const int longest = data.longestCell(field);
-        if (longest >= 0)
-            widest = m_model->filterText(longest, column);
-    } else if (field >= 0) {
-        // Texts of the window's own making: each row's is made.
-        for (int row = 0; row < data.rowCount(); ++row) {
-            QString text = m_model->filterText(row, column);
-            if (text.size() > widest.size())
-                widest = std::move(text);
+    if (widest.isEmpty() && field >= 0) {
+        const FieldType type = data.fields().at(field).type;
+        const bool told = col.kind == ColumnKind::Text && !col.format
+            && (type == FieldType::Integer || type == FieldType::Int64 || type == FieldType::Text
+                || type == FieldType::DateTime);
+        if (told) {
+            // The stored cells tell which one shows the longest text: the first search of a
+            // session is not kept waiting while every row of its codes and numbers is made a
+            // text.
+            const int longest = data.longestCell(field);
+            if (longest >= 0)
+                widest = m_model->filterText(longest, column);
+        } else {
+            // Texts of the window's own making, and descriptions: each row's is made.
+            for (int row = 0; row < data.rowCount(); ++row) {
+                QString text = m_model->filterText(row, column);
+                if (text.size() > widest.size())
+                    widest = std::move(text);
+            }
         }
     }
     for (QChar &c : widest) {
@@ -1058,7 +1074,18 @@ int GridView::wholeTextWidth(int column) const
             c = u'0';
     }
     m_longestTexts.insert(key, widest);
-    return widthShowing(column, widest);
+    return widest;
+}
+
+ColumnRole GridView::fitRole(int column) const
+{
+    const GridColumn &col = m_model->column(column);
+    if (col.role != ColumnRole::Auto)
+        return col.role;
+    const bool pictures = col.kind == ColumnKind::Status || col.kind == ColumnKind::CheckBox
+        || col.kind == ColumnKind::Picture
+        || (col.kind == ColumnKind::ImageCombo && !col.showDescription);
+    return pictures ? ColumnRole::Flag : ColumnRole::Auto;
 }
 
 int GridView::textWidth(int column) const
@@ -1114,19 +1141,17 @@ int GridView::viewHint(int column) const
     return m_view->showGrid() ? widest + 1 : widest;
 }
 
-int GridView::naturalWidth(int column, int wholeWidth, int viewHint) const
+int GridView::cellsWidth(int column) const
 {
     // A long text (a note, a description) is shown in part unless the grid has room to spare;
     // its tooltip shows the rest.
     constexpr int longestText = 400;
-    int content = 0;
+    const GridColumn &col = m_model->column(column);
     if (keepsWhole(column))
-        content = wholeWidth;
-    else if (m_model->column(column).kind == ColumnKind::Text && !m_model->column(column).painter)
-        content = std::min(longestText, textWidth(column));
-    else
-        content = viewHint;
-    return std::max({ content, captionWidth(column), 24 });
+        return wholeTextWidth(column);
+    if (col.kind == ColumnKind::Text && !col.painter)
+        return std::min(longestText, textWidth(column));
+    return viewHint(column);
 }
 
 int GridView::elasticColumn() const
@@ -1154,42 +1179,56 @@ void GridView::fitColumnsToContent()
     }
     if (visible.isEmpty())
         return;
-    // A grid too narrow for its columns takes the room step by step: the elastic column down
-    // to a description's first words; the other text columns down to their captions; the
-    // captions of columns kept whole onto two lines; then the other captions, down to a few
-    // letters and the pictures. The texts of columns kept whole never give way: the grid
-    // scrolls instead.
+    // A grid too narrow for its columns takes the room in the order of what users read least (as
+    // gridview.h tells). The texts of columns kept whole never give way: the grid scrolls instead.
     const QFontMetrics cells(m_view->font());
     const int elastic = elasticColumn();
     const int count = m_model->columnCount();
     QList<int> widths(count, 0);
     QList<int> lowest(count, 0); // how narrow each may become at all
-    QList<int> captions(count, 0);
+    QList<int> firstFloor(count, 0); // where a text stops giving way until the others have
+    QList<int> secondFloor(count, 0);
+    QList<ColumnRole> roles(count, ColumnRole::Auto);
+    QList<bool> kept(count, false); // keepsWhole
+    const int firstWords = cells.horizontalAdvance(u"0000000000"_s) + 10;
+    const int fewLetters = cells.horizontalAdvance(u"000"_s) + 10;
+    const int ellipsis = cells.horizontalAdvance(u"0"_s) + 10;
     qint64 total = 0;
     for (int column : std::as_const(visible)) {
         const GridColumn &col = m_model->column(column);
         const bool whole = keepsWhole(column);
-        const int wholeWidth = whole ? wholeTextWidth(column) : 0; // reads every row
-        // The view's own measure reads a thousand rows through the delegate: taken once.
-        const int hint
-            = !whole && (col.kind != ColumnKind::Text || col.painter) ? viewHint(column) : 0;
-        const int natural = naturalWidth(column, wholeWidth, hint);
-        int minimum = natural;
-        if (whole) {
-            // Its text whole, and its caption on two lines where one is too wide.
-            minimum = std::max(wholeWidth, captionWidth(column, true));
-        } else if (col.kind != ColumnKind::Text) {
-            minimum = std::max(28, hint);
-        } else {
-            minimum = cells.horizontalAdvance(column == elastic ? u"0000000000"_s : u"0000"_s) + 10;
-        }
+        const bool text = col.kind == ColumnKind::Text && !col.painter;
+        ColumnRole role = column == elastic ? ColumnRole::Name : fitRole(column);
+        if (role == ColumnRole::Code)
+            role = ColumnRole::Auto; // kept whole
+        const int cellsNeed = cellsWidth(column); // reads a thousand rows: taken once
+        const int caption = captionWidth(column);
+        const int natural = std::max({ cellsNeed, caption, 24 });
+        // How narrow it may become at all: a text to its "…"; what is read whole to its cells,
+        // with its caption on two lines unless that caption may give way; a picture to itself.
+        int minimum = text && !whole ? ellipsis : std::max(whole ? 0 : 28, cellsNeed);
+        if (whole && role != ColumnRole::Flag && role != ColumnRole::Extra)
+            minimum = std::max(minimum, captionWidth(column, true));
         // A raw field name stays whole: two such captions cut short would read the same.
-        if (col.caption.isEmpty() && !col.field.isEmpty())
+        if (col.caption.isEmpty() && !col.field.isEmpty() && role != ColumnRole::Flag
+            && role != ColumnRole::Extra)
             minimum = std::max(minimum, captionWidth(column, true));
         minimum = std::min(natural, minimum);
+        // A text gives way in steps: first to the narrower of its cells and its caption (a name
+        // to its first words), then to a few letters, then, when nothing else is left, to "…".
+        int first = minimum;
+        int second = minimum;
+        if (text && !whole) {
+            second = std::clamp(fewLetters, minimum, natural);
+            first = std::clamp(role == ColumnRole::Name ? firstWords : std::min(cellsNeed, caption),
+                second, natural);
+        }
+        roles[column] = role;
+        kept[column] = whole;
         widths[column] = natural;
         lowest[column] = minimum;
-        captions[column] = std::clamp(captionWidth(column), minimum, natural);
+        firstFloor[column] = first;
+        secondFloor[column] = second;
         total += natural;
     }
     const int available = m_view->viewport()->width();
@@ -1229,13 +1268,21 @@ void GridView::fitColumnsToContent()
         return excess - taken;
     };
     if (available > 0 && total > available) {
+        const auto playing = [&](ColumnRole role) {
+            return [&roles, role](int column) { return roles.at(column) == role; };
+        };
+        const auto otherTexts
+            = [&](int column) { return roles.at(column) == ColumnRole::Auto && !kept.at(column); };
         qint64 excess = total - available;
-        excess = giveWay(excess, lowest, [&](int column) { return column == elastic; });
-        excess = giveWay(excess, captions, [&](int column) {
-            return m_model->column(column).kind == ColumnKind::Text && !keepsWhole(column);
-        });
-        excess = giveWay(excess, lowest, [&](int column) { return keepsWhole(column); });
-        giveWay(excess, lowest, [](int) { return true; });
+        excess = giveWay(excess, lowest, playing(ColumnRole::Flag));
+        excess = giveWay(excess, lowest, playing(ColumnRole::Extra));
+        excess = giveWay(excess, firstFloor, otherTexts);
+        excess = giveWay(excess, lowest,
+            [&](int column) { return roles.at(column) == ColumnRole::Auto && kept.at(column); });
+        excess = giveWay(excess, firstFloor, playing(ColumnRole::Name));
+        excess = giveWay(excess, secondFloor, otherTexts);
+        excess = giveWay(excess, secondFloor, playing(ColumnRole::Name));
+        giveWay(excess, lowest, [&](int column) { return !kept.at(column); });
     }
     // The view repaints once for all the widths, with the scroll bars they call for, rather than
     // once more for each resized column on a timer after the first paint.

@@ -92,17 +92,21 @@ public:
     bool fitsToContent() const { return m_fitToContent; }
     // Every visible column as wide as its cells and its caption (a caption may take two lines
     // where the header is tall enough). Columns that keep their text whole (keepsWhole) are never
-    // narrower than their widest text. A grid narrower than the columns takes the room from the
-    // elastic column first (its text elided, the whole text in a tooltip), then from the other
-    // text columns down to a few letters each, and only then scrolls sideways; a wider grid gives
-    // what is left over to the elastic column.
+    // narrower than their widest text. A grid narrower than the columns takes the room in the
+    // order of what users read least (see ColumnRole): the captions of flags down to their
+    // pictures or digits; the captions of extras down to their cells; the other texts down to the
+    // narrower of their cells and their caption; the captions of columns kept whole onto two
+    // lines; the elastic column and the names down to a description's first words; then the
+    // texts down to a few letters, the names last, and when nothing else is left to their "…".
+    // Only then does it scroll sideways. A cut text or caption shows whole in its tooltip. A
+    // wider grid gives what is left over to the elastic column.
     void fitColumnsToContent();
-    // The column that gives way first and takes the rest (the description); unset, or hidden:
-    // the last visible text column that is not kept whole.
+    // The column that takes the rest (the description) and gives way last, with the names;
+    // unset, or hidden: the last visible text column that is not kept whole.
     void setElasticColumn(QStringView field);
-    // Amounts, prices, whole numbers, dates and barcodes: a user reads them whole or not at all.
-    // Also a column with a content width. (A caption that is its raw field name is kept whole
-    // in any column: two such captions cut short would read the same.)
+    // Amounts, prices, whole numbers, dates, barcodes and codes: a user reads them whole or not
+    // at all. Also a column with a content width. (A caption that is its raw field name is kept
+    // whole, but for a flag's or an extra's: two such captions cut short would read the same.)
     bool keepsWhole(int column) const;
     // What the header needs to show a column's caption whole, its buttons included.
     int captionWidth(int column) const;
@@ -169,12 +173,15 @@ private:
     void showFooterWhenUseful();
     void applyGroupSpans();
     void headerContextMenu(const QPoint &pos);
-    // Content and caption, before any giving way; `wholeWidth`: wholeTextWidth of a column kept
-    // whole; `viewHint`: the view's size hint of a column that is no plain text.
-    int naturalWidth(int column, int wholeWidth, int viewHint) const;
+    // What a column's cells need to show whole (a long text: its first 400 pixels).
+    int cellsWidth(int column) const;
     // The view's size hint of a column that is no plain text (see fitColumnsToContent()).
     int viewHint(int column) const;
     int wholeTextWidth(int column) const; // the widest text of a column kept whole
+    // The longest text a column shows, every digit made a 0; kept for the rows of one generation.
+    QString widestText(int column) const;
+    // A column's role, Auto told from its kind and cells.
+    ColumnRole fitRole(int column) const;
     int textWidth(int column) const; // what a text column's cells need, from a sample of rows
     int captionWidth(int column, bool narrowest) const; // narrowest: a field name on two lines
     int elasticColumn() const; // -1: none visible
