@@ -32,18 +32,21 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The grid's columns in order; a hidden one can be shown from the header's menu.
+// The grid's columns in order; a hidden one can be shown from the header's menu. Staff choose an
+// account by its code and name: in a narrow window the captions of the status counts give way
+// first, and the name last.
 struct Column {
     const char16_t *name;
     bool shown;
+    ColumnRole role = ColumnRole::Auto;
 };
 constexpr Column columns[] = {
     { u"CARINO", false },
-    { u"CARIKOD", true },
-    { u"CARIADI", true },
-    { u"SATICISI", true },
+    { u"CARIKOD", true, ColumnRole::Code },
+    { u"CARIADI", true, ColumnRole::Name },
+    { u"SATICISI", true, ColumnRole::Name },
     { u"TLBAKIYE", true },
-    { u"DURUM", true },
+    { u"DURUM", true, ColumnRole::Flag },
     { u"OZELKOD", false },
     { u"KOD1", false },
     { u"KOD2", false },
@@ -55,7 +58,7 @@ constexpr Column columns[] = {
     { u"ILCE", false },
     { u"IL", false },
     { u"GSM", false },
-    { u"SEPET", true },
+    { u"SEPET", true, ColumnRole::Flag },
     { u"YETKILI", false },
     { u"INDIRIM", false },
     { u"VADE", false },
@@ -70,11 +73,11 @@ constexpr Column columns[] = {
     { u"FAX1", false },
     { u"FAX2", false },
     { u"EMAIL", false },
-    { u"ALINDI", true },
-    { u"ONAYLANDI", true },
-    { u"GORULDU", true },
-    { u"HAZIRLANDI", true },
-    { u"PARCALIHAZIRLANDI", true },
+    { u"ALINDI", true, ColumnRole::Flag },
+    { u"ONAYLANDI", true, ColumnRole::Flag },
+    { u"GORULDU", true, ColumnRole::Flag },
+    { u"HAZIRLANDI", true, ColumnRole::Flag },
+    { u"PARCALIHAZIRLANDI", true, ColumnRole::Flag },
 };
 
 } // namespace
@@ -90,6 +93,7 @@ Tseccari::Tseccari(QWidget *owner)
     for (const Column &column : columns) {
         GridColumn gridColumn(QString::fromUtf16(column.name));
         gridColumn.visible = column.shown;
+        gridColumn.role = column.role;
         if (gridColumn.field == u"CARIKOD")
             gridColumn.summary = SummaryKind::Count;
         gridColumns.append(gridColumn);

@@ -1,6 +1,8 @@
 #include "dialogs/dosyaindiru.h"
 #include "dialogs/seccariu.h"
 #include "platform/widgets/gridview.h"
+#include "platform/widgets/plaintooltip.h"
+#include "support/gridcheck.h"
 #include "support/httpresponder.h"
 #include "support/messageboxanswers.h"
 #include "support/scriptedserver.h"
@@ -10,12 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,6 +36,8 @@ private Q_SLOTS:
     void customerCardWithoutBalance();
     void customerSelectionStatusButtons();
     void customerSelectionChooses();
+    void customerSelectionAtScreenSizes_data();
+    void customerSelectionAtScreenSizes();
     void downloadRefusesBadAnswers_data();
     void downloadRefusesBadAnswers();
     void downloadSavesAndStarts();
@@ -177,6 +184,87 @@ void TestDialogs::customerSelectionStatusButtons()
     QCOMPARE(f.window.CARILER().rowCount(), before);
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.requests().first().icon, seams::MessageIcon::Error);
+}
+
+void TestDialogs::customerSelectionAtScreenSizes_data()
+{
+    QTest::addColumn<QSize>("size"); // empty: as the window places itself on this screen
+    QTest::addColumn<bool>("namesWhole"); // the account names shown whole, not only the codes
+    QTest::addColumn<bool>("designButtons"); // the status buttons as wide as designed
+    // The codes and balances lie in view; on a screen narrower still the list may scroll.
+    QTest::addColumn<bool>("onScreen");
+
+    QTest::newRow("design size") << QSize(1300, 700) << true << true << true;
+    // On a screen of 1024 by 700 the window takes all but 100 pixels of each side.
+    QTest::newRow("screen of 1024x700") << QSize(924, 600) << false << false << true;
+    // The test platform's screen, 800 pixels wide.
+    QTest::newRow("this screen") << QSize() << false << false << false;
+}
+
+// Staff choose an account by its code and name: at the window's design size both are whole and
+// the status counts' captions give way (whole in their tooltips). On a smaller screen the status
+// buttons narrow, so that the whole window, its buttons and the account card lie on the screen.
+void TestDialogs::customerSelectionAtScreenSizes()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, namesWhole);
+    QFETCH(bool, designButtons);
+    QFETCH(bool, onScreen);
+    MessageBoxAnswers answers;
+    SeccariFixture f(*m_server);
+    f.window.SepetSayisiYaz();
+    f.window.TusSonuclari();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    if (size.isValid()) {
+        f.window.resize(size);
+        QTRY_COMPARE(f.window.size(), size);
+    } else {
+        const QRect screen = f.window.screen()->availableGeometry();
+        QTRY_VERIFY(screen.contains(f.window.frameGeometry()));
+    }
+    QTest::mouseClick(f.child<QToolButton>("sBitBtn2"), Qt::LeftButton);
+    auto *grid = f.child<GridView>("cxGrid1");
+    QVERIFY(grid->rowCount() > 0);
+
+    ReadWholeList whole { { u"CARIKOD"_s }, { u"TLBAKIYE"_s } };
+    if (namesWhole)
+        whole.append({ u"CARIADI"_s });
+    QTRY_NOTHING_CUT(*grid, whole, onScreen);
+    if (namesWhole) {
+        // A status count's caption cut short shows whole in its tooltip.
+        QHeaderView *header = grid->view()->horizontalHeader();
+        const int column = grid->columnOf(u"PARCALIHAZIRLANDI");
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+            header->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(header->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), plainToolTip(u"PARCALIHAZIRLANDI"_s));
+        QToolTip::hideText();
+    }
+
+    const QRect window = f.window.rect();
+    const auto inWindow = [&](const QWidget *widget) {
+        return window.contains(QRect(widget->mapTo(&f.window, QPoint(0, 0)), widget->size()));
+    };
+    QRect previous;
+    for (const char *name : { "sBitBtn2", "sepettus", "alinditus", "onaylanditus", "goruldutus",
+             "parcalihazirlandi", "hazirlanditus", "sevktus" }) {
+        auto *button = f.child<QToolButton>(name);
+        const QRect area(button->mapTo(&f.window, QPoint(0, 0)), button->size());
+        QVERIFY2(inWindow(button), name);
+        QVERIFY2(!area.intersects(previous), name);
+        previous = area;
+        // Its picture and its count shown whole, never wider than designed.
+        QVERIFY2(button->width() >= button->sizeHint().width(), name);
+        QVERIFY2(designButtons ? button->width() == 155 : button->width() < 155, name);
+    }
+    auto *card = f.child<QGroupBox>("GroupBox1");
+    QVERIFY(card->isVisible());
+    QVERIFY(inWindow(card));
+    QVERIFY(inWindow(grid));
+    for (const char *name : { "NEdit1", "Button1", "Button2" })
+        QVERIFY2(inWindow(f.child<QWidget>(name)), name);
+    QCOMPARE(answers.count(), 0);
 }
 
 void TestDialogs::customerSelectionChooses()
