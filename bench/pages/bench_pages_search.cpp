@@ -53,7 +53,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kRuns = 7;
-constexpr int kInstallRuns = 25;
+constexpr int kInstallRuns = 41;
 constexpr int kRows = 20000;
 
 using bench::settle;
