@@ -79,10 +79,12 @@ QList<GridColumn> siparisSutunlari()
     ozetKoy(sutunlar, u"VERILISTARIHI", SummaryKind::Count);
     ozetKoy(sutunlar, u"MIKTAR", SummaryKind::Sum);
     ozetKoy(sutunlar, u"KALAN", SummaryKind::Sum);
-    // The discount text stands centred, as a label.
+    // The discount text stands centred, as a label, and is read whole as long as the names are.
     for (GridColumn &sutun : sutunlar) {
-        if (sutun.field == u"INDIRIMYAZI")
+        if (sutun.field == u"INDIRIMYAZI") {
             sutun.alignment = Qt::AlignCenter;
+            sutun.role = ColumnRole::Name;
+        }
     }
     return sutunlar;
 }

@@ -41,7 +41,7 @@ QList<GridColumn> bakiyeKolonlari()
         GridColumn(u"BIRIMFIYAT"_s, u"Birim Fiyat"_s),
         gizli(u"ILKFIYAT", u"İlk Fiyat").notOffered(),
         GridColumn(u"TUTAR"_s, u"Tutar"_s),
-        GridColumn(u"INDIRIMYAZI"_s, u"İn.Oranı%"_s).align(Qt::AlignCenter),
+        GridColumn(u"INDIRIMYAZI"_s, u"İn.Oranı%"_s).align(Qt::AlignCenter).as(ColumnRole::Name),
         GridColumn(u"NETBIRIMFIYAT"_s, u"Net Fiyat"_s),
         GridColumn(u"KDV"_s),
         GridColumn(u"VERGITUTARI"_s, u"Vergi Tutarı"_s),

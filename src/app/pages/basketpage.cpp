@@ -53,7 +53,7 @@ QList<GridColumn> sepetKolonlari()
         GridColumn(u"MIKTAR"_s, u"Miktar"_s).total(SummaryKind::Sum),
         GridColumn(u"BIRIMFIYAT"_s, u"Birim Fiyat"_s),
         GridColumn(u"TUTAR"_s, u"Tutar"_s),
-        GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s).align(Qt::AlignCenter),
+        GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s).align(Qt::AlignCenter).as(ColumnRole::Name),
         gizli(u"INDIRIMORANI1", u"İndirim Oranı %").notOffered(),
         gizli(u"INDIRIMORANI2").notOffered(),
         gizli(u"INDIRIMORANI3").notOffered(),

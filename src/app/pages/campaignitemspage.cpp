@@ -61,7 +61,7 @@ QList<GridColumn> CampaignItemsPage::kampanyaKolonlari()
         GridColumn(u"K"_s, u"Kampanyalı"_s)
             .imageCombo({ { 0, hayirResmi(), {} }, { 1, evetResmi(), u"Evet"_s } }, false),
         GridColumn(u"INDIRIM"_s, u"İndirim Oran"_s).hide().notOffered(),
-        GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s).align(Qt::AlignCenter),
+        GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s).align(Qt::AlignCenter).as(ColumnRole::Name),
         GridColumn(u"NETFIYAT"_s, u"Net Fiyatı"_s),
         GridColumn(u"KDVDAHIL"_s, u"KDV Dahil Fiyat"_s),
         GridColumn(u"DURUM"_s, u"Durum"_s).as(ColumnKind::Status).align(Qt::AlignCenter),

@@ -18,7 +18,9 @@ QList<GridColumn> NewItemsPage::yeniKolonlari()
                   .imageCombo({ { 0, {}, u"Hayır"_s }, { 1, evetResmi(), u"Evet"_s } }, false),
               GridColumn(u"LISTEFIYAT1"_s, u"Liste Fiyatı"_s),
               GridColumn(u"KAMPFIYAT"_s, u"Kampanyalı Fiyatı"_s),
-              GridColumn(u"INDIRIMYAZI"_s, u"Indirim Oran"_s).align(Qt::AlignCenter),
+              GridColumn(u"INDIRIMYAZI"_s, u"Indirim Oran"_s)
+                  .align(Qt::AlignCenter)
+                  .as(ColumnRole::Name),
               GridColumn(u"INDIRIM"_s, u"İndirim Oran"_s).hide().notOffered(),
               GridColumn(u"NETFIYAT"_s, u"Net Fiyatı"_s),
               GridColumn(u"KDVDAHIL"_s, u"KDV Dahil Fiyat"_s),

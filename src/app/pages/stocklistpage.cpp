@@ -140,7 +140,7 @@ QList<GridColumn> stokKolonlari(QPixmap varResmi, QPixmap evetResmi)
         GridColumn(u"Y"_s, u"Yeni"_s).imageCombo(evetHayir, false),
         GridColumn(u"K"_s, u"Kampanyalı"_s)
             .imageCombo({ { 0, {}, {} }, { 1, evetResmi, u"Evet"_s } }, false),
-        GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s).align(Qt::AlignCenter),
+        GridColumn(u"INDIRIMYAZI"_s, u"İndirim Oran"_s).align(Qt::AlignCenter).as(ColumnRole::Name),
         GridColumn(u"NETFIYAT"_s, u"Net Fiyatı"_s).hide(),
         GridColumn(u"KDVDAHIL"_s, u"KDV Dahil Fiyat"_s),
         GridColumn(fiyatBilgisiAlani, u"Fiyat Bilgisi"_s)

@@ -33,7 +33,8 @@ enum class ColumnRole {
           // whole in its tooltip
     Extra, // one some users get besides the list's own (the staff's): its caption gives way next
     Code, // a code users choose a row by (an account's): read whole, as an amount is
-    Name, // a name users tell the rows by: it gives way last, with the description
+    Name, // what users read a row by (a name, a discount written out): it gives way last, with
+          // the description
 };
 
 // One entry of an image-combo column's value list. Values compare by their text form, so the
