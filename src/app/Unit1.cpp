@@ -44,6 +44,7 @@
 #include <QMovie>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScreen>
 
 #include <cmath>
 
@@ -678,6 +679,37 @@ void TForm1::R1Click()
 void TForm1::G1Click()
 {
     close();
+}
+
+bool TForm1::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The frame's size is known once the window manager has framed the window, which moves it.
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ScreenChangeInternal:
+        enKucukBoyutuEkranaUydur();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void TForm1::enKucukBoyutuEkranaUydur()
+{
+    if (!isWindow() || !isVisible())
+        return;
+    const QScreen *ekran = screen();
+    if (!ekran)
+        return;
+    const QSize cerceve = frameGeometry().size() - geometry().size();
+    const QSize sinir = ekran->availableGeometry().size() - cerceve;
+    const QSize enKucuk = kEnKucukBoyut.boundedTo(sinir.expandedTo(QSize(1, 1)));
+    if (minimumSize() != enKucuk)
+        setMinimumSize(enKucuk);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

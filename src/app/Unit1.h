@@ -70,8 +70,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    // The smallest size, but never more than the screen's work area leaves inside the window's
+    // frame: a window manager honours the minimum over the work area, and a window taller than
+    // the screen hides its bottom (the ticker) below the edge, where no one can reach it.
+    void enKucukBoyutuEkranaUydur();
+
     // What the start-up job works on: copies taken on the UI thread when it starts.
     struct BaslangicIsi;
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void windowGoesWhilePagesLoad();
     void menuOpensItsWindow_data();
     void menuOpensItsWindow();
+    void smallestWindowOverlapsNothing_data();
     void smallestWindowOverlapsNothing();
 
 private:
@@ -199,12 +201,39 @@ void TestFrame::menuOpensItsWindow()
     QCOMPARE(m_boxes->count(), 0);
 }
 
-// The window does not shrink below the size at which its header and page tabs still fit.
+void TestFrame::smallestWindowOverlapsNothing_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QSize>("smallest");
+    QTest::newRow("1366x768") << u"genis"_s << TForm1::kEnKucukBoyut;
+    // A screen lower than the smallest size: the window stays inside it, frame and all, so that
+    // the ticker at its bottom is not lost below the edge.
+    QTest::newRow("1024x600") << u"dar"_s << QSize(1024, 600);
+}
+
+// The window does not shrink below the size at which its header and page tabs still fit, nor
+// grow past the screen it is on.
 void TestFrame::smallestWindowOverlapsNothing()
 {
+    QFETCH(QString, screen);
+    QFETCH(QSize, smallest);
+    QScreen *target = nullptr;
+    for (QScreen *candidate : QGuiApplication::screens()) {
+        if (candidate->name() == screen)
+            target = candidate;
+    }
+    if (!target)
+        QSKIP("the test's screens are not configured (offscreen:configfile)");
     login(u"BAYI"_s);
+    form().hide();
+    form().setScreen(target);
+    form().move(target->availableGeometry().topLeft());
+    form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     form().resize(600, 400);
-    QTRY_COMPARE(form().size(), TForm1::kEnKucukBoyut);
+    const QSize frame = form().frameGeometry().size() - form().size();
+    QTRY_COMPARE(form().size(), smallest.boundedTo(target->availableGeometry().size() - frame));
+    QVERIFY(target->availableGeometry().contains(form().frameGeometry()));
     const auto rectOf = [this](const char *name) {
         const auto *widget = m_form->findChild<QWidget *>(QLatin1StringView(name));
         return widget != nullptr && widget->isVisible()
