@@ -11,6 +11,7 @@
 #include "platform/widgets/accessiblenames.h"
 #include "platform/widgets/fonts.h"
 #include "platform/widgets/gridview.h"
+#include "platform/widgets/pictures.h"
 #include "server/guarded.h"
 #include "server/pdfindir.h"
 #include "server/proxim.h"
@@ -143,16 +144,23 @@ Tseccari::Tseccari(QWidget *owner)
 
     connect(m_ui->sBitBtn2, &QToolButton::clicked, this,
         [this] { guarded([this] { sBitBtn2Click(); }); });
-    const std::pair<QToolButton *, int> statusButtons[] = {
-        { m_ui->sepettus, 1 },
-        { m_ui->alinditus, 2 },
-        { m_ui->onaylanditus, 3 },
-        { m_ui->goruldutus, 4 },
-        { m_ui->parcalihazirlandi, 5 },
-        { m_ui->hazirlanditus, 6 },
-        { m_ui->sevktus, 7 },
+    // A count alone does not say which state it counts: each carries its state's picture, above
+    // the count, as beside it a button narrowed to a small screen would have no room for the count.
+    const struct {
+        QToolButton *button;
+        int n;
+        const char16_t *picture;
+    } statusButtons[] = {
+        { m_ui->sepettus, 1, u"siparis_sepet" },
+        { m_ui->alinditus, 2, u"siparis_alindi" },
+        { m_ui->onaylanditus, 3, u"siparis_onaylandi" },
+        { m_ui->goruldutus, 4, u"siparis_goruldu" },
+        { m_ui->parcalihazirlandi, 5, u"siparis_parcali" },
+        { m_ui->hazirlanditus, 6, u"siparis_hazirlandi" },
+        { m_ui->sevktus, 7, u"siparis_sevk" },
     };
-    for (const auto &[button, n] : statusButtons) {
+    for (const auto &[button, n, picture] : statusButtons) {
+        button->setIcon(svgIcon(QString::fromUtf16(picture)));
         connect(button, &QToolButton::clicked, this, [this, n] {
             guarded([this, n] {
                 ListByStatus(n);

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,6 +67,28 @@ struct SeccariFixture {
     TSonucBilgisi bilgi;
     Tseccari window;
 };
+
+// Where a button draws its count and where its picture. The count is red on a light face: what
+// is dark and not red is the picture.
+struct Ink {
+    QRect count;
+    QRect picture;
+};
+Ink inkOf(QWidget &button)
+{
+    const QImage image = button.grab().toImage();
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.red() > 200 && colour.green() < 100 && colour.blue() < 100)
+                ink.count |= QRect(x, y, 1, 1);
+            else if (colour.red() < 128)
+                ink.picture |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
 
 } // namespace
 
@@ -247,6 +270,7 @@ void TestDialogs::customerSelectionAtScreenSizes()
         return window.contains(QRect(widget->mapTo(&f.window, QPoint(0, 0)), widget->size()));
     };
     QRect previous;
+    QList<QImage> pictures;
     for (const char *name : { "sBitBtn2", "sepettus", "alinditus", "onaylanditus", "goruldutus",
              "parcalihazirlandi", "hazirlanditus", "sevktus" }) {
         auto *button = f.child<QToolButton>(name);
@@ -257,6 +281,19 @@ void TestDialogs::customerSelectionAtScreenSizes()
         // Its picture and its count shown whole, never wider than designed.
         QVERIFY2(button->width() >= button->sizeHint().width(), name);
         QVERIFY2(designButtons ? button->width() == 155 : button->width() < 155, name);
+        // A count alone does not say what it counts: each button draws a picture of its own,
+        // clear of its count, and the count's digits whole.
+        const QImage picture = button->icon().pixmap(button->iconSize()).toImage();
+        QVERIFY2(!picture.isNull() && !pictures.contains(picture), name);
+        pictures.append(picture);
+        const Ink ink = inkOf(*button);
+        QVERIFY2(ink.picture.height() >= button->iconSize().height() / 2, name);
+        if (button->text().isEmpty())
+            continue;
+        const QRect digits = button->fontMetrics().tightBoundingRect(button->text());
+        QVERIFY2(ink.count.height() >= digits.height() - 1, name);
+        QVERIFY2(ink.count.width() >= digits.width() - 1, name);
+        QVERIFY2(!ink.count.intersects(ink.picture), name);
     }
     auto *card = f.child<QGroupBox>("GroupBox1");
     QVERIFY(card->isVisible());
