@@ -1,5 +1,6 @@
 #include "packer.h"
 
+#include "platform/replymemory.h"
 #include "platform/rpcserver.h"
 
 #include <QtEndian>
@@ -13,7 +14,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace packer {
 
 // A growing byte buffer written through raw pointers: appending a few bytes at a time through
-// QByteArray's general insertion costs more than the rows' whole query.
+// QByteArray's general insertion costs more than the rows' whole query. Each growth of its block
+// is reserved from the reply's memory first (see reserveReply()), which throws when the server
+// cannot spare it.
 class Buffer {
 public:
     // `room`: bytes kept free in front of the contents, for a head written once they are whole.
@@ -23,12 +26,12 @@ public:
         , m_room(room)
         , m_used(room)
     {
-        m_bytes.resize(std::max(capacity, room));
+        grow(std::max(capacity, room));
     }
     char *take(qsizetype n)
     {
         if (m_used + n > m_bytes.size())
-            m_bytes.resize(std::max(2 * m_bytes.size(), m_used + n));
+            grow(std::max(2 * m_bytes.size(), m_used + n));
         char *at = m_bytes.data() + m_used;
         m_used += n;
         return at;
@@ -65,6 +68,15 @@ public:
     }
 
 private:
+    void grow(qsizetype size)
+    {
+        const qsizetype before = m_bytes.capacity();
+        reserveReply(size - before);
+        m_bytes.resize(size);
+        // The allocator may round the block up.
+        reserveReply(m_bytes.capacity() - std::max(size, before));
+    }
+
     QByteArray m_bytes;
     qsizetype m_room = 0;
     qsizetype m_used = 0;

@@ -80,7 +80,7 @@ QByteArray encodeHello(const QByteArray &record)
 
 HelloRequest decodeHello(QByteArrayView payload)
 {
-    QCborStreamReader reader(payload.toByteArray());
+    QCborStreamReader reader(payload.data(), payload.size()); // read in place, not copied
     if (openSingleMember(reader) != kHelloKey)
         fail("not a hello");
     HelloRequest hello;

@@ -1,5 +1,6 @@
 #include "platform/rpcserver.h"
 
+#include "platform/replymemory.h"
 #include "platform/rpcerrors.h"
 #include "platform/rpchello.h"
 #include "platform/socketio.h"
@@ -61,6 +62,11 @@ constexpr int kStayMs = 20;
 constexpr qint64 kStayRead = 16 * 1024;
 // Connections taken in one go before the event loop serves the others.
 constexpr int kAcceptBatch = 256;
+// The last part of the connection cap (this fraction of it) takes only connections of addresses
+// that hold fewer than kFewConnections, so that addresses that each hold many cannot take every
+// place together.
+constexpr int kReservedFraction = 8;
+constexpr int kFewConnections = 8;
 
 // accept() errors that belong to the one connection it was taking (the peer gave up, its network
 // went away) or to an interrupted call: the next accept may well succeed.
@@ -93,13 +99,17 @@ int openFilesLimit()
 }
 
 // Sends what the kernel takes at once and leaves the rest in `bytes`; false when the connection
-// failed.
-bool sendWhatFits(int socket, QByteArray &bytes)
+// failed. Removing what was sent keeps the reply's whole block: once all of it is out the block
+// goes too, unless `keepBlock` (a worker's stay reuses it for the next reply).
+bool sendWhatFits(int socket, QByteArray &bytes, bool keepBlock = false)
 {
     const qsizetype sent = socketio::sendNow(socket, bytes.constData(), bytes.size());
     if (sent < 0)
         return false;
-    bytes.remove(0, sent);
+    if (sent == bytes.size() && !keepBlock)
+        bytes = QByteArray();
+    else
+        bytes.remove(0, sent);
     return true;
 }
 
@@ -117,6 +127,8 @@ struct Job {
     // Nothing of the connection's input is read ahead in the hub: the worker may stay with the
     // connection for its next request (see RpcServer::Engine::Stay).
     bool mayStay = false;
+    // What the peer's address holds, which the reply's memory is reserved against.
+    std::shared_ptr<MemoryLedger::Account> account;
 };
 
 // What a worker hands back to the I/O thread for one request.
@@ -129,6 +141,8 @@ struct Outcome {
     // `input` is what it read and left for the hub.
     bool stayed = false;
     QByteArray input;
+    // The reservation of `bytes` (see ReplyMemory), given back once the I/O thread counts them.
+    ReplyMemory memory;
 };
 
 // The address a connection counts under: an IPv4 peer reached through an IPv6 socket is the same
@@ -156,16 +170,19 @@ struct AddressHash {
 // It also decides which request runs next. A request read whole waits in its address's queue;
 // a free worker takes the next address's oldest request in turn, so the requests of one busy
 // address cannot push those of another back. An address whose connections hold more than its
-// budget (replies its client does not take, mostly) gets no further requests run or read until
-// they drain, and it runs at most a share of the workers at once.
+// budget (replies its client does not take, mostly), or more than its fair share of the server's
+// budget while that is full (see MemoryLedger), gets no further requests run or read until they
+// drain, and it runs at most a share of the workers at once.
 class Hub : public QObject {
 public:
     // What the connections from one address hold together.
     struct Peer {
         int connections = 0;
         int running = 0; // requests a worker has
-        qint64 held = 0; // bytes counted against the address's budget (see account())
-        qint64 queued = 0; // of which: requests waiting for a worker
+        // Bytes counted against the address's budget and share (see account()), together with
+        // the replies its workers are building.
+        std::shared_ptr<MemoryLedger::Account> account = std::make_shared<MemoryLedger::Account>();
+        qint64 queued = 0; // of `account->held`: requests waiting for a worker
         std::deque<Job> waiting;
         bool inTurn = false; // listed in m_turns
     };
@@ -185,6 +202,7 @@ public:
         qint64 reserved = 0; // the length of the request admitted and being read
         qint64 payload = 0; // bytes of the request a worker has
         qint64 held = 0; // what this connection counts against the memory budget
+        qint64 helloHeld = 0; // of which: its hello's record
         QHostAddress peer;
         Peer *from = nullptr; // the state of `peer`, which outlives the connection
         std::optional<QByteArray> hello; // the record of the last hello taken
@@ -193,12 +211,12 @@ public:
     using Submit = std::function<void(Job job)>;
     using Kick = std::function<void()>;
 
-    Hub(std::atomic<int> &count, std::atomic<quint64> &refused, std::atomic<qint64> &peak,
+    Hub(std::atomic<int> &count, std::atomic<quint64> &refused, MemoryLedger &ledger,
         std::atomic<quint64> &nextId, int cap, int workers, Submit submit, Kick kick,
         std::function<RpcServerLimits()> timeouts)
         : m_count(count)
         , m_refused(refused)
-        , m_peak(peak)
+        , m_ledger(ledger)
         , m_nextId(nextId)
         , m_cap(cap)
         , m_workers(workers)
@@ -270,8 +288,11 @@ public:
         // then sees and wakes this thread for. Outside the lock, so that workers sending large
         // replies at once do not wait for one another.
         // A failure is this thread's to see when it writes the rest or reads the next request.
-        if (!outcome.closeBefore && !outcome.closeAfter)
+        if (!outcome.closeBefore && !outcome.closeAfter) {
             sendWhatFits(socket, outcome.bytes);
+            if (outcome.bytes.isEmpty())
+                outcome.memory.settle(0);
+        }
         bool wake = false;
         {
             std::lock_guard lock(m_doneMutex);
@@ -361,12 +382,18 @@ private:
         }
         const auto it = m_byId.find(id);
         if (it == m_byId.end()) {
+            outcome.memory = ReplyMemory();
+            resumeStarved();
             pump();
             return;
         }
         Connection &c = it->second;
         c.payload = 0;
         c.lent = false;
+        if (outcome.hello && !mayKeepHello(c, *outcome.hello)) {
+            drop(id);
+            return;
+        }
         if (outcome.hello)
             c.hello = outcome.hello;
         if (outcome.stayed) {
@@ -387,12 +414,26 @@ private:
             drop(id);
             return;
         }
+        // Counted by the connection from here on.
+        outcome.memory = ReplyMemory();
         account(c);
+        makeRoom(c.from, 0);
         if (c.outbox.isEmpty())
             written(id);
         else
             watch(c, c.reading, true);
+        resumeStarved();
         pump();
+    }
+
+    // A hello's record is kept unless the server's budget is full and the address holds more
+    // than its share in hellos already: that address's connection goes, rather than a newcomer
+    // being kept out.
+    bool mayKeepHello(const Connection &c, const QByteArray &record) const
+    {
+        const MemoryLedger::Account &account = *c.from->account;
+        return m_ledger.held() <= m_ledger.budget()
+            || account.hellos.load() - c.helloHeld + record.size() <= m_ledger.share();
     }
 
     int sweepInterval() const
@@ -423,8 +464,10 @@ private:
             }
             const QHostAddress address = peerOf(reinterpret_cast<const sockaddr *>(&from));
             Peer &peer = m_peers[address];
-            if (static_cast<int>(m_byId.size()) >= m_cap
-                || peer.connections >= m_timeouts().maxConnectionsPerAddress) {
+            const int open = static_cast<int>(m_byId.size());
+            if (open >= m_cap || peer.connections >= m_timeouts().maxConnectionsPerAddress
+                || (open >= m_cap - m_cap / kReservedFraction
+                    && peer.connections >= kFewConnections)) {
                 ++m_refused;
                 ::close(descriptor);
                 forgetIfUnused(address);
@@ -582,20 +625,17 @@ private:
         }
         const qint64 whole = rpc::kFrameHeaderSize + qint64(length);
         if (c.reserved == 0) {
-            // A request is admitted when its whole length fits the memory budget and its
-            // address's budget (or nothing else is held there); otherwise it waits, its bytes in
-            // the kernel and the peer's sending stalled, until replies drain or connections go.
-            // Admitted requests always complete, so waiting ones cannot hold a budget among
-            // themselves, and one address cannot take what the others need.
-            const RpcServerLimits limits = m_timeouts();
-            const Peer &peer = *c.from;
-            if ((m_held > c.held && m_held + qint64(length) > limits.memoryBudget)
-                || (peer.held > c.held && peer.held + qint64(length) > limits.addressBudget)) {
+            // A request is admitted when its whole length fits (see mayRead()); otherwise it
+            // waits, its bytes in the kernel and the peer's sending stalled, until replies drain
+            // or connections go. Admitted requests always complete, so waiting ones cannot hold
+            // a budget among themselves, and one address cannot take what the others need.
+            if (!mayRead(c, whole)) {
                 watch(c, false, c.writing);
                 m_starved = true;
                 noteOthersWait();
                 return;
             }
+            makeRoom(c.from, whole - (c.held - c.helloHeld));
             c.reserved = length;
             account(c);
             if (c.readable && !take(c, whole)) {
@@ -621,7 +661,8 @@ private:
         Peer &peer = *c.from;
         peer.queued += c.payload;
         m_queued += c.payload;
-        peer.waiting.push_back(Job { id, std::move(payload), c.peer, c.hello, -1 });
+        peer.waiting.push_back(
+            Job { id, std::move(payload), c.peer, c.hello, -1, false, peer.account });
         if (!peer.inTurn) {
             peer.inTurn = true;
             m_turns.push_back(c.peer);
@@ -630,6 +671,71 @@ private:
         if (!c.buffer.isEmpty() || c.readable)
             awaitResult(id);
         pump();
+    }
+
+    // Whether the request of `whole` bytes (its header included) that `c` announced may be read:
+    // when it fits its address's budget (or the address holds nothing else) and the server's
+    // budget, or the address's fair share of it (see MemoryLedger); a small one always when its
+    // address has nothing else in flight.
+    bool mayRead(const Connection &c, qint64 whole) const
+    {
+        const MemoryLedger::Account &account = *c.from->account;
+        const qint64 own = c.held - c.helloHeld; // read ahead of the request
+        const qint64 others = account.held.load() - own;
+        if (whole <= kSmallRequest && others - account.hellos.load() <= 0)
+            return true;
+        if (others > 0 && others + whole > m_timeouts().addressBudget)
+            return false;
+        return m_ledger.held() <= own || m_ledger.allows(account, whole, own);
+    }
+
+    // Whether the oldest waiting request of `peer` may run: when what the address holds besides
+    // its waiting requests (replies above all) is within its budget, and the server's is within
+    // its budget or the address within its fair share of it; a small one always when its
+    // address has nothing else in flight.
+    bool mayRun(const Peer &peer) const
+    {
+        const RpcServerLimits limits = m_timeouts();
+        const MemoryLedger::Account &account = *peer.account;
+        const qint64 out = account.held.load() - peer.queued;
+        if (peer.waiting.front().payload.size() + rpc::kFrameHeaderSize <= kSmallRequest
+            && out - account.hellos.load() <= 0)
+            return true;
+        return out < limits.addressBudget
+            && (m_ledger.held() - m_queued < limits.memoryBudget || out < m_ledger.share());
+    }
+
+    // Until the server's budget has room for `needed` more bytes for `keep`'s address, the
+    // connections of the address furthest above its fair share are closed, the one holding the
+    // most first: a request it is still sending, replies its client does not take, hellos. So an
+    // address within its share that takes its part of a full budget (or a small request that
+    // goes past it) is not kept waiting by those that filled it, and the server holds at most
+    // what runs in the workers above its budget. Connections a worker has are left alone.
+    void makeRoom(const Peer *keep, qint64 needed)
+    {
+        while (m_ledger.held() + needed > m_ledger.budget()) {
+            const qint64 share = m_ledger.share();
+            const Peer *most = nullptr;
+            qint64 over = 0;
+            for (const auto &entry : m_peers) {
+                const qint64 above = entry.second.account->held.load() - share;
+                if (&entry.second != keep && above > over) {
+                    over = above;
+                    most = &entry.second;
+                }
+            }
+            quint64 victim = 0;
+            qint64 largest = 0;
+            for (const auto &[id, c] : m_byId) {
+                if (most && c.from == most && !c.lent && c.held > largest) {
+                    largest = c.held;
+                    victim = id;
+                }
+            }
+            if (victim == 0)
+                return;
+            drop(victim);
+        }
     }
 
     // Hands waiting requests to the free workers, one address after the other.
@@ -656,11 +762,7 @@ private:
                     forgetIfUnused(address);
                     continue;
                 }
-                // What the address holds besides the requests waiting here: replies above all.
-                const bool mayRun = peer.running < share
-                    && peer.held - peer.queued < limits.addressBudget
-                    && m_held - m_queued < limits.memoryBudget;
-                if (mayRun) {
+                if (peer.running < share && mayRun(peer)) {
                     Job job = std::move(peer.waiting.front());
                     peer.waiting.pop_front();
                     peer.queued -= job.payload.size();
@@ -742,8 +844,8 @@ private:
         Connection &c = it->second;
         const QHostAddress address = c.peer;
         Peer &peer = *c.from;
-        m_held -= c.held;
-        peer.held -= c.held;
+        m_ledger.add(*peer.account, -c.held);
+        peer.account->hellos -= c.helloHeld;
         --peer.connections;
         // A request of this connection still waiting for a worker goes with it, and so does the
         // mark that input waits for its result: no worker will ever hand that result in.
@@ -774,17 +876,18 @@ private:
     }
 
     // Recounts what a connection holds: the request being read (its whole length once admitted),
-    // the request a worker has, and the reply bytes not yet taken by the client.
+    // the request a worker has, the block of the reply the client has not taken whole yet, and
+    // its hello's record.
     void account(Connection &c)
     {
+        const qint64 hello = c.hello ? c.hello->size() : 0;
         const qint64 now = std::max(c.buffer.size(), c.reserved + rpc::kFrameHeaderSize) + c.payload
-            + c.outbox.size() + (c.hello ? c.hello->size() : 0);
+            + c.outbox.capacity() + hello;
         const bool freed = now < c.held;
-        m_held += now - c.held;
-        c.from->held += now - c.held;
+        m_ledger.add(*c.from->account, now - c.held);
+        c.from->account->hellos += hello - c.helloHeld;
         c.held = now;
-        if (m_held > m_peak.load())
-            m_peak = m_held;
+        c.helloHeld = hello;
         // Only memory coming free can let a waiting request in; retrying on anything else would
         // spin while requests wait.
         if (freed)
@@ -844,13 +947,12 @@ private:
     qint64 m_queued = 0; // bytes of requests waiting for a worker
     std::atomic<int> &m_count;
     std::atomic<quint64> &m_refused;
-    std::atomic<qint64> &m_peak;
+    MemoryLedger &m_ledger; // what all connections and replies being built hold (see account())
     std::atomic<quint64> &m_nextId;
     int m_cap;
     int m_workers;
     int m_idleWorkers;
     bool m_paused = false;
-    qint64 m_held = 0; // bytes all connections hold (see account())
     bool m_starved = false; // a request waits for memory
     bool m_resumeQueued = false;
     Submit m_submit;
@@ -867,6 +969,7 @@ private:
 };
 
 struct RpcServer::Engine {
+    std::unique_ptr<MemoryLedger> ledger; // outlives the hub and the workers
     std::unique_ptr<QThread> io;
     Hub *hub = nullptr; // lives on `io`, deleted there
     QEventLoop *loop = nullptr; // the event loop of `io`
@@ -986,7 +1089,7 @@ struct RpcServer::Engine {
         // Sends the reply as the client takes it; true once all of it is out.
         bool send(int socket, QByteArray &bytes) const
         {
-            while (sendWhatFits(socket, bytes) && !bytes.isEmpty()) {
+            while (sendWhatFits(socket, bytes, true) && !bytes.isEmpty()) {
                 if (!wait(socket, POLLOUT))
                     return false;
             }
@@ -1052,17 +1155,37 @@ Outcome greet(const QByteArray &payload)
 {
     Outcome outcome;
     try {
-        const rpc::HelloRequest hello = rpc::decodeHello(payload);
+        rpc::HelloRequest hello = rpc::decodeHello(payload);
         outcome.bytes = rpc::frame(rpc::encodeHelloAnswer(hello.refusal));
-        if (!hello.refusal)
-            outcome.hello = hello.record;
+        // Held as long as the connection: without the room its decoding left behind it.
+        if (!hello.refusal) {
+            hello.record.squeeze();
+            outcome.hello = std::move(hello.record);
+        }
     } catch (const RpcError &) {
         outcome.closeBefore = true; // nothing sensible can be answered to what we cannot read
     }
     return outcome;
 }
 
-Outcome answer(RpcDispatcher &dispatcher, Job &job)
+// A framed error reply.
+QByteArray errorReply(qint64 id, const QString &text)
+{
+    rpc::Reply reply;
+    reply.id = id;
+    reply.error = text;
+    return rpc::frame(rpc::encodeReply(reply));
+}
+
+// What this thread holds of replies: the reply's block and the one kept for the next reply.
+qint64 replyBlocks(const Outcome &outcome)
+{
+    return t_spareReply.capacity() + outcome.bytes.capacity();
+}
+
+// The dispatcher builds the reply within `memory` (see reserveReply()); a reply encoded here is
+// covered once it is, and one that cannot be is answered with the error of a refused reservation.
+Outcome answer(RpcDispatcher &dispatcher, Job &job, ReplyMemory &memory)
 {
     rpc::Request request;
     try {
@@ -1082,6 +1205,7 @@ Outcome answer(RpcDispatcher &dispatcher, Job &job)
     rpc::Reply reply;
     reply.id = request.id;
     RpcAnswer answer;
+    const ReplyMemory::Use use(memory);
     try {
         answer = dispatcher.dispatch(call);
     } catch (const std::exception &e) {
@@ -1114,6 +1238,7 @@ Outcome answer(RpcDispatcher &dispatcher, Job &job)
     Outcome outcome;
     try {
         QByteArray encoded = rpc::encodeReply(reply);
+        const bool packed = !answer.packedResult.isEmpty();
         // The result is the map's last member: the bytes of its placeholder ["none", null] give
         // way to the packed value. The rest of the reply goes in front of the packed value
         // rather than the value behind it: a packer may leave room there, and megabytes of rows
@@ -1126,11 +1251,17 @@ Outcome answer(RpcDispatcher &dispatcher, Job &job)
             encoded = std::move(payload);
         }
         outcome.bytes = rpc::frame(std::move(encoded));
+        // The codec's writer grows its buffer well past a large value; a packer's block was
+        // reserved step by step and is kept as it is.
+        if (!packed && outcome.bytes.capacity() - outcome.bytes.size() > outcome.bytes.size() / 4)
+            outcome.bytes.squeeze();
     } catch (const RpcError &e) {
-        rpc::Reply refusal;
-        refusal.id = request.id;
-        refusal.error = u"the reply cannot be sent: "_s + QString::fromUtf8(e.what());
-        outcome.bytes = rpc::frame(rpc::encodeReply(refusal));
+        outcome.bytes
+            = errorReply(request.id, u"the reply cannot be sent: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!memory.cover(replyBlocks(outcome))) {
+        outcome.bytes = QByteArray(); // gone before the error is made
+        outcome.bytes = errorReply(request.id, QString::fromUtf8(ReplyMemory::Refused().what()));
     }
     if (answer.drop == RpcAnswer::Drop::MidReply) {
         outcome.bytes.truncate(outcome.bytes.size() / 2);
@@ -1230,6 +1361,7 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
     }
     raiseOpenFilesLimit();
     auto engine = std::make_unique<Engine>();
+    engine->ledger = std::make_unique<MemoryLedger>(m_memoryBudget, m_peakHeld);
     Engine *e = engine.get();
     const auto submit = [e](Job job) { e->post(std::move(job)); };
     const int cap = connectionCap();
@@ -1241,7 +1373,7 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
     auto result = bound.get_future();
     engine->io.reset(QThread::create([this, e, address, port, cap, workers, submit, &bound] {
         auto hub = std::make_unique<Hub>(
-            m_connections, m_refused, m_peakHeld, m_nextConnectionId, cap, workers, submit,
+            m_connections, m_refused, *e->ledger, m_nextConnectionId, cap, workers, submit,
             [e] { e->endStays(); }, [this] { return limits(); });
         if (!hub->listen(address, port)) {
             bound.set_value({ 0, hub->errorString() });
@@ -1276,8 +1408,10 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
             while (std::optional<Job> next = e->next(sleeper)) {
                 Job &job = *next;
                 std::optional<QByteArray> helloTaken; // the last hello taken while staying
+                ReplyMemory memory(*e->ledger, job.account);
                 for (;;) {
-                    Outcome outcome = answer(m_dispatcher, job);
+                    Outcome outcome = answer(m_dispatcher, job, memory);
+                    memory.settle(replyBlocks(outcome));
                     Hub *hub = nullptr;
                     {
                         std::lock_guard lock(e->mutex);
@@ -1306,6 +1440,8 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                     // Kept for the calls of a stay only: an idle worker holds no reply's memory.
                     t_spareReply = QByteArray();
                     outcome.hello = helloTaken;
+                    memory.settle(outcome.bytes.capacity());
+                    outcome.memory = std::move(memory);
                     // The hub lives until every worker has ended (see close()): handing the
                     // result over needs no lock of the queue, which the other workers take their
                     // next request from meanwhile.

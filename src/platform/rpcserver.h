@@ -10,8 +10,10 @@
 // and, when the reply went out whole and no other request waits, stays with the connection for a
 // moment: a client that calls again at once is served without a turn of the I/O thread. Nothing a
 // peer does can exhaust the server or stall the other peers: connections above the cap, or above
-// the cap of their address, are closed as soon as they are accepted, an address's requests and
-// unsent replies are held to its own share of memory and wait their turn with the other addresses',
+// the cap of their address, are closed as soon as they are accepted (the last places of the cap
+// only take addresses with few connections), an address's requests, hellos and replies (reserved
+// as they are built, see replymemory.h) are held to its own budget and, while the server's is
+// full, to its fair share of it, and wait their turn with the other addresses',
 // an idle connection is closed after the idle timeout, a request must arrive whole within the frame
 // deadline (a trickle of bytes does not keep it alive), and when the process runs out of file
 // descriptors accepting pauses for a moment instead of spinning. A request the server cannot
@@ -65,8 +67,9 @@ public:
 };
 
 struct RpcServerLimits {
-    // Connections served at once; more are accepted and closed at once. The server also keeps
-    // below the process's open-files limit.
+    // Connections served at once; more are accepted and closed at once. The last eighth of them
+    // only takes connections of addresses that hold fewer than 8. The server also keeps below
+    // the process's open-files limit.
     int maxConnections = 10000;
     // Connections from one address at once; more from it are accepted and closed at once. Clients
     // behind one address translator share an address: such a deployment raises it.
@@ -85,8 +88,10 @@ struct RpcServerLimits {
     // header alone. The client's largest requests take a few kilobytes.
     qint64 maxRequest = 1024 * 1024;
     // The most bytes all connections together may hold in requests being read or run, in replies
-    // not yet taken and in hellos; above it no further request is read or run until replies
-    // drain.
+    // being built or not yet taken and in hellos. Once it is full, an address above its fair
+    // share of it (see MemoryLedger) gets nothing more read, run or built until its memory
+    // drains, and its connections are closed to make room for an address below its share; a
+    // small request from an address with nothing in flight is always read and run.
     qint64 memoryBudget = 256 * 1024 * 1024;
     // The same for the connections of one address; above it that address's requests wait while
     // the other addresses go on. Never below the largest request.
@@ -115,7 +120,7 @@ public:
     // Connections open at this moment, and those closed at once because the cap was reached.
     int connectionCount() const { return m_connections.load(); }
     quint64 refusedCount() const { return m_refused.load(); }
-    // The most bytes the connections held at once (requests and unsent replies, see
+    // The most bytes the connections and the replies being built held at once (see
     // RpcServerLimits::memoryBudget).
     qint64 peakHeldBytes() const { return m_peakHeld.load(); }
     // The cap in force: the configured one, lowered to fit the open-files limit.

@@ -1608,23 +1608,24 @@ void TestSampleServer::floodsOfIdleAndTricklingConnections()
 }
 
 // Above the cap a connection is closed at once without harming those being served, and a
-// connection is taken again as soon as one closes.
+// connection is taken again as soon as one closes. One address (127.0.0.1 here) holding many
+// reaches only the cap less its last eighth, which is kept for addresses with few connections.
 void TestSampleServer::connectionsAboveTheCapAreRefused()
 {
     RpcServerLimits limits;
-    limits.maxConnections = 20;
+    limits.maxConnections = 24;
     TestServer server(100, false, limits);
     QVERIFY(server.isListening());
     std::vector<std::unique_ptr<RpcConnection>> served;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 21; ++i)
         served.push_back(server.openConnection());
-    QTRY_COMPARE(server.server().openConnections(), 20);
+    QTRY_COMPARE(server.server().openConnections(), 21);
     auto extra = server.openConnection();
     QTRY_COMPARE(server.server().rpc().refusedCount(), quint64(1));
     QVERIFY_THROWS_EXCEPTION(ConnectionError, TServerMethods1Client(*extra).KayanYaziGetir());
     QVERIFY(!TServerMethods1Client(*served.front()).KayanYaziGetir().isEmpty());
     served.pop_back();
-    QTRY_COMPARE(server.server().openConnections(), 19);
+    QTRY_COMPARE(server.server().openConnections(), 20);
     auto next = server.openConnection();
     QVERIFY(!TServerMethods1Client(*next).KayanYaziGetir().isEmpty());
 }
