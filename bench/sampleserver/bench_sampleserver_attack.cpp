@@ -5,6 +5,10 @@
 // server's resident size is sampled; after the attack it is read again once the connections are
 // gone. Both are set against the server's idle size plus its memory budget (256 MiB).
 //
+// Then attacks from several addresses, each within its own address's limits, that together
+// could fill the server's (see severalAddresses): the normal caller's median and worst latency,
+// and the server's own memory at its peak.
+//
 // Then what anyone can reach before the login, attacked from many addresses at once (see
 // attacksBeforeTheLogin): the portal's connections, with a visitor's page as the normal call; the
 // registration form, with a logged-in customer's request; and guesses of machine identifiers, with
@@ -187,9 +191,11 @@ double normalCall(quint16 port)
 
 struct Outcome {
     double worstMs = 0;
+    double medianMs = 0; // of the calls that succeeded
     int calls = 0;
     int failed = 0;
     double peakMiB = 0;
+    double anonPeakMiB = 0; // the process's own memory (RssAnon) at its highest sample
     double afterMiB = 0;
     double anonAfterMiB = 0;
 };
@@ -209,16 +215,32 @@ Outcome measure(const bench::ServerProcess &server, const std::function<void()> 
         done = true;
     });
     Outcome o;
+    // Sampled on a thread of its own: a normal call that waits must not hide the peak.
+    std::thread sampler([&] {
+        while (!done) {
+            const Memory m = memoryOf(pid);
+            o.peakMiB = std::max(o.peakMiB, m.rssMiB);
+            o.anonPeakMiB = std::max(o.anonPeakMiB, m.anonMiB);
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    std::vector<double> answered;
     while (!done) {
         const double ms = call();
         ++o.calls;
         if (ms < 0)
             ++o.failed;
+        else
+            answered.push_back(ms);
         o.worstMs = std::max(o.worstMs, ms);
-        o.peakMiB = std::max(o.peakMiB, memoryOf(pid).rssMiB);
         std::this_thread::sleep_for(every);
     }
     attacker.join();
+    sampler.join();
+    if (!answered.empty()) {
+        std::nth_element(answered.begin(), answered.begin() + answered.size() / 2, answered.end());
+        o.medianMs = answered[answered.size() / 2];
+    }
     o.peakMiB = std::max(o.peakMiB, memoryOf(pid).peakMiB);
     std::this_thread::sleep_for(kSettleTime);
     // A call after the attack, as the next user's; then the size the server keeps.
@@ -508,6 +530,133 @@ void guessMachines(
         t.join();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Several addresses that each stay within their own address's limits but together could fill the
+// server's: claimed request sizes, large hellos, unread large replies and idle connections. The
+// normal caller's latency (median and worst) and the server's own memory (RssAnon) at its peak,
+// against its idle size plus the budget.
+
+// Connections from `addresses` addresses, `perAddress` from each (address by address), the i-th
+// of an address sending `first(i)` once; closed when this goes.
+class HeldConnections {
+public:
+    HeldConnections(
+        quint16 port, int addresses, int perAddress, const std::function<QByteArray(int)> &first)
+    {
+        for (int a = 0; a < addresses; ++a) {
+            for (int i = 0; i < perAddress; ++i) {
+                const int fd = socketFrom(attackerAddress(a), port, 5s);
+                if (fd < 0)
+                    continue; // closed above a cap: what the attack cannot take
+                if (const QByteArray bytes = first(i); !bytes.isEmpty())
+                    bench::sendAll(fd, bytes.constData(), bytes.size());
+                m_fds.push_back(fd);
+            }
+        }
+    }
+    HeldConnections(quint16 port, int addresses, int perAddress, const QByteArray &first)
+        : HeldConnections(port, addresses, perAddress, [&first](int) { return first; })
+    {
+    }
+    ~HeldConnections()
+    {
+        for (const int fd : m_fds)
+            ::close(fd);
+    }
+    HeldConnections(const HeldConnections &) = delete;
+    HeldConnections &operator=(const HeldConnections &) = delete;
+
+    // A byte on each connection.
+    void trickle()
+    {
+        for (const int fd : m_fds)
+            ::send(fd, "y", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+
+private:
+    std::vector<int> m_fds;
+};
+
+void reportSeveral(const char *name, const Outcome &o, const Memory &idle)
+{
+    const double reference = idle.anonMiB + kBudgetMiB;
+    std::printf("%-34s %7.1f ms %7.1f ms %5s  %3d/%-3d %7.1f MiB %5.2f\n", name, o.medianMs,
+        o.worstMs, o.worstMs <= kNormalCallTargetMs && o.failed == 0 ? "ok" : "MISS",
+        o.calls - o.failed, o.calls, o.anonPeakMiB, o.anonPeakMiB / reference);
+}
+
+void severalAddresses(const bench::ServerProcess &server, const Memory &idle,
+    const QByteArray &record, const TSonucBilgisi &login)
+{
+    const quint16 port = server.port();
+    const auto deadline = [] { return std::chrono::steady_clock::now() + kAttackTime; };
+    std::printf("from several addresses (each within its own limits), the normal caller from "
+                "127.0.0.1; own memory (RssAnon) against idle %.1f + %.0f MiB:\n",
+        idle.anonMiB, kBudgetMiB);
+    std::printf("%-34s %10s %10s %5s  %7s %11s %5s\n", "attack", "call p50", "call max", "<1s",
+        "calls", "own peak", "/ref");
+
+    // Requests announced at the largest size, 32 from each address (its budget), then 16 ever
+    // smaller ones that fill what is left of the server's budget nearly to the byte; a byte of
+    // their bodies now and then.
+    const auto claim = [](int i) {
+        QByteArray announce(4, Qt::Uninitialized);
+        qToBigEndian(quint32((1024 * 1024 >> std::max(0, i - 31)) - 4), announce.data());
+        announce.append("xxxxx");
+        return announce;
+    };
+    reportSeveral("(s1) 9 x 48 claimed requests",
+        measure(server,
+            [&] {
+                HeldConnections held(port, 9, 48, claim);
+                for (const auto end = deadline(); std::chrono::steady_clock::now() < end;) {
+                    std::this_thread::sleep_for(250ms);
+                    held.trickle();
+                }
+            }),
+        idle);
+
+    // The largest hello on every connection an address may open; the normal caller presents its
+    // own and searches.
+    const QByteArray bigHello = rpc::frame(rpc::encodeHello(QByteArray(rpc::kMaxHello, 'h')));
+    reportSeveral("(s2) 33 x 128 hellos of 64 KiB",
+        measure(
+            server,
+            [&] {
+                HeldConnections held(port, 33, 128, bigHello);
+                std::this_thread::sleep_until(deadline());
+            },
+            [&] {
+                return timedCall(
+                    port, "hello and search",
+                    [&](TServerMethods1Client &proxy) {
+                        proxy.StokAraGetir(u"fren balatası"_s, login);
+                        return true;
+                    },
+                    record);
+            }),
+        idle);
+
+    // The whole stock list asked for on eight connections of each address and never read.
+    const QByteArray wholeList = searchRequest(QString(), record);
+    reportSeveral("(s3) 20 x 8 unread 6.5 MB lists",
+        measure(server,
+            [&] {
+                HeldConnections held(port, 20, 8, wholeList);
+                std::this_thread::sleep_until(deadline());
+            }),
+        idle);
+
+    // Idle connections from 85 addresses, 119 each: more than the server's cap together.
+    reportSeveral("(s4) 85 x 119 idle connections",
+        measure(server,
+            [&] {
+                HeldConnections held(port, 85, 119, QByteArray());
+                std::this_thread::sleep_until(deadline());
+            }),
+        idle);
+}
+
 void attacksBeforeTheLogin(
     const bench::ServerProcess &server, const Memory &idle, const QByteArray &record)
 {
@@ -592,8 +741,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const quint16 port = server.port();
-    const QByteArray record
-        = QByteArray::fromStdString(recordjson::toJsonText(bench::benchLogin(port)));
+    const TSonucBilgisi login = bench::benchLogin(port);
+    const QByteArray record = QByteArray::fromStdString(recordjson::toJsonText(login));
     // One search from the normal caller first, so the idle size includes what any served search
     // leaves (the database's pages, the index).
     {
@@ -603,7 +752,6 @@ int main(int argc, char *argv[])
         c.setHello(record);
         c.open();
         TServerMethods1Client p(c);
-        const TSonucBilgisi login = *p.BuyukGetir(u"BENCH"_s);
         std::printf("stock list: %d rows\n", int(p.StokAraGetir(QString(), login).rowCount()));
     }
     std::this_thread::sleep_for(kSettleTime);
@@ -669,6 +817,7 @@ int main(int argc, char *argv[])
             }),
         idle);
 
+    severalAddresses(server, idle, record, login);
     attacksBeforeTheLogin(server, idle, record);
     return 0;
 }
