@@ -553,14 +553,32 @@ private:
 
     // Reads from the socket until the buffer holds `want` bytes or the socket has nothing more
     // now; false when the peer has gone or the socket failed.
+    //
+    // Until a request is admitted its bytes go through a scratch block and the buffer holds just
+    // what came: thousands of connections that are looked at and have sent nothing, or a few
+    // bytes, would otherwise each keep a read-ahead block the budget does not see. An admitted
+    // request's buffer is exactly its length, as it becomes the payload that waits for a worker.
     static bool take(Connection &c, qint64 want)
     {
+        thread_local std::array<char, kSocketBuffer> scratch;
         while (c.buffer.size() < want) {
             const qsizetype at = c.buffer.size();
-            c.buffer.resize(want);
-            const ssize_t n = ::recv(c.socket, c.buffer.data() + at, size_t(want - at), 0);
-            c.buffer.resize(at + std::max<ssize_t>(n, 0));
-            if (n > 0 && n < want - at) {
+            const qint64 room = want - at;
+            ssize_t n = 0;
+            if (c.reserved > 0) {
+                c.buffer.reserve(want);
+                c.buffer.resize(want);
+                n = ::recv(c.socket, c.buffer.data() + at, size_t(room), 0);
+                c.buffer.resize(at + std::max<ssize_t>(n, 0));
+            } else {
+                n = ::recv(c.socket, scratch.data(), size_t(std::min<qint64>(room, kSocketBuffer)),
+                    0);
+                if (n > 0)
+                    c.buffer.append(scratch.data(), n);
+            }
+            if (c.buffer.isEmpty())
+                c.buffer = QByteArray();
+            if (n > 0 && n < room) {
                 c.readable = false; // a short read emptied the socket
                 return true;
             }
@@ -1151,16 +1169,24 @@ namespace {
 
 // A payload that is no request may be a hello: the connection's record is taken as it is (the
 // dispatcher judges it at each call) and acknowledged.
-Outcome greet(const QByteArray &payload)
+Outcome greet(QByteArray &payload)
 {
     Outcome outcome;
     try {
         rpc::HelloRequest hello = rpc::decodeHello(payload);
         outcome.bytes = rpc::frame(rpc::encodeHelloAnswer(hello.refusal));
-        // Held as long as the connection: without the room its decoding left behind it.
         if (!hello.refusal) {
-            hello.record.squeeze();
-            outcome.hello = std::move(hello.record);
+            // The record, held as long as the connection, stays in the block the request was
+            // read into, where it is the last bytes: a copy made on a worker would leave that
+            // block free in the reading thread's memory and double what a burst of hellos
+            // costs the process beyond what the budget counts.
+            if (payload.endsWith(hello.record)) {
+                payload.remove(0, payload.size() - hello.record.size());
+                outcome.hello = std::exchange(payload, {});
+            } else {
+                hello.record.squeeze();
+                outcome.hello = std::move(hello.record);
+            }
         }
     } catch (const RpcError &) {
         outcome.closeBefore = true; // nothing sensible can be answered to what we cannot read
