@@ -1453,6 +1453,8 @@ void TestSampleServer::recordBombsAreRefused_data()
     QTest::newRow("nested 30,000 deep, 60 kB")
         << QByteArray(30000, '[') + QByteArray(30000, ']') << true;
     QTest::newRow("a 200 kB string") << '"' + QByteArray(200000, 'x') + '"' << true;
+    // The record ends early, and a NUL byte and junk follow it.
+    QTest::newRow("NUL and junk after the record") << QByteArray("0}}\0junk", 8) << true;
     QTest::newRow("60 MB of nesting")
         << QByteArray(30000000, '[') + QByteArray(30000000, ']') << false;
 }
