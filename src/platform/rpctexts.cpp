@@ -55,4 +55,10 @@ std::string notOpenText()
     return u"Sunucu bağlantısı açık değil"_s.toStdString();
 }
 
+std::string helloAnswerNotUnderstoodText()
+{
+    return u"Sunucu oturum bilgisine anlaşılmayan bir cevap verdi. Sunucunun sürümünü "
+           u"yöneticinize sorun."_s.toStdString();
+}
+
 } // namespace rpc

@@ -24,5 +24,7 @@ std::string closedText(bool midMessage);
 std::string readFailedText();
 std::string writeFailedText();
 std::string notOpenText();
+// The server answered a hello with something that is no answer to one.
+std::string helloAnswerNotUnderstoodText();
 
 } // namespace rpc

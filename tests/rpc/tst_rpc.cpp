@@ -53,9 +53,9 @@ QByteArray replyWith(quint64 id, const QCborValue &result)
         cbor({ { u"id"_s, qint64(id) }, { u"outs"_s, QCborMap() }, { u"result"_s, result } }));
 }
 
-// A peer that accepts one connection, reads one request and answers with scripted bytes, then
-// either closes or stays silent until the test ends. With a trickle interval it sends the answer
-// one byte at a time, the bytes that far apart.
+// A peer that accepts one connection, reads one request (or a hello, whose id is 0 here) and
+// answers with scripted bytes, then either closes or stays silent until the test ends. With a
+// trickle interval it sends the answer one byte at a time, the bytes that far apart.
 class RawPeer {
 public:
     RawPeer(Respond respond, bool closeAfter,
@@ -72,9 +72,14 @@ public:
             if (!socket)
                 return;
             try {
-                const auto request
-                    = rpc::decodeRequest(rpc::readFrame(*socket, std::chrono::seconds(5)));
-                const QByteArray answer = respond(request.id);
+                const QByteArray first = rpc::readFrame(*socket, std::chrono::seconds(5));
+                quint64 id = 0;
+                try {
+                    id = rpc::decodeRequest(first).id;
+                } catch (const ProtocolError &) {
+                    rpc::decodeHello(first);
+                }
+                const QByteArray answer = respond(id);
                 if (trickle.count() == 0) {
                     socket->write(answer);
                     socket->waitForBytesWritten(5000);
@@ -113,6 +118,24 @@ private:
     std::atomic<bool> m_stop { false };
     quint16 m_port = 0;
 };
+
+// The text of the protocol error that a call to the peer on `port`, presenting `hello` first,
+// fails with; "" when the call goes through, and a note when the connection stays open after it.
+QString protocolErrorOfACall(quint16 port, const std::optional<QByteArray> &hello)
+{
+    RpcConnection c;
+    c.setHost(u"127.0.0.1"_s);
+    c.setPort(QString::number(port));
+    c.setReadTimeout(std::chrono::seconds(20));
+    c.setHello(hello);
+    c.open();
+    try {
+        c.call(u"TServerMethods1.StokAraGetir"_s, {}, RpcKind::DataPacket);
+    } catch (const ProtocolError &e) {
+        return c.isOpen() ? u"(the connection stayed open)"_s : QString::fromUtf8(e.what());
+    }
+    return {};
+}
 
 // Both readers of a reply on the same bytes: the direct one (with its fallback) and Qt's stream
 // reader alone.
@@ -182,6 +205,10 @@ private Q_SLOTS:
     void helloTakenDuringAWorkersStay_data();
     void helloTakenDuringAWorkersStay();
     void helloRefusedByTheTransport();
+    void refusedHelloLeavesNoRecord_data();
+    void refusedHelloLeavesNoRecord();
+    void brokenHelloAnswerSpeaksTurkish_data();
+    void brokenHelloAnswerSpeaksTurkish();
     void timeoutsInSeconds_data();
     void timeoutsInSeconds();
     void dataSetsReadAlikeBothWays_data();
@@ -889,6 +916,89 @@ void TestRpc::helloRefusedByTheTransport()
     c->open();
     c->call(u"TServerMethods1.X"_s, {}, RpcKind::None);
     QCOMPARE(s.dispatcher.lastCall().hello->size(), rpc::kMaxHello);
+}
+
+// The record a call carries is that of the last hello answered on its connection: a refused
+// hello leaves none, whatever came before it. Straight on, the hellos and the call reach the
+// worker that stays with the connection; after a pause, the I/O thread has it in between.
+void TestRpc::refusedHelloLeavesNoRecord_data()
+{
+    QTest::addColumn<QByteArrayList>("hellos");
+    QTest::addColumn<bool>("carried"); // the call carries the last hello's record
+    QTest::addColumn<int>("pauseMs");
+
+    const QByteArray record = R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{}})";
+    const QByteArray other = R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FADI":"ş"}})";
+    const QByteArray overlong(rpc::kMaxHello + 1, 'x');
+    const QList<std::tuple<const char *, QByteArrayList, bool>> cases = {
+        { "taken", { record }, true },
+        { "replaced", { record, other }, true },
+        { "refused", { overlong }, false },
+        { "refused after one taken", { record, overlong }, false },
+        { "taken after one refused", { record, overlong, other }, true },
+    };
+    for (const auto &[name, hellos, carried] : cases) {
+        for (const int pauseMs : { 0, 200 }) {
+            QTest::addRow("%s, %s", name, pauseMs == 0 ? "straight on" : "after a pause")
+                << hellos << carried << pauseMs;
+        }
+    }
+}
+
+void TestRpc::refusedHelloLeavesNoRecord()
+{
+    QFETCH(QByteArrayList, hellos);
+    QFETCH(bool, carried);
+    QFETCH(int, pauseMs);
+    ScriptedServer s;
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, s.server.port());
+    QVERIFY(raw.waitForConnected(5000));
+    const auto exchange = [&raw](const QByteArray &payload) {
+        raw.write(rpc::frame(payload));
+        return rpc::readFrame(raw, std::chrono::seconds(5));
+    };
+    for (const QByteArray &hello : hellos) {
+        const QByteArray answer = exchange(rpc::encodeHello(hello));
+        if (hello.size() > rpc::kMaxHello)
+            QVERIFY_THROWS_EXCEPTION(ServerError, rpc::checkHelloAnswer(answer));
+        else
+            rpc::checkHelloAnswer(answer);
+        QTest::qWait(pauseMs);
+    }
+    const rpc::Reply reply
+        = rpc::decodeReply(exchange(rpc::encodeRequest({ 1, u"TServerMethods1.X"_s, {} })));
+    QCOMPARE(reply.id, quint64(1));
+    QCOMPARE(s.dispatcher.calls().size(), qsizetype(1));
+    QCOMPARE(
+        s.dispatcher.lastCall().hello, carried ? std::optional(hellos.constLast()) : std::nullopt);
+}
+
+void TestRpc::brokenHelloAnswerSpeaksTurkish_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // framed
+    const auto framed = [](const QCborMap &map) { return rpc::frame(cbor(map)); };
+    QTest::newRow("not CBOR") << rpc::frame("\xff\xfe not cbor");
+    QTest::newRow("a request's reply") << replyWith(1, QCborArray { u"none"_s, nullptr });
+    QTest::newRow("hello false") << framed({ { u"hello"_s, false } });
+    QTest::newRow("hello as a text") << framed({ { u"hello"_s, u"true"_s } });
+    QTest::newRow("error not a text") << framed({ { u"error"_s, 5 } });
+    QTest::newRow("a member too many") << framed({ { u"hello"_s, true }, { u"version"_s, 2 } });
+    QTest::newRow("trailing bytes") << rpc::frame(cbor({ { u"hello"_s, true } }) + '\x01');
+    QTest::newRow("an empty frame") << header(0);
+    QTest::newRow("a frame over the cap") << header(quint32(rpc::kFrameCap + 1));
+}
+
+// A server of another version answers the hello with something we cannot read: the user is told
+// so in Turkish, with whom to ask, rather than shown the wire's details.
+void TestRpc::brokenHelloAnswerSpeaksTurkish()
+{
+    QFETCH(QByteArray, answer);
+    RawPeer peer([&answer](quint64) { return answer; }, false);
+    QCOMPARE(protocolErrorOfACall(peer.port(),
+                 QByteArray(R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{}})")),
+        u"Sunucu oturum bilgisine anlaşılmayan bir cevap verdi. Sunucunun sürümünü yöneticinize "
+        u"sorun."_s);
 }
 
 void TestRpc::timeoutsInSeconds_data()
