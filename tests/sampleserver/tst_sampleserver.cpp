@@ -1,3 +1,4 @@
+#include "support/peakmemory.h"
 #include "support/testserver.h"
 
 #include "media.h"
@@ -1420,30 +1421,6 @@ void TestSampleServer::turkishWordsFindTheirItems()
                 || found.value(r, u"ADI"_s).toString().contains(words),
             qPrintable(found.value(r, column).toString()));
 }
-
-namespace {
-
-// The process's peak resident memory in kB since the last reset.
-qint64 peakMemoryKb()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-void resetPeakMemory()
-{
-    QFile refs(u"/proc/self/clear_refs"_s);
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
-} // namespace
 
 void TestSampleServer::recordBombsAreRefused_data()
 {
