@@ -376,8 +376,14 @@ void DataSetBuilder::reserve(qsizetype rows, qsizetype textBytes)
 
 void DataSetBuilder::reserveTexts(qsizetype rowsSoFar, qsizetype totalRows, qsizetype maxBytes)
 {
+    // The columns' texts come out of the same bytes: all of them together get no more than those.
+    double wanted = 0;
+    for (const DataSetColumn &column : std::as_const(m_set.d->columns))
+        wanted += column.textsWanted(rowsSoFar, totalRows);
+    const double most = double(std::max<qsizetype>(maxBytes, 0));
+    const double share = wanted > most ? most / wanted : 1.0;
     for (DataSetColumn &column : m_set.d->columns)
-        column.reserveTexts(rowsSoFar, totalRows, maxBytes);
+        column.reserveTexts(size_t(column.textsWanted(rowsSoFar, totalRows) * share));
 }
 
 DataSet DataSetBuilder::result()

@@ -119,7 +119,7 @@ public:
     // Sizes the columns for `rows` rows; a hint, never a limit.
     void reserve(qsizetype rows, qsizetype textBytes);
     // Sizes each text column's pool for `totalRows` rows from what its first `rowsSoFar` hold,
-    // none beyond `maxBytes`.
+    // all of them together within `maxBytes`.
     void reserveTexts(qsizetype rowsSoFar, qsizetype totalRows, qsizetype maxBytes);
 
     // The column to append the next row's cell to (platform/datasetcolumn.h has its appends).

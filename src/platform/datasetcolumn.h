@@ -133,6 +133,21 @@ public:
 
     qsizetype size() const { return m_size; }
 
+    // What a cell costs its column besides the bytes of its text or byte string, counted from
+    // above: its place in the array of its type and its null flag; a byte string's also the block
+    // Qt allocates for it (header, terminator, malloc's own word and rounding: at most 48 bytes).
+    // A date-time in local time is held within its 8 bytes.
+    static constexpr qsizetype cellBytes(FieldType type)
+    {
+        constexpr qsizetype kNullFlag = 1;
+        constexpr qsizetype kByteStringBlock = 48;
+        // In the order of FieldType.
+        constexpr qsizetype kPlace[]
+            = { sizeof(qint32), sizeof(qint64), sizeof(double), sizeof(quint8), sizeof(quint32),
+                  sizeof(QDateTime), sizeof(QByteArray) + kByteStringBlock };
+        return kPlace[int(type)] + kNullFlag;
+    }
+
     void reserve(qsizetype rows, qsizetype textBytes)
     {
         switch (m_type) {
@@ -336,14 +351,16 @@ public:
 
     void clear() { *this = DataSetColumn(m_type); }
 
-    void reserveTexts(qsizetype rowsSoFar, qsizetype totalRows, qsizetype maxBytes)
+    // The text pool's size for `totalRows` rows, judged from what its first `rowsSoFar` hold; 0
+    // for a column of another type.
+    double textsWanted(qsizetype rowsSoFar, qsizetype totalRows) const
     {
         if (m_type != FieldType::Text || rowsSoFar <= 0)
-            return;
+            return 0;
         const double perRow = double(m_pool.size()) / double(rowsSoFar);
-        const double wanted = perRow * double(totalRows) * 1.125 + 64;
-        m_pool.reserve(size_t(std::min(wanted, double(std::max<qsizetype>(maxBytes, 0)))));
+        return perRow * double(totalRows) * 1.125 + 64;
     }
+    void reserveTexts(size_t bytes) { m_pool.reserve(bytes); }
 
     // Gives back what a generous reserve left unused in the text pool.
     void trim()

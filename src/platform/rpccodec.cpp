@@ -42,6 +42,91 @@ QString dateTimeText(const QDateTime &value)
 }
 
 // ---------------------------------------------------------------------------------------------
+// What a data set may cost its reader
+//
+// A frame's 64 MiB can stand for a data set that costs many times that decoded: 33.5 million
+// rows of one null cell (`81 f6`, two bytes a row), hundreds of MB once held and shown; or cells
+// that cost far more than their byte on the wire (an empty byte string is a QByteArray of 24).
+// A decoded data set costs, counted from above, a fixed part for each column (its Field and its
+// column store, 288 bytes) and for each row (its cells' places and null flags,
+// DataSetColumn::cellBytes: 2 for a Boolean, 5 for an integer or a text, 9 for an int64, a
+// float or a date, 74 for a byte string), plus at most its bytes on the wire for its names,
+// texts and byte strings. The caps are a small multiple of what a genuine 64 MiB frame carries:
+// - rows: our tables sent in bulk take 64 bytes a row and more on the wire (an account's
+//   ledger: a date, three amounts, its texts; a stock search's row 329), so a genuine frame
+//   holds at most a million rows; the cap is four times that. A customer's whole stock list is
+//   20,000 rows, the largest search the decode benchmark reads 200,000 (62.7 MiB).
+// - bytes: that search's rows cost 261 bytes fixed each beside their 329 on the wire, so a
+//   genuine full frame costs some 115 MiB decoded; the cap is 256 MiB, more than twice that.
+// The budget is weighed on the counts a columns or rows array announces, before anything is
+// reserved for them (a row taking at least a byte for its array and one per cell), and again
+// after each column and each row, so a data set past it is refused having cost at most the cap.
+
+constexpr qint64 kColumnBytes = qint64(sizeof(Field) + sizeof(DataSetColumn));
+
+qint64 rowBytes(const QList<Field> &fields)
+{
+    qint64 bytes = 0;
+    for (const Field &f : fields)
+        bytes += DataSetColumn::cellBytes(f.type);
+    return bytes;
+}
+
+class DataSetBudget {
+public:
+    // `remaining`: the payload's bytes left where the data set begins.
+    explicit DataSetBudget(qint64 remaining)
+        : m_start(remaining)
+    {
+    }
+
+    // `count`: the columns the columns array announces, -1 when it does not.
+    void columnsAnnounced(qsizetype count, qint64 remaining) const
+    {
+        if (count > 0 && cost(remaining) + count * kColumnBytes > kMaxDataSetBytes)
+            tooLarge();
+    }
+
+    void column(qint64 remaining)
+    {
+        m_fixed += kColumnBytes;
+        if (cost(remaining) > kMaxDataSetBytes)
+            tooLarge();
+    }
+
+    // `count`: the rows the rows array announces, -1 when it does not.
+    void rowsAnnounced(const QList<Field> &fields, qsizetype count, qint64 remaining)
+    {
+        m_rowBytes = rowBytes(fields);
+        if (count < 0)
+            return;
+        if (count > kMaxDataSetRows
+            || cost(remaining) + count * (m_rowBytes + 1 + fields.size()) > kMaxDataSetBytes)
+            tooLarge();
+    }
+
+    Q_ALWAYS_INLINE void row(qint64 remaining)
+    {
+        m_fixed += m_rowBytes;
+        if (++m_rows > kMaxDataSetRows || cost(remaining) > kMaxDataSetBytes)
+            tooLarge();
+    }
+
+private:
+    qint64 cost(qint64 remaining) const { return m_fixed + (m_start - remaining); }
+
+    [[noreturn]] static void tooLarge()
+    {
+        throw ProtocolError(dataSetTooLargeText(kMaxDataSetRows, kMaxDataSetBytes));
+    }
+
+    qint64 m_start;
+    qint64 m_fixed = 0; // the columns' and the rows' fixed parts so far
+    qint64 m_rowBytes = 0;
+    qint64 m_rows = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Encoding
 
 // A minimal CBOR writer straight into a byte array: definite lengths only, integers in their
@@ -586,10 +671,11 @@ public:
     qint64 remaining() const { return m_end - m_p; }
 
     // The rows of a data set, each an array of one cell per column, into `out`.
-    void readRows(const QList<Field> &fields, DataSetBuilder &out, int depth)
+    void readRows(const QList<Field> &fields, DataSetBuilder &out, DataSetBudget &budget, int depth)
     {
         const int columns = static_cast<int>(fields.size());
         const qsizetype rowCount = enter(false, "the rows", depth);
+        budget.rowsAnnounced(fields, rowCount, remaining());
         QVarLengthArray<FieldType, 64> types;
         qsizetype texts = 0;
         for (const Field &f : fields) {
@@ -610,6 +696,7 @@ public:
             for (int c = 0; c < columns; ++c)
                 readCell(types[c], out, c);
             leave();
+            budget.row(remaining());
         }
         leave();
     }
@@ -869,13 +956,13 @@ private:
 };
 
 // A data set's map up to its rows: the columns, then the key of the rows.
-template <class D> QList<Field> readColumns(D &d, int depth)
+template <class D> QList<Field> readColumns(D &d, DataSetBudget &budget, int depth)
 {
     d.enter(true, "a data set", depth);
     if (!d.hasNext() || d.utf8("a data set key") != "columns")
         fail("a data set does not start with its columns");
     QList<Field> fields;
-    d.enter(false, "the columns", depth + 1);
+    budget.columnsAnnounced(d.enter(false, "the columns", depth + 1), d.remaining());
     while (d.hasNext()) {
         d.enter(false, "a column", depth + 2);
         Field f;
@@ -894,6 +981,7 @@ template <class D> QList<Field> readColumns(D &d, int depth)
         f.size = static_cast<int>(d.integer("a column size", 0, std::numeric_limits<int>::max()));
         d.leave();
         fields.append(std::move(f));
+        budget.column(d.remaining());
     }
     d.leave();
     if (!d.hasNext() || d.utf8("a data set key") != "rows")
@@ -903,9 +991,10 @@ template <class D> QList<Field> readColumns(D &d, int depth)
 
 DataSet readDataSet(DirectDecoder &d, DataSetKind kind, int depth)
 {
-    const QList<Field> fields = readColumns(d, depth);
+    DataSetBudget budget(d.remaining());
+    const QList<Field> fields = readColumns(d, budget, depth);
     DataSetBuilder rows(fields, kind);
-    d.readRows(fields, rows, depth + 1);
+    d.readRows(fields, rows, budget, depth + 1);
     d.leave();
     try {
         return rows.result();
@@ -958,15 +1047,19 @@ QVariant readCell(StreamDecoder &d, FieldType type)
 
 DataSet readDataSet(StreamDecoder &d, DataSetKind kind, int depth)
 {
-    const QList<Field> fields = readColumns(d, depth);
+    DataSetBudget budget(d.remaining());
+    const QList<Field> fields = readColumns(d, budget, depth);
 
-    DataSet rows(fields, kind);
+    // Straight into the columns, as the direct reader does: a cell costs what it costs there,
+    // never a QVariant of 32 bytes kept until the end.
+    DataSetBuilder rows(fields, kind);
     const int columns = static_cast<int>(fields.size());
     const qsizetype rowCount = d.enter(false, "the rows", depth + 1);
-    QList<QVariant> cells;
-    // Every cell takes at least one byte, which bounds what a lying count can make us reserve.
-    if (rowCount > 0 && columns > 0)
-        cells.reserve(std::min<qint64>(qint64(rowCount) * columns, d.remaining()));
+    budget.rowsAnnounced(fields, rowCount, d.remaining());
+    // A row takes at least a byte for itself and one per cell, which bounds what a lying count
+    // can make us reserve.
+    if (rowCount > 0)
+        rows.reserve(std::min<qint64>(rowCount, d.remaining() / (columns + 1)), 0);
     while (d.hasNext()) {
         const qsizetype cellCount = d.enter(false, "a row", depth + 2);
         if (cellCount >= 0 && cellCount != columns)
@@ -974,18 +1067,18 @@ DataSet readDataSet(StreamDecoder &d, DataSetKind kind, int depth)
         for (int c = 0; c < columns; ++c) {
             if (!d.hasNext())
                 fail("a row has fewer cells than the data set has columns");
-            cells.emplaceBack(readCell(d, fields[c].type));
+            rows.column(c).append(readCell(d, fields[c].type));
         }
         d.leave();
+        budget.row(d.remaining());
     }
+    d.leave();
+    d.leave();
     try {
-        rows.appendRows(std::move(cells));
+        return rows.result();
     } catch (const std::invalid_argument &e) {
         fail(e.what());
     }
-    d.leave();
-    d.leave();
-    return rows;
 }
 
 template <class D> RpcValue readValue(D &d, const char *what, int depth, bool allowOut)
@@ -1250,6 +1343,11 @@ Reply decodeReplyWithStreamReader(QByteArrayView payload)
     checkPayload(payload);
     StreamDecoder d(payload);
     return readReply(d);
+}
+
+qint64 dataSetCost(const QList<Field> &fields, qint64 rows, qint64 bytes)
+{
+    return fields.size() * kColumnBytes + rows * rowBytes(fields) + bytes;
 }
 
 qint64 frameLength(const char *header)

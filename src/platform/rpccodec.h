@@ -24,6 +24,17 @@ inline constexpr qint64 kFrameHeaderSize = 4;
 // Containers nested deeper than this are refused (a data set needs four levels).
 inline constexpr int kMaxDepth = 16;
 
+// The most a data set in a message may cost its reader: rows, and bytes decoded as dataSetCost
+// counts them. One past either is refused (ProtocolError with a Turkish text) while it is read,
+// from the counts its arrays announce before anything is reserved for them, and as its columns
+// and rows come. rpccodec.cpp explains the numbers.
+inline constexpr qint64 kMaxDataSetRows = 4 * 1024 * 1024;
+inline constexpr qint64 kMaxDataSetBytes = 256 * 1024 * 1024;
+// What a data set of `fields` and `rows` rows costs decoded, counted from above: the fixed cost of
+// each column and of each row's cells, plus `bytes`, the length of its encoding, which bounds
+// its names, texts and byte strings.
+qint64 dataSetCost(const QList<Field> &fields, qint64 rows, qint64 bytes);
+
 // Every command text starts with this; the method name follows.
 inline constexpr QLatin1StringView kCommandPrefix("TServerMethods1.");
 

@@ -311,7 +311,14 @@ void RpcConnection::greet()
 {
     if (!m_hello || m_greeted)
         return;
-    rpc::checkHelloAnswer(exchange(rpc::frame(rpc::encodeHello(*m_hello))));
+    try {
+        rpc::checkHelloAnswer(exchange(rpc::frame(rpc::encodeHello(*m_hello))));
+    } catch (const ProtocolError &e) {
+        // The user sees this text, and the remedy is the administrator's: the server speaks
+        // another version of the hello. The details are for the log.
+        qWarning("RpcConnection: broken answer to a hello: %s", e.what());
+        throw ProtocolError(rpc::helloAnswerNotUnderstoodText());
+    }
     m_greeted = true;
 }
 

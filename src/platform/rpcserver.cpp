@@ -136,7 +136,10 @@ struct Outcome {
     QByteArray bytes; // the framed reply, or the part of it to send
     bool closeBefore = false; // close without writing anything
     bool closeAfter = false; // close once the bytes are written
-    std::optional<QByteArray> hello; // a hello taken: the connection's record from now on
+    // A hello was answered: `hello` is the connection's record from now on, none when the hello
+    // was refused (a refusal leaves no earlier record behind).
+    bool greeted = false;
+    std::optional<QByteArray> hello;
     // The worker stayed with the connection after its reply and served what came next itself;
     // `input` is what it read and left for the hub.
     bool stayed = false;
@@ -394,7 +397,7 @@ private:
             drop(id);
             return;
         }
-        if (outcome.hello)
+        if (outcome.greeted)
             c.hello = outcome.hello;
         if (outcome.stayed) {
             // The socket is not read while a worker has it, so this is the start of its input.
@@ -1168,13 +1171,15 @@ private:
 namespace {
 
 // A payload that is no request may be a hello: the connection's record is taken as it is (the
-// dispatcher judges it at each call) and acknowledged.
+// dispatcher judges it at each call) and acknowledged. A refused one leaves the connection
+// without a record, so that no call after it goes out under an earlier one.
 Outcome greet(QByteArray &payload)
 {
     Outcome outcome;
     try {
         rpc::HelloRequest hello = rpc::decodeHello(payload);
         outcome.bytes = rpc::frame(rpc::encodeHelloAnswer(hello.refusal));
+        outcome.greeted = true;
         if (!hello.refusal) {
             // The record, held as long as the connection, stays in the block the request was
             // read into, where it is the last bytes: a copy made on a worker would leave that
@@ -1433,7 +1438,9 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
             });
             while (std::optional<Job> next = e->next(sleeper)) {
                 Job &job = *next;
-                std::optional<QByteArray> helloTaken; // the last hello taken while staying
+                // The answer to the last hello while staying, when there was one.
+                bool greeted = false;
+                std::optional<QByteArray> helloTaken;
                 ReplyMemory memory(*e->ledger, job.account);
                 for (;;) {
                     Outcome outcome = answer(m_dispatcher, job, memory);
@@ -1445,7 +1452,8 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                             return;
                         hub = e->hub;
                     }
-                    if (outcome.hello) {
+                    if (outcome.greeted) {
+                        greeted = true;
                         helloTaken = outcome.hello;
                         job.hello = outcome.hello;
                     }
@@ -1465,6 +1473,7 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
                     }
                     // Kept for the calls of a stay only: an idle worker holds no reply's memory.
                     t_spareReply = QByteArray();
+                    outcome.greeted = greeted;
                     outcome.hello = helloTaken;
                     memory.settle(outcome.bytes.capacity());
                     outcome.memory = std::move(memory);

@@ -38,7 +38,7 @@ struct RpcCall {
     QHostAddress peer; // the address the connection came from
     // The login record the connection presented in its hello (JSON text of its object form), as
     // the peer sent it: the transport checks only its framing, the dispatcher checks the rest.
-    // No value when the connection sent no hello.
+    // No value when the connection sent no hello, or when its last hello was refused.
     std::optional<QByteArray> hello;
 };
 

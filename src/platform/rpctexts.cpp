@@ -1,5 +1,7 @@
 #include "platform/rpctexts.h"
 
+#include <QLocale>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace rpc {
@@ -53,6 +55,21 @@ std::string writeFailedText()
 std::string notOpenText()
 {
     return u"Sunucu bağlantısı açık değil"_s.toStdString();
+}
+
+std::string helloAnswerNotUnderstoodText()
+{
+    return u"Sunucu oturum bilgisine anlaşılmayan bir cevap verdi. Sunucunun sürümünü "
+           u"yöneticinize sorun."_s.toStdString();
+}
+
+std::string dataSetTooLargeText(qint64 maxRows, qint64 maxBytes)
+{
+    return u"Sunucudan gelen liste çok büyük (en çok %1 satır ve %2 MB alınabilir). Aramayı "
+           u"daraltıp yeniden deneyin."_s
+               .arg(QLocale(QLocale::Turkish, QLocale::Turkey).toString(maxRows))
+               .arg(maxBytes / (1024 * 1024))
+               .toStdString();
 }
 
 } // namespace rpc

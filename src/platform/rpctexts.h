@@ -24,5 +24,9 @@ std::string closedText(bool midMessage);
 std::string readFailedText();
 std::string writeFailedText();
 std::string notOpenText();
+// The server answered a hello with something that is no answer to one.
+std::string helloAnswerNotUnderstoodText();
+// A data set past what the client takes from the server: `maxRows` rows, `maxBytes` decoded.
+std::string dataSetTooLargeText(qint64 maxRows, qint64 maxBytes);
 
 } // namespace rpc

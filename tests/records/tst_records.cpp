@@ -239,6 +239,16 @@ void TestRecords::malformedInputFails_data()
         R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[{"type":"mobilstokunit.TAcilisEkran","ref":1}]}})");
     row("array not array",
         R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":{}}})");
+    // A NUL byte ends the text for the JSON parser: a record followed by one, and anything after
+    // it, must not pass for the record alone.
+    const QByteArray login = R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{}})";
+    const QByteArray list = R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{}})";
+    const QByteArray nul(1, '\0');
+    QTest::newRow("NUL after the record") << login + nul;
+    QTest::newRow("NUL and junk after the record") << login + nul + "junk{[";
+    QTest::newRow("NUL and a second record") << login + nul + login;
+    QTest::newRow("NUL after a long record") << list + nul + "junk";
+    QTest::newRow("NUL in a text") << login.chopped(2) + R"("FADI":"a)" + nul + R"(b"}})";
 }
 
 void TestRecords::malformedInputFails()

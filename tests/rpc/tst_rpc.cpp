@@ -5,6 +5,7 @@
 #include "platform/rpctexts.h"
 #include "platform/seams.h"
 #include "support/closedport.h"
+#include "support/peakmemory.h"
 #include "support/scriptedserver.h"
 
 #include <QBuffer>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <bit>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -53,9 +55,9 @@ QByteArray replyWith(quint64 id, const QCborValue &result)
         cbor({ { u"id"_s, qint64(id) }, { u"outs"_s, QCborMap() }, { u"result"_s, result } }));
 }
 
-// A peer that accepts one connection, reads one request and answers with scripted bytes, then
-// either closes or stays silent until the test ends. With a trickle interval it sends the answer
-// one byte at a time, the bytes that far apart.
+// A peer that accepts one connection, reads one request (or a hello, whose id is 0 here) and
+// answers with scripted bytes, then either closes or stays silent until the test ends. With a
+// trickle interval it sends the answer one byte at a time, the bytes that far apart.
 class RawPeer {
 public:
     RawPeer(Respond respond, bool closeAfter,
@@ -72,9 +74,14 @@ public:
             if (!socket)
                 return;
             try {
-                const auto request
-                    = rpc::decodeRequest(rpc::readFrame(*socket, std::chrono::seconds(5)));
-                const QByteArray answer = respond(request.id);
+                const QByteArray first = rpc::readFrame(*socket, std::chrono::seconds(5));
+                quint64 id = 0;
+                try {
+                    id = rpc::decodeRequest(first).id;
+                } catch (const ProtocolError &) {
+                    rpc::decodeHello(first);
+                }
+                const QByteArray answer = respond(id);
                 if (trickle.count() == 0) {
                     socket->write(answer);
                     socket->waitForBytesWritten(5000);
@@ -114,6 +121,27 @@ private:
     quint16 m_port = 0;
 };
 
+// The text of the protocol error that a call to the peer on `port`, presenting `hello` first,
+// fails with; "" when the call goes through, and a note when the connection stays open after it.
+QString protocolErrorOfACall(quint16 port, const std::optional<QByteArray> &hello)
+{
+    RpcConnection c;
+    c.setHost(u"127.0.0.1"_s);
+    c.setPort(QString::number(port));
+    c.setReadTimeout(std::chrono::seconds(20));
+    c.setHello(hello);
+    c.open();
+    try {
+        c.call(u"TServerMethods1.StokAraGetir"_s, {}, RpcKind::DataPacket);
+    } catch (const ProtocolError &e) {
+        return c.isOpen() ? u"(the connection stayed open)"_s : QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+const QString kDataSetTooLarge = u"Sunucudan gelen liste çok büyük (en çok 4.194.304 satır ve "
+                                 u"256 MB alınabilir). Aramayı daraltıp yeniden deneyin."_s;
+
 // Both readers of a reply on the same bytes: the direct one (with its fallback) and Qt's stream
 // reader alone.
 std::pair<DataSet, DataSet> dataSetsBothWays(const QByteArray &payload)
@@ -146,6 +174,56 @@ QByteArray oneColumn(QByteArrayView type, const QByteArray &rows)
 {
     return hex("a2") + txt("columns") + hex("81 83") + txt("A") + txt(type) + hex("00")
         + txt("rows") + rows;
+}
+
+// The head of a CBOR item of the given major type with its argument in the shortest form.
+QByteArray head(int major, quint64 argument)
+{
+    const int type = major << 5;
+    if (argument < 24)
+        return QByteArray(1, char(type | int(argument)));
+    const int bytes = argument <= 0xff ? 1
+        : argument <= 0xffff           ? 2
+        : argument <= 0xffffffff       ? 4
+                                       : 8;
+    QByteArray h(1, char(type | (24 + std::countr_zero(unsigned(bytes)))));
+    for (int i = bytes - 1; i >= 0; --i)
+        h += char(argument >> (8 * i));
+    return h;
+}
+
+// `count` rows of the same raw bytes, in a rows array of definite or indefinite length.
+QByteArray sameRows(qint64 count, QByteArrayView row, bool definite = true)
+{
+    QByteArray rows = definite ? head(4, quint64(count)) : hex("9f");
+    rows.reserve(rows.size() + count * row.size() + 1);
+    for (qint64 i = 0; i < count; ++i)
+        rows += row;
+    return definite ? rows : rows + hex("ff");
+}
+
+// A data set of `bytesColumns` byte-string columns, all null, and a text column "T", whose texts
+// take `textBytes` in all (23 at most each, so that each keeps its one-byte head), over `rows`
+// rows: its fixed cost is mostly the byte strings', its length the texts'.
+QByteArray nullBytesRows(int bytesColumns, qint64 rows, qint64 textBytes, QList<Field> *fields)
+{
+    fields->clear();
+    QByteArray set = hex("a2") + txt("columns") + head(4, quint64(bytesColumns + 1));
+    for (int c = 0; c < bytesColumns; ++c) {
+        const QByteArray name = "B" + QByteArray::number(c);
+        set += hex("83") + txt(name) + txt("bytes") + hex("00");
+        fields->append({ QString::fromLatin1(name), FieldType::Bytes });
+    }
+    set += hex("83") + txt("T") + txt("text") + hex("00");
+    fields->append({ u"T"_s, FieldType::Text });
+    set += txt("rows") + head(4, quint64(rows));
+    const QByteArray nulls = head(4, quint64(bytesColumns + 1)) + QByteArray(bytesColumns, '\xf6');
+    for (qint64 r = 0; r < rows; ++r) {
+        const qint64 text = std::min<qint64>(textBytes, 23);
+        textBytes -= text;
+        set += nulls + head(3, quint64(text)) + QByteArray(text, 'x');
+    }
+    return set;
 }
 
 } // namespace
@@ -182,6 +260,10 @@ private Q_SLOTS:
     void helloTakenDuringAWorkersStay_data();
     void helloTakenDuringAWorkersStay();
     void helloRefusedByTheTransport();
+    void refusedHelloLeavesNoRecord_data();
+    void refusedHelloLeavesNoRecord();
+    void brokenHelloAnswerSpeaksTurkish_data();
+    void brokenHelloAnswerSpeaksTurkish();
     void timeoutsInSeconds_data();
     void timeoutsInSeconds();
     void dataSetsReadAlikeBothWays_data();
@@ -189,6 +271,9 @@ private Q_SLOTS:
     void longChunkedTextIsReadWhole();
     void malformedDataSetsAreRefused_data();
     void malformedDataSetsAreRefused();
+    void dataSetsWithinTheirBudget_data();
+    void dataSetsWithinTheirBudget();
+    void hostileMillionsOfRowsAreRefusedUnread();
 };
 
 void TestRpc::requestRoundTripsEveryParameterKind()
@@ -891,6 +976,89 @@ void TestRpc::helloRefusedByTheTransport()
     QCOMPARE(s.dispatcher.lastCall().hello->size(), rpc::kMaxHello);
 }
 
+// The record a call carries is that of the last hello answered on its connection: a refused
+// hello leaves none, whatever came before it. Straight on, the hellos and the call reach the
+// worker that stays with the connection; after a pause, the I/O thread has it in between.
+void TestRpc::refusedHelloLeavesNoRecord_data()
+{
+    QTest::addColumn<QByteArrayList>("hellos");
+    QTest::addColumn<bool>("carried"); // the call carries the last hello's record
+    QTest::addColumn<int>("pauseMs");
+
+    const QByteArray record = R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{}})";
+    const QByteArray other = R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FADI":"ş"}})";
+    const QByteArray overlong(rpc::kMaxHello + 1, 'x');
+    const QList<std::tuple<const char *, QByteArrayList, bool>> cases = {
+        { "taken", { record }, true },
+        { "replaced", { record, other }, true },
+        { "refused", { overlong }, false },
+        { "refused after one taken", { record, overlong }, false },
+        { "taken after one refused", { record, overlong, other }, true },
+    };
+    for (const auto &[name, hellos, carried] : cases) {
+        for (const int pauseMs : { 0, 200 }) {
+            QTest::addRow("%s, %s", name, pauseMs == 0 ? "straight on" : "after a pause")
+                << hellos << carried << pauseMs;
+        }
+    }
+}
+
+void TestRpc::refusedHelloLeavesNoRecord()
+{
+    QFETCH(QByteArrayList, hellos);
+    QFETCH(bool, carried);
+    QFETCH(int, pauseMs);
+    ScriptedServer s;
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, s.server.port());
+    QVERIFY(raw.waitForConnected(5000));
+    const auto exchange = [&raw](const QByteArray &payload) {
+        raw.write(rpc::frame(payload));
+        return rpc::readFrame(raw, std::chrono::seconds(5));
+    };
+    for (const QByteArray &hello : hellos) {
+        const QByteArray answer = exchange(rpc::encodeHello(hello));
+        if (hello.size() > rpc::kMaxHello)
+            QVERIFY_THROWS_EXCEPTION(ServerError, rpc::checkHelloAnswer(answer));
+        else
+            rpc::checkHelloAnswer(answer);
+        QTest::qWait(pauseMs);
+    }
+    const rpc::Reply reply
+        = rpc::decodeReply(exchange(rpc::encodeRequest({ 1, u"TServerMethods1.X"_s, {} })));
+    QCOMPARE(reply.id, quint64(1));
+    QCOMPARE(s.dispatcher.calls().size(), qsizetype(1));
+    QCOMPARE(
+        s.dispatcher.lastCall().hello, carried ? std::optional(hellos.constLast()) : std::nullopt);
+}
+
+void TestRpc::brokenHelloAnswerSpeaksTurkish_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // framed
+    const auto framed = [](const QCborMap &map) { return rpc::frame(cbor(map)); };
+    QTest::newRow("not CBOR") << rpc::frame("\xff\xfe not cbor");
+    QTest::newRow("a request's reply") << replyWith(1, QCborArray { u"none"_s, nullptr });
+    QTest::newRow("hello false") << framed({ { u"hello"_s, false } });
+    QTest::newRow("hello as a text") << framed({ { u"hello"_s, u"true"_s } });
+    QTest::newRow("error not a text") << framed({ { u"error"_s, 5 } });
+    QTest::newRow("a member too many") << framed({ { u"hello"_s, true }, { u"version"_s, 2 } });
+    QTest::newRow("trailing bytes") << rpc::frame(cbor({ { u"hello"_s, true } }) + '\x01');
+    QTest::newRow("an empty frame") << header(0);
+    QTest::newRow("a frame over the cap") << header(quint32(rpc::kFrameCap + 1));
+}
+
+// A server of another version answers the hello with something we cannot read: the user is told
+// so in Turkish, with whom to ask, rather than shown the wire's details.
+void TestRpc::brokenHelloAnswerSpeaksTurkish()
+{
+    QFETCH(QByteArray, answer);
+    RawPeer peer([&answer](quint64) { return answer; }, false);
+    QCOMPARE(protocolErrorOfACall(peer.port(),
+                 QByteArray(R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{}})")),
+        u"Sunucu oturum bilgisine anlaşılmayan bir cevap verdi. Sunucunun sürümünü yöneticinize "
+        u"sorun."_s);
+}
+
 void TestRpc::timeoutsInSeconds_data()
 {
     QTest::addColumn<int>("ms");
@@ -1045,6 +1213,82 @@ void TestRpc::malformedDataSetsAreRefused()
     QFETCH(QByteArray, payload);
     QVERIFY_THROWS_EXCEPTION(ProtocolError, rpc::decodeReply(payload));
     QVERIFY_THROWS_EXCEPTION(ProtocolError, rpc::decodeReplyWithStreamReader(payload));
+}
+
+void TestRpc::dataSetsWithinTheirBudget_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<qint64>("rows"); // -1: refused
+
+    const qint64 most = rpc::kMaxDataSetRows;
+    QTest::newRow("rows at the cap")
+        << packetReply(oneColumn("boolean", sameRows(most, hex("81 f5")))) << most;
+    QTest::newRow("a row past the cap")
+        << packetReply(oneColumn("boolean", sameRows(most + 1, hex("81 f5")))) << qint64(-1);
+    QTest::newRow("a row past the cap, counted as they come")
+        << packetReply(oneColumn("boolean", sameRows(most + 1, hex("81 f5"), false))) << qint64(-1);
+
+    // Rows whose cells cost far more decoded than their bytes: exactly at the byte budget, with
+    // the last bytes in texts, and one text byte past it.
+    constexpr int kColumns = 16;
+    QList<Field> fields;
+    const auto cost = [&fields](qint64 rows, qint64 textBytes) {
+        return rpc::dataSetCost(
+            fields, rows, nullBytesRows(kColumns, rows, textBytes, &fields).size());
+    };
+    qint64 rows = (rpc::kMaxDataSetBytes - cost(0, 0)) / (cost(1, 0) - cost(0, 0));
+    while (cost(rows, 0) > rpc::kMaxDataSetBytes)
+        --rows;
+    const qint64 left = rpc::kMaxDataSetBytes - cost(rows, 0);
+    QVERIFY(left < 23 * rows);
+    QCOMPARE(cost(rows, left), rpc::kMaxDataSetBytes);
+    QTest::newRow("bytes at the cap")
+        << packetReply(nullBytesRows(kColumns, rows, left, &fields)) << rows;
+    QTest::newRow("a byte past the cap")
+        << packetReply(nullBytesRows(kColumns, rows, left + 1, &fields)) << qint64(-1);
+}
+
+// Both readers take a data set up to its budget, rows and bytes, and refuse it one row or one
+// byte past, with the text the user is shown.
+void TestRpc::dataSetsWithinTheirBudget()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(qint64, rows);
+    QVERIFY(payload.size() <= rpc::kFrameCap);
+    for (const auto decode : { &rpc::decodeReply, &rpc::decodeReplyWithStreamReader }) {
+        try {
+            const DataSet set = decode(payload).result.toDataSet();
+            QCOMPARE(qint64(set.rowCount()), rows);
+        } catch (const ProtocolError &e) {
+            QVERIFY2(rows < 0, e.what());
+            QCOMPARE(QString::fromUtf8(e.what()), kDataSetTooLarge);
+        }
+    }
+}
+
+// A server fills a whole frame with rows of one null cell, two bytes each: 33.5 million of them.
+// The client refuses them from the count the rows announce, before it holds anything for them,
+// and the user reads why.
+void TestRpc::hostileMillionsOfRowsAreRefusedUnread()
+{
+    const QByteArray prefix = packetReply(oneColumn("integer", QByteArray()));
+    const qint64 rows = (rpc::kFrameCap - prefix.size() - 9) / 2;
+    QByteArray payload = packetReply(oneColumn("integer", sameRows(rows, hex("81 f6"))));
+    QVERIFY(payload.size() <= rpc::kFrameCap);
+    QVERIFY(rows > 33'000'000);
+
+    resetPeakMemory();
+    const qint64 before = peakMemoryKb();
+    QVERIFY_THROWS_EXCEPTION(ProtocolError, rpc::decodeReply(payload));
+    QVERIFY_THROWS_EXCEPTION(ProtocolError, rpc::decodeReplyWithStreamReader(payload));
+    QVERIFY2(peakMemoryKb() - before < 16 * 1024,
+        qPrintable(u"%1 kB more"_s.arg(peakMemoryKb() - before)));
+
+    // Over a connection, the call fails with the text the user is shown, and the connection
+    // closes. The reply's id, 1, is that of the connection's first request.
+    const QByteArray framed = rpc::frame(std::move(payload));
+    RawPeer peer([framed](quint64) { return framed; }, false);
+    QCOMPARE(protocolErrorOfACall(peer.port(), std::nullopt), kDataSetTooLarge);
 }
 
 QTEST_GUILESS_MAIN(TestRpc)

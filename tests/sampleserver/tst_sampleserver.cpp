@@ -1,3 +1,4 @@
+#include "support/peakmemory.h"
 #include "support/testserver.h"
 
 #include "media.h"
@@ -1421,30 +1422,6 @@ void TestSampleServer::turkishWordsFindTheirItems()
             qPrintable(found.value(r, column).toString()));
 }
 
-namespace {
-
-// The process's peak resident memory in kB since the last reset.
-qint64 peakMemoryKb()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-void resetPeakMemory()
-{
-    QFile refs(u"/proc/self/clear_refs"_s);
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
-} // namespace
-
 void TestSampleServer::recordBombsAreRefused_data()
 {
     QTest::addColumn<QByteArray>("inner"); // the value of an unknown member of the login record
@@ -1453,6 +1430,8 @@ void TestSampleServer::recordBombsAreRefused_data()
     QTest::newRow("nested 30,000 deep, 60 kB")
         << QByteArray(30000, '[') + QByteArray(30000, ']') << true;
     QTest::newRow("a 200 kB string") << '"' + QByteArray(200000, 'x') + '"' << true;
+    // The record ends early, and a NUL byte and junk follow it.
+    QTest::newRow("NUL and junk after the record") << QByteArray("0}}\0junk", 8) << true;
     QTest::newRow("60 MB of nesting")
         << QByteArray(30000000, '[') + QByteArray(30000000, ']') << false;
 }
