@@ -25,16 +25,25 @@ std::optional<QByteArray> readText(QCborStreamReader &reader, qsizetype limit)
 {
     if (!reader.isString())
         fail("a hello member is not a text");
+    // The UTF-8 is read as it stands into a block of its own size: by way of a QString each
+    // record of a burst of hellos would pass through blocks two and three times its size on the
+    // workers, which stay with the process.
     QByteArray utf8;
     for (;;) {
-        if (reader.currentStringChunkSize() > limit - utf8.size())
+        const qsizetype size = std::max<qsizetype>(reader.currentStringChunkSize(), 0);
+        if (size > limit - utf8.size())
             return std::nullopt;
-        const auto chunk = reader.readString();
-        if (chunk.status == QCborStreamReader::Error)
+        const qsizetype at = utf8.size();
+        utf8.reserve(at + size);
+        utf8.resize(at + size);
+        const auto chunk = reader.readStringChunk(utf8.data() + at, size);
+        utf8.resize(at + std::max<qsizetype>(chunk.data, 0));
+        // Each chunk is whole text of its own in CBOR: no letter is cut between two.
+        if (chunk.status == QCborStreamReader::Error
+            || !QByteArrayView(utf8).sliced(at).isValidUtf8())
             fail("a hello member is not valid text");
         if (chunk.status == QCborStreamReader::EndOfString)
             return utf8;
-        utf8 += chunk.data.toUtf8();
     }
 }
 

@@ -260,6 +260,8 @@ private Q_SLOTS:
     void helloTakenDuringAWorkersStay_data();
     void helloTakenDuringAWorkersStay();
     void helloRefusedByTheTransport();
+    void helloTextAsSent_data();
+    void helloTextAsSent();
     void refusedHelloLeavesNoRecord_data();
     void refusedHelloLeavesNoRecord();
     void brokenHelloAnswerSpeaksTurkish_data();
@@ -974,6 +976,58 @@ void TestRpc::helloRefusedByTheTransport()
     c->open();
     c->call(u"TServerMethods1.X"_s, {}, RpcKind::None);
     QCOMPARE(s.dispatcher.lastCall().hello->size(), rpc::kMaxHello);
+}
+
+// The record is the hello's text byte for byte, however the sender cut it into chunks; text
+// that is no UTF-8 is no hello, and the limit holds for the chunks together.
+void TestRpc::helloTextAsSent_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("record"); // empty: refused
+    QTest::addColumn<bool>("readable");
+
+    const auto hello = [](const QByteArray &text) -> QByteArray {
+        return hex("a1 65") + "hello" + text;
+    };
+    // A text string of definite length (at most 255 bytes here).
+    const auto text = [](const QByteArray &utf8) -> QByteArray {
+        return QByteArray(1, char(0x78)) + char(utf8.size()) + utf8;
+    };
+    const QByteArray turkish = "{\"FADI\":\"\xc5\x9fi\xc4\x9f\"}";
+    QTest::newRow("one chunk, Turkish letters") << hello(text(turkish)) << turkish << true;
+    QTest::newRow("chunks joined") << hello(hex("7f") + text("{\"a\":") + text("1}") + hex("ff"))
+                                   << QByteArray("{\"a\":1}") << true;
+    QTest::newRow("a letter cut between chunks")
+        << hello(hex("7f") + text("\xc5") + text("\x9f") + hex("ff")) << QByteArray() << false;
+    QTest::newRow("no UTF-8") << hello(text("{\xff}")) << QByteArray() << false;
+    QTest::newRow("an empty text") << hello(hex("60")) << QByteArray() << true;
+
+    // At the limit in two chunks, and a byte past it.
+    const QByteArray half(rpc::kMaxHello / 2, 'x');
+    const auto big = [](const QByteArray &utf8) -> QByteArray {
+        QByteArray head(5, Qt::Uninitialized);
+        head[0] = char(0x7a);
+        qToBigEndian(quint32(utf8.size()), head.data() + 1);
+        return head + utf8;
+    };
+    QTest::newRow("at the limit in chunks")
+        << hello(hex("7f") + big(half) + big(half) + hex("ff")) << half + half << true;
+    QTest::newRow("past the limit in chunks")
+        << hello(hex("7f") + big(half) + big(half + 'x') + hex("ff")) << QByteArray() << true;
+}
+
+void TestRpc::helloTextAsSent()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, record);
+    QFETCH(bool, readable);
+    if (!readable) {
+        QVERIFY_THROWS_EXCEPTION(ProtocolError, rpc::decodeHello(payload));
+        return;
+    }
+    const rpc::HelloRequest hello = rpc::decodeHello(payload);
+    QCOMPARE(hello.refusal.has_value(), record.isEmpty() && !payload.endsWith(hex("60")));
+    QCOMPARE(hello.record, record);
 }
 
 // The record a call carries is that of the last hello answered on its connection: a refused
