@@ -53,6 +53,9 @@ ShapeFault shapeFault(std::string_view text, std::size_t maxBytes)
 
 void requireShape(std::string_view text, std::size_t maxBytes)
 {
+    // The parser takes a NUL byte for the end of the text and would accept whatever follows it.
+    if (text.find('\0') != std::string_view::npos)
+        fail("a NUL byte in the text");
     switch (shapeFault(text, maxBytes)) {
     case ShapeFault::None:
         return;

@@ -202,9 +202,6 @@ template <Record R> R fromJson(const Json &json)
 template <Record R> R fromJsonText(std::string_view text)
 {
     requireShape(text, kLongRecord<R> ? std::numeric_limits<std::size_t>::max() : kMaxBytes);
-    // The parser takes a NUL byte for the end of the text and would accept whatever follows it.
-    if (text.find('\0') != std::string_view::npos)
-        fail("a NUL byte in the text");
     Json json = Json::parse(text, nullptr, false);
     if (json.is_discarded())
         fail("not valid JSON");

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void badRepliesAreProtocolErrors_data();
     void badRepliesAreProtocolErrors();
     void recordBoundsBeforeParsing();
+    void arrayResultWithANulIsRefused();
     void constructingOverClosedConnectionFails();
     void serversCheckCallsAgainstTheTable();
 
@@ -484,6 +485,18 @@ void TestProxy::badRepliesAreProtocolErrors()
     QVERIFY(!m_connection->isOpen());
     m_connection->open();
     QCOMPARE(m_proxy->BuyukGetir(u"good"_s), std::optional(login()));
+}
+
+// A list result followed by a NUL and anything else is no list, as a record is not.
+void TestProxy::arrayResultWithANulIsRefused()
+{
+    QByteArray answer = QByteArray(R"([{"a":1}])") + '\0' + "junk";
+    m_server->dispatcher.script
+        = [&](const RpcCall &) { return answerWith(RpcValue::jsonArray(answer)); };
+    QVERIFY_THROWS_EXCEPTION(ProtocolError, m_proxy->CarileriVer());
+    m_connection->open();
+    answer = R"([{"a":1}])";
+    QCOMPARE(m_proxy->CarileriVer().size(), std::size_t(1));
 }
 
 // Lists and records carrying pictures may be long, but not made of millions of values nor nested
