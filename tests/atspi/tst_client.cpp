@@ -221,9 +221,9 @@ public:
     {
         send({ { u"op"_s, u"find"_s }, { u"target"_s, target } });
     }
-    void gone(const QJsonObject &target)
+    void gone(const QJsonObject &target, int seconds = 20)
     {
-        send({ { u"op"_s, u"gone"_s }, { u"target"_s, target } });
+        send({ { u"op"_s, u"gone"_s }, { u"target"_s, target } }, seconds);
     }
     void press(const QJsonObject &target, const QString &action = u"Press"_s)
     {
@@ -517,9 +517,20 @@ const std::vector<Step> &steps()
                 c.type(on(u"spin button"_s, u"İlk Tarih"_s), u"01.01.2020"_s);
                 c.press(on(u"push button"_s, u"Göster"_s));
                 c.rows(on(u"table"_s, u"Alınan Siparişler"_s));
-                if (!closeWindow(c.client.processId(), u"Raporlar"_s))
-                    throw StepFailed { u"no window \"Raporlar\" to close"_s };
-                c.gone(on(u"dialog"_s, u"Raporlar"_s));
+                // The window manager's close box, as this window has no button of its own. On a
+                // heavily loaded machine one close right after the load went unanswered once in
+                // several runs; a user clicks the box again, and so does this step once.
+                for (int attempt = 1;; ++attempt) {
+                    if (!closeWindow(c.client.processId(), u"Raporlar"_s))
+                        throw StepFailed { u"no window \"Raporlar\" to close"_s };
+                    try {
+                        c.gone(on(u"dialog"_s, u"Raporlar"_s), attempt == 1 ? 10 : 20);
+                        break;
+                    } catch (const StepFailed &) {
+                        if (attempt == 2)
+                            throw;
+                    }
+                }
             } },
         { "web sitesi", Everyone,
             [](ClientRun &c) {
