@@ -22,7 +22,7 @@ bool MemoryLedger::take(Account &account, qint64 bytes)
     // same room.
     qint64 total = m_held.load();
     do {
-        if (total + bytes > m_budget.load() && account.held.load() + bytes > share())
+        if (total + bytes > budget() && account.held.load() + bytes > share())
             return false;
     } while (!m_held.compare_exchange_weak(total, total + bytes));
     count(account, bytes, total + bytes);
@@ -44,12 +44,12 @@ void MemoryLedger::count(Account &account, qint64 bytes, qint64 total)
 
 qint64 MemoryLedger::share() const
 {
-    return std::max(kSmallRequest, m_budget.load() / std::max(1, m_holders.load()));
+    return std::max(kSmallRequest, budget() / std::max(1, m_holders.load()));
 }
 
 bool MemoryLedger::allows(const Account &account, qint64 bytes, qint64 own) const
 {
-    return m_held.load() - own + bytes <= m_budget.load()
+    return m_held.load() - own + bytes <= budget()
         || account.held.load() - own + bytes <= share();
 }
 

@@ -48,7 +48,14 @@ public:
     bool take(Account &account, qint64 bytes);
 
     qint64 held() const { return m_held.load(); }
-    qint64 budget() const { return m_budget.load(); }
+    // What the budget leaves for what is counted: the server's memory budget less what its
+    // connections cost by merely being open (see keepConnection()).
+    qint64 budget() const { return m_budget.load() - m_bookkeeping.load(); }
+    // Every open connection costs the server its bookkeeping (some hundreds of bytes: its record,
+    // its descriptor's entries), whatever it holds: at 10,000 connections a few MiB that the
+    // budget must leave room for. Counted for the server only, not against an address.
+    void keepConnection(int delta) { m_bookkeeping += delta * kConnectionBookkeeping; }
+    static constexpr qint64 kConnectionBookkeeping = 1024;
     // The fair share of one address: the budget divided among the addresses holding memory.
     qint64 share() const;
     // Whether `account`, which holds `own` of the bytes asked for already, may take `bytes`:
@@ -62,6 +69,7 @@ private:
     const std::atomic<qint64> &m_budget;
     std::atomic<qint64> &m_peak;
     std::atomic<qint64> m_held { 0 };
+    std::atomic<qint64> m_bookkeeping { 0 };
     std::atomic<int> m_holders { 0 }; // accounts holding anything
 };
 

@@ -487,6 +487,7 @@ private:
             c.from = &peer;
             c.deadline = Clock::now() + m_timeouts().idleTimeout;
             ++m_count;
+            m_ledger.keepConnection(1);
             epoll_event watched { EPOLLIN | EPOLLRDHUP, {} };
             watched.data.u64 = id;
             if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, descriptor, &watched) != 0)
@@ -723,7 +724,7 @@ private:
             && out - account.hellos.load() <= 0)
             return true;
         return out < limits.addressBudget
-            && (m_ledger.held() - m_queued < limits.memoryBudget || out < m_ledger.share());
+            && (m_ledger.held() - m_queued < m_ledger.budget() || out < m_ledger.share());
     }
 
     // Until the server's budget has room for `needed` more bytes for `keep`'s address, the
@@ -891,6 +892,7 @@ private:
         m_byId.erase(it);
         forgetIfUnused(address);
         --m_count;
+        m_ledger.keepConnection(-1);
         // A descriptor came free: accepting may go on at once.
         resumeAccepting();
         resumeStarved();
